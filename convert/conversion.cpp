@@ -1,0 +1,100 @@
+#include "convert/conversion.h"
+
+#include <string>
+#include <string_view>
+
+#include "convert/mesh_input.h"
+#include "convert/mesh_store.h"
+#include "convert/plot_fields.h"
+#include "convert/plot_writer.h"
+#include "textio/connection.h"
+#include "textio/fixed_text.h"
+#include "textio/free_format.h"
+#include "textio/named_files.h"
+
+namespace {
+
+// Location numbers of this file's operations that can fail. [LOCATIONS]
+namespace loc {
+constexpr const char* here = "convert/conversion.cpp";
+constexpr failure_location root_line{11, here, stdin_unit};
+constexpr failure_location root_argument{13, here, no_connection};
+constexpr failure_location root_name{14, here, no_connection};
+constexpr failure_location console{0, here, stdout_unit};  // console output never fails
+}  // namespace loc
+
+constexpr std::size_t console_integer_width = 11;  // every 32-bit value fits
+
+// A console line: a blank, the items, CR LF. An integer after another item
+// gets a blank before its field.
+class console_line {
+public:
+  console_line& text(std::string_view t) {
+    line_ += t;
+    items_ = true;
+    return *this;
+  }
+  console_line& integer(std::int32_t n) {
+    if (items_) line_ += ' ';
+    char field[console_integer_width];
+    integer_field(n, sizeof field, field);
+    line_.append(field, sizeof field);
+    items_ = true;
+    return *this;
+  }
+  void write() {
+    line_ += "\r\n";
+    put(*find_connection(stdout_unit), line_.data(), line_.size(), loc::console);
+  }
+
+private:
+  std::string line_ = " ";
+  bool items_ = false;
+};
+
+// The root name followed by an extension, in a text of 32 characters: the
+// extension is cut short when the root name is long.
+fixed_text derived_name(const fixed_text& fn, std::string_view extension) {
+  std::string name(fn.trimmed());
+  name += extension;
+  return fixed_text(name);
+}
+
+[[noreturn]] void report_missing(const fixed_text& name, std::string_view tail) {
+  console_line().text("  ").text(name.view()).text(tail).write();
+  stop_run(status_input_missing);
+}
+
+}  // namespace
+
+void run_conversion(const std::vector<std::string>& arguments) {
+  mesh_store mesh;
+  const fixed_text argv(arguments.empty() ? std::string_view() : arguments.front());
+  fixed_text fn;  // the root name
+  if (argv.blank()) {
+    console_line().text("  Enter the rootname of the EasyMesh data files :").write();
+    whole_line_read(loc::root_line, fn);
+  } else {
+    free_format_read(argv.view(), loc::root_argument, {text_item(fn)});
+  }
+  console_line().text(" ").write();
+
+  const fixed_text fne = derived_name(fn, ".e");    // element file
+  const fixed_text fnn = derived_name(fn, ".n");    // node file
+  const fixed_text fno = derived_name(fn, ".tec");  // plot file
+  // With 31 or 32 characters the extensions are cut away and the plot file
+  // would be written over an input.
+  if (fne == fnn || fne == fno || fnn == fno) {
+    fail_run(loc::root_name, "Root name '" + std::string(fn.trimmed()) +
+                                 "' is too long: the derived file names would coincide");
+  }
+
+  if (!test_existence(fne.view())) report_missing(fne, " DOES NOT EXIST! ");
+  read_element_file(mesh, fne.view());
+  if (!test_existence(fnn.view())) report_missing(fnn, " DOES NOT EXIST! \\n\\n");
+  read_node_file(mesh, fnn.view());
+  write_plot_file(mesh, fno.view());
+  console_line().text(" # of cells :").integer(mesh.ncell).write();
+  console_line().text(" # of nodes :").integer(mesh.nnode).write();
+  stop_run();
+}

@@ -1,0 +1,73 @@
+#include "convert/mesh_input.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "textio/fixed_text.h"
+#include "textio/free_format.h"
+#include "textio/named_files.h"
+
+namespace {
+
+// Both files are read through this connection, one after the other.
+constexpr int mesh_unit = 1;
+
+// Location numbers of this file's operations that can fail. [LOCATIONS]
+namespace loc {
+constexpr const char* here = "convert/mesh_input.cpp";
+constexpr failure_location open_element{28, here, mesh_unit};
+constexpr failure_location element_count{29, here, mesh_unit};
+constexpr failure_location cell_record{33, here, mesh_unit};
+constexpr failure_location close_element{39, here, mesh_unit};
+constexpr failure_location open_node{47, here, mesh_unit};
+constexpr failure_location node_count{48, here, mesh_unit};
+constexpr failure_location node_record{50, here, mesh_unit};
+constexpr failure_location close_node{52, here, mesh_unit};
+}  // namespace loc
+
+// No integer value reads as this, so a count still holding it got none.
+constexpr std::int32_t no_value = std::numeric_limits<std::int32_t>::min();
+
+std::int32_t read_count(const failure_location& where) {
+  std::int32_t count = no_value;
+  free_format_read(mesh_unit, where, {integer_item(count)});
+  if (count == no_value) fail_run(where, "Bad integer for item 1 in list input");
+  return count;
+}
+
+// Node numbers are counted from 0 in the file and from 1 in the store; any
+// integer is taken, wrapping around past the largest.
+std::int32_t counted_from_one(std::int32_t n) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 1u);
+}
+
+}  // namespace
+
+void read_element_file(mesh_store& mesh, std::string_view fne) {
+  connect_file(mesh_unit, fne, loc::open_element);
+  mesh.ncell = read_count(loc::element_count);
+  fixed_text label;                // parsed, then dropped
+  std::int32_t neighbour[3] = {};  // parsed, then dropped
+  for (std::int64_t k = 1; k <= mesh.ncell; ++k) {
+    std::int32_t* corner = mesh.cell(k, loc::cell_record);
+    free_format_read(mesh_unit, loc::cell_record,
+                     {text_item(label), integer_item(corner[0]), integer_item(corner[1]),
+                      integer_item(corner[2]), integer_item(neighbour[0]),
+                      integer_item(neighbour[1]), integer_item(neighbour[2])});
+    for (int i = 0; i < 3; ++i) corner[i] = counted_from_one(corner[i]);
+  }
+  disconnect_file(mesh_unit, loc::close_element);
+}
+
+void read_node_file(mesh_store& mesh, std::string_view fnn) {
+  connect_file(mesh_unit, fnn, loc::open_node);
+  mesh.nnode = read_count(loc::node_count);
+  fixed_text label;           // parsed, then dropped
+  std::int32_t marker = 0;    // boundary marker: parsed, then dropped
+  for (std::int64_t k = 1; k <= mesh.nnode; ++k) {
+    float* xy = mesh.point(k, loc::node_record);
+    free_format_read(mesh_unit, loc::node_record,
+                     {text_item(label), real_item(xy[0]), real_item(xy[1]), integer_item(marker)});
+  }
+  disconnect_file(mesh_unit, loc::close_node);
+}

@@ -1,0 +1,162 @@
+#include "convert/plot_fields.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Correctly rounded powers of ten, 10^-35 to 10^50.
+constexpr int lowest_power = -35;
+constexpr double powers_of_ten[] = {1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50};
+
+double power_of_ten(int p) { return powers_of_ten[p - lowest_power]; }
+
+// The field for 0.<digits> x 10^q, digits being five decimal digits.
+void write_field(bool negative, std::uint32_t digits, int q, char* out) {
+  out[0] = negative ? '-' : ' ';
+  out[1] = '0';
+  out[2] = '.';
+  for (int i = 7; i >= 3; --i) {
+    out[i] = char('0' + digits % 10);
+    digits /= 10;
+  }
+  out[8] = 'E';
+  out[9] = q < 0 ? '-' : '+';
+  const int e = q < 0 ? -q : q;
+  out[10] = char('0' + e / 10);
+  out[11] = char('0' + e % 10);
+}
+
+// NaN and the infinities; false for a finite value.
+bool write_special(float v, char* out) {
+  if (std::isnan(v)) {
+    std::memcpy(out, "         NaN", exponent_field_width);
+    return true;
+  }
+  if (std::isinf(v)) {
+    std::memcpy(out, v > 0 ? "   +Infinity" : "   -Infinity", exponent_field_width);
+    return true;
+  }
+  return false;
+}
+
+// The exact decimal digits of a nonnegative integer held as base-10^9 limbs,
+// least significant first.
+class long_decimal {
+public:
+  explicit long_decimal(std::uint32_t n) : limbs_{n % base, n / base} {}
+
+  void multiply(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs_) {
+      const std::uint64_t t = std::uint64_t(limb) * factor + carry;
+      limb = std::uint32_t(t % base);
+      carry = t / base;
+    }
+    while (carry > 0) {
+      limbs_.push_back(std::uint32_t(carry % base));
+      carry /= base;
+    }
+  }
+
+  std::string digits() const {
+    std::string out;
+    for (auto it = limbs_.rbegin(); it != limbs_.rend(); ++it) {
+      std::string limb = std::to_string(*it);
+      if (!out.empty()) limb.insert(0, 9 - limb.size(), '0');
+      if (out.empty() && *it == 0) continue;
+      out += limb;
+    }
+    return out;
+  }
+
+private:
+  static constexpr std::uint32_t base = 1000000000;
+  std::vector<std::uint32_t> limbs_;
+};
+
+}  // namespace
+
+void exponent_field_exact(float v, char* out) {
+  if (write_special(v, out)) return;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  const bool negative = (bits >> 31) != 0;
+  const std::uint32_t biased = (bits >> 23) & 0xff;
+  std::uint32_t significand = bits & 0x7fffff;
+  if (biased == 0 && significand == 0) return write_field(negative, 0, 0, out);
+
+  // |v| = significand x 2^e exactly; as a decimal, digits x 10^-shift.
+  int e = biased == 0 ? -149 : int(biased) - 150;
+  if (biased != 0) significand |= 0x800000;
+  long_decimal n(significand);
+  int shift = 0;
+  for (; e > 0; --e) n.multiply(2);
+  for (; e < 0; ++e, ++shift) n.multiply(5);  // m / 2^k = m x 5^k / 10^k
+  const std::string d = n.digits();
+
+  int q = int(d.size()) - shift;
+  std::uint32_t first = 0;
+  for (std::size_t i = 0; i < 5; ++i) first = first * 10 + (i < d.size() ? std::uint32_t(d[i] - '0') : 0);
+  // Round on everything after the fifth digit: above half up, exactly half
+  // to the even fifth digit.
+  const std::string rest = d.size() > 5 ? d.substr(5) : "";
+  bool up = false;
+  if (!rest.empty() && rest[0] > '5') up = true;
+  if (!rest.empty() && rest[0] == '5')
+    up = rest.find_first_not_of('0', 1) != std::string::npos || first % 2 == 1;
+  if (up && ++first == 100000) {
+    first = 10000;
+    ++q;
+  }
+  write_field(negative, first, q, out);
+}
+
+void exponent_field(float v, char* out) {
+  if (write_special(v, out)) return;
+  const bool negative = std::signbit(v);
+  if (v == 0) return write_field(negative, 0, 0, out);
+
+  // |v| in [10^(q-1), 10^q); scaled by 10^(5-q) it lies in [10^4, 10^5).
+  // The scaling is off by a few parts in 10^16 at most, so the rounding is
+  // certain unless the scaled value lies within a hair of a half.
+  const double d = std::fabs(double(v));
+  int binary_exponent;
+  std::frexp(d, &binary_exponent);  // d in [2^(b-1), 2^b)
+  int q = int(std::floor((binary_exponent - 1) * 0.30102999566398120)) + 1;
+  double scaled = d * power_of_ten(5 - q);
+  if (scaled >= 100000.0) {
+    ++q;
+    scaled = d * power_of_ten(5 - q);
+  }
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) < 1e-6) return exponent_field_exact(v, out);
+  std::uint32_t digits = std::uint32_t(whole) + (fraction > 0.5 ? 1 : 0);
+  if (digits >= 100000) {
+    digits = 10000;
+    ++q;
+  }
+  write_field(negative, digits, q, out);
+}
+
+void integer_field(std::int32_t n, std::size_t width, char* out) {
+  char text[12];
+  std::size_t at = sizeof text;
+  const bool negative = n < 0;
+  std::uint32_t magnitude = negative ? 0u - std::uint32_t(n) : std::uint32_t(n);
+  do {
+    text[--at] = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (negative) text[--at] = '-';
+  const std::size_t length = sizeof text - at;
+  if (length > width) {
+    std::memset(out, '*', width);
+    return;
+  }
+  std::memset(out, ' ', width - length);
+  std::memcpy(out + width - length, text + at, length);
+}

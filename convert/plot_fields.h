@@ -1,0 +1,23 @@
+// The two number fields of the plot file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::size_t exponent_field_width = 12;
+inline constexpr std::size_t count_width = 8;        // the counts of the zone record
+inline constexpr std::size_t node_number_width = 7;  // the corners of a cell
+
+// A binary32 value as sign position, "0.", five digits, "E", and a signed
+// two-digit exponent: 0.d1d2d3d4d5 x 10^q, rounded once from the exact
+// value to nearest with ties to even. NaN and the infinities have their own
+// forms. Writes exactly exponent_field_width characters.
+void exponent_field(float v, char* out);
+
+// The same by long-hand decimal arithmetic on the exact value: slow, and
+// simple enough to trust. exponent_field falls back on it for near ties.
+void exponent_field_exact(float v, char* out);
+
+// n in decimal, right-justified in `width` characters; `width` asterisks when
+// it does not fit. No plus sign.
+void integer_field(std::int32_t n, std::size_t width, char* out);

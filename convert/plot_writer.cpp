@@ -1,0 +1,105 @@
+#include "convert/plot_writer.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "convert/plot_fields.h"
+#include "textio/connection.h"
+#include "textio/named_files.h"
+
+namespace {
+
+constexpr int plot_unit = 1;
+
+// Location numbers of this file's operations that can fail. [LOCATIONS]
+namespace loc {
+constexpr const char* here = "convert/plot_writer.cpp";
+constexpr failure_location open{71, here, plot_unit};
+constexpr failure_location header{72, here, plot_unit};
+constexpr failure_location coordinates{73, here, plot_unit};
+constexpr failure_location connectivity{74, here, plot_unit};
+constexpr failure_location close{75, here, plot_unit};
+}  // namespace loc
+
+constexpr int values_per_record = 3;
+
+// One record, put together here and handed whole to the transfer buffer.
+class record {
+public:
+  record& text(std::string_view t) {
+    std::memcpy(at_, t.data(), t.size());
+    at_ += t.size();
+    return *this;
+  }
+  record& field(std::int32_t n, std::size_t width) {
+    integer_field(n, width, at_);
+    at_ += width;
+    return *this;
+  }
+  record& value(float v) {
+    *at_++ = ' ';
+    exponent_field(v, at_);
+    at_ += exponent_field_width;
+    return *this;
+  }
+  bool empty() const { return at_ == chars_; }
+  void hand_to(connection& c, const failure_location& where) {
+    text("\r\n");
+    put(c, chars_, std::size_t(at_ - chars_), where);
+    at_ = chars_;
+  }
+
+private:
+  char chars_[64];  // the longest record is 49 characters and its line end
+  char* at_ = chars_;
+};
+
+void write_header(connection& c, const mesh_store& mesh) {
+  record r;
+  r.text(" VARIABLES= \"X\", \"Y\" ").hand_to(c, loc::header);
+  r.text(" ZONE E=").field(mesh.ncell, count_width);
+  r.text(" N=").field(mesh.nnode, count_width);
+  r.text(" F=FEPOINT ET=triangle").hand_to(c, loc::header);
+  // Nothing of an older, longer file may survive past the new header. A
+  // pipe or device has no length and is never cut.
+  if (c.has_length && !c.at_end) cut_here(c, loc::header);
+}
+
+// x1 y1 x2 | y2 x3 y3 | ...: three values a record, whatever the node.
+void write_coordinates(connection& c, const mesh_store& mesh) {
+  record r;
+  if (mesh.nnode <= 0) return r.hand_to(c, loc::coordinates);
+  int in_record = 0;
+  for (std::int64_t k = 1; k <= mesh.nnode; ++k) {
+    const float* xy = mesh.coordinates(k);
+    for (int i = 0; i < 2; ++i) {
+      r.value(xy[i]);
+      if (++in_record == values_per_record) {
+        r.hand_to(c, loc::coordinates);
+        in_record = 0;
+      }
+    }
+  }
+  if (!r.empty()) r.hand_to(c, loc::coordinates);
+}
+
+void write_connectivity(connection& c, const mesh_store& mesh) {
+  record r;
+  if (mesh.ncell <= 0) return r.hand_to(c, loc::connectivity);
+  for (std::int64_t k = 1; k <= mesh.ncell; ++k) {
+    const std::int32_t* corner = mesh.corners(k);
+    for (int i = 0; i < 3; ++i) r.text(" ").field(corner[i], node_number_width);
+    r.hand_to(c, loc::connectivity);
+  }
+}
+
+}  // namespace
+
+void write_plot_file(const mesh_store& mesh, std::string_view fno) {
+  connect_file(plot_unit, fno, loc::open);
+  connection& c = *find_connection(plot_unit);
+  write_header(c, mesh);
+  write_coordinates(c, mesh);
+  write_connectivity(c, mesh);
+  disconnect_file(plot_unit, loc::close);
+}

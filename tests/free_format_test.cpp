@@ -1,0 +1,369 @@
+#include "textio/free_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "tests/support/run_capture.h"
+#include "textio/named_files.h"
+
+namespace {
+
+constexpr failure_location here{33, "tests/free_format_test.cpp", 1};
+constexpr failure_location in_memory{13, "tests/free_format_test.cpp", no_connection};
+
+std::string report(int location, const std::string& message, const std::string& file = "m.e") {
+  return "At line " + std::to_string(location) + " of file tests/free_format_test.cpp (unit = 1, file = '" +
+         file + "')\nRuntime error: " + message + "\n";
+}
+
+class file_reads : public testing::Test {
+protected:
+  void SetUp() override {
+    fresh_run();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("ff-test-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    fresh_run();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::filesystem::remove_all(dir_);
+  }
+  // Writes `content` as m.e and connects it as unit 1.
+  void open(const std::string& content) {
+    std::ofstream(dir_ / "m.e", std::ios::binary) << content;
+    connect_file(1, "m.e", here);
+  }
+  std::filesystem::path dir_;
+};
+
+struct cell {
+  fixed_text label;
+  std::int32_t n[6] = {-9, -9, -9, -9, -9, -9};
+};
+
+void read_cell(cell& c) {
+  free_format_read(1, here,
+                   {text_item(c.label), integer_item(c.n[0]), integer_item(c.n[1]),
+                    integer_item(c.n[2]), integer_item(c.n[3]), integer_item(c.n[4]),
+                    integer_item(c.n[5])});
+}
+
+TEST_F(file_reads, node_record_text_reals_integer) {
+  open("   12:  0.500000  1.25e+00   1\n");
+  fixed_text label;
+  float x = 0, y = 0;
+  std::int32_t marker = 0;
+  free_format_read(1, here, {text_item(label), real_item(x), real_item(y), integer_item(marker)});
+  EXPECT_EQ(label.view(), "12:                             ");
+  EXPECT_EQ(x, 0.5f);
+  EXPECT_EQ(y, 1.25f);
+  EXPECT_EQ(marker, 1);
+}
+
+TEST_F(file_reads, cell_record_rest_never_looked_at) {
+  open("  7:  4  0  5   1 -1  2   9 9 9  0.5 0.25 1 x'y\n8: 1 2 3 4 5 6\n");
+  cell c;
+  read_cell(c);
+  EXPECT_EQ(c.label.trimmed(), "7:");
+  EXPECT_EQ(std::vector<int>(c.n, c.n + 6), (std::vector<int>{4, 0, 5, 1, -1, 2}));
+  read_cell(c);
+  EXPECT_EQ(c.label.trimmed(), "8:");
+  EXPECT_EQ(c.n[5], 6);
+}
+
+// A record split over lines, blank lines and lines of blanks between values,
+// and the next read starting on the record after the last one taken from.
+TEST_F(file_reads, records_and_blank_lines) {
+  for (const std::string eol : {"\n", "\r\n"}) {
+    SCOPED_TRACE(eol == "\n" ? "LF" : "CR LF");
+    open("7: 4 0 5" + eol + eol + "   \t " + eol + "1 -1 2" + eol + "8: 1 2 3 4 5 6" + eol);
+    cell c;
+    read_cell(c);
+    EXPECT_EQ(std::vector<int>(c.n, c.n + 6), (std::vector<int>{4, 0, 5, 1, -1, 2}));
+    read_cell(c);
+    EXPECT_EQ(c.label.trimmed(), "8:");
+    disconnect_file(1, here);
+  }
+}
+
+struct three_ints_case {
+  std::string text;
+  std::int32_t a, b, c;  // -9: kept its value
+};
+
+// Separators, null values and the slash, read into three integer items.
+const three_ints_case three_ints_cases[] = {
+    {"4,0,5\n", 4, 0, 5},
+    {"4 , 0 ; 5\n", 4, 0, 5},
+    {"4\t0\t5\n", 4, 0, 5},
+    {"4,,5\n", 4, -9, 5},
+    {"4;;5\n", 4, -9, 5},
+    {",4,5\n", -9, 4, 5},
+    {";4,5\n", -9, 4, 5},
+    {"4/5\n", 4, -9, -9},
+    {"4 / 5\n", 4, -9, -9},
+    {"/4\n", -9, -9, -9},
+    {"4,\n5,6\n", 4, 5, 6},            // a record end counts as a blank
+    {"4,\n,6\n", 4, -9, 6},            // two commas with a record end between
+    {"4\n,5,6\n", 4, 5, 6},            // a comma opening a record separates the value before
+    {"4\n;5,6\n", 4, -9, 5},           // a semicolon opening a record is a null value
+    {"4\n\n   \n5\n6\n", 4, 5, 6},     // blank records never make null values
+    {"4 \n ,\n5 6\n", 4, 5, 6},        // a comma alone on a record after a value
+    {"4\n/\n5 6\n", 4, -9, -9},
+    {"2*7 8\n", 7, 7, 8},
+    {"3*7\n", 7, 7, 7},
+    {"5*7\n", 7, 7, 7},                // repetitions past the last item are dropped
+    {"2* 8\n", -9, -9, 8},             // repeated null values
+    {"1 2*\n", 1, -9, -9},
+    {"1*5 6 7\n", 5, 6, 7},
+    {"+1 -2 007\n", 1, -2, 7},
+    {"\r4 5 6\n", 4, 5, 6},            // a CR on its own before the first value is a blank
+    {"4,5,\r\n,6\n", 4, 5, -9},
+};
+
+TEST_F(file_reads, separators_nulls_slash_repeats) {
+  for (const three_ints_case& t : three_ints_cases) {
+    SCOPED_TRACE(t.text);
+    open(t.text);
+    std::int32_t a = -9, b = -9, c = -9;
+    free_format_read(1, here, {integer_item(a), integer_item(b), integer_item(c)});
+    EXPECT_EQ(a, t.a);
+    EXPECT_EQ(b, t.b);
+    EXPECT_EQ(c, t.c);
+    disconnect_file(1, here);
+  }
+}
+
+// After a read that ends on the CR of a CR LF pair, the next read starts on
+// the next record, as it would with LF line ends.
+TEST_F(file_reads, crlf_pair_is_one_record_end) {
+  for (const std::string eol : {"\n", "\r\n"}) {
+    open("5," + eol + ",7" + eol + "8" + eol);
+    std::int32_t a = -9, b = -9;
+    free_format_read(1, here, {integer_item(a)});
+    free_format_read(1, here, {integer_item(b)});
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, -9);  // the record starts with a comma: a null value
+    free_format_read(1, here, {integer_item(b)});
+    EXPECT_EQ(b, 8);
+    disconnect_file(1, here);
+  }
+}
+
+TEST_F(file_reads, repeated_real_and_texts) {
+  open("3: 2*1.5 1\n");
+  fixed_text label;
+  float x = 0, y = 0;
+  std::int32_t marker = 0;
+  free_format_read(1, here, {text_item(label), real_item(x), real_item(y), integer_item(marker)});
+  EXPECT_EQ(x, 1.5f);
+  EXPECT_EQ(y, 1.5f);
+  EXPECT_EQ(marker, 1);
+  disconnect_file(1, here);
+
+  open("3* 5 1 -1 2\n");
+  cell c;
+  read_cell(c);
+  EXPECT_EQ(c.label.trimmed(), "");  // kept its blank value
+  EXPECT_EQ(std::vector<int>(c.n, c.n + 6), (std::vector<int>{-9, -9, 5, 1, -1, 2}));
+}
+
+// The last record without a line end.
+TEST_F(file_reads, last_record_without_line_end) {
+  open("1 2");
+  std::int32_t a = 0, b = 0;
+  free_format_read(1, here, {integer_item(a), integer_item(b)});
+  EXPECT_EQ(b, 2);
+  disconnect_file(1, here);
+
+  for (const std::string tail : {" ", " ,", "\t;"}) {
+    open("1" + tail);
+    free_format_read(1, here, {integer_item(a)});
+    EXPECT_EQ(a, 1);
+    disconnect_file(1, here);
+  }
+
+  for (const std::string tail : {" 2", " /", ",,", " 2\r"}) {
+    SCOPED_TRACE(tail);
+    const run_outcome r = run_capturing([&] {
+      open("1" + tail);
+      free_format_read(1, here, {integer_item(a)});
+    });
+    EXPECT_EQ(r.status, status_run_failed);
+    EXPECT_EQ(r.report, report(33, "End of file"));
+  }
+}
+
+TEST_F(file_reads, end_of_file) {
+  const std::string cases[] = {"", "7: 1 2", "7: 1 2 3 4 5 6\n", "\n\n  \n", "'abc\n"};
+  for (const std::string& content : cases) {
+    SCOPED_TRACE(content);
+    const run_outcome r = run_capturing([&] {
+      open(content);
+      cell c;
+      read_cell(c);
+      read_cell(c);
+    });
+    EXPECT_EQ(r.status, status_run_failed);
+    EXPECT_EQ(r.report, report(33, "End of file"));
+  }
+}
+
+// A file whose lines end in CR alone is one record.
+TEST_F(file_reads, cr_only_line_ends) {
+  const run_outcome r = run_capturing([&] {
+    open("2\r1: 0 1 2 -1 -1 -1\r2: 0 2 3 -1 -1 -1\r");
+    std::int32_t n = 0;
+    free_format_read(1, here, {integer_item(n)});
+  });
+  EXPECT_EQ(r.report, report(33, "End of file"));
+}
+
+struct failure_case {
+  std::string text;
+  std::string message;
+};
+
+const failure_case failure_cases[] = {
+    {"7: 4 x 5 1 -1 2\n", "Bad integer for item 3 in list input"},
+    {"7: 4 4.0 5 1 -1 2\n", "Bad integer for item 3 in list input"},
+    {"7: 4 0 5 1 -1 2147483648\n", "Integer overflow while reading item 7"},
+    {"7: 4 0 5 1 -1 -2147483648\n", "Integer overflow while reading item 7"},
+    {"'7'x 4 0 5 1 -1 2\n", "Invalid string input in item 1"},
+    {"7: 0*1 0 5 1 -1 2\n", "Zero repeat count in item 2 of list input"},
+    {"7: 00*1 0 5 1 -1 2\n", "Zero repeat count in item 2 of list input"},
+    {"7: 200000001*1\n", "Repeat count overflow in item 2 of list input"},
+    {"0*x 4 0 5 1 -1 2\n", "Zero repeat count in item 1 of list input"},
+    {"2*5 1 2 3\n", "Read type CHARACTER where INTEGER was expected for item 2"},
+    {"7: 1 2 3 4 5 2*x\n", "Bad integer for item 7 in list input"},
+    {"7: 2*3*4 5\n", "Bad integer for item 2 in list input"},
+    {"\xEF\xBB\xBF" "7: 1 2 3 4 5 6\n", ""},  // a label may start with anything
+};
+
+TEST_F(file_reads, failures_name_the_item) {
+  for (const failure_case& f : failure_cases) {
+    SCOPED_TRACE(f.text);
+    const run_outcome r = run_capturing([&] {
+      open(f.text);
+      cell c;
+      read_cell(c);
+    });
+    if (f.message.empty()) {
+      EXPECT_FALSE(r.ended);
+    } else {
+      EXPECT_EQ(r.status, status_run_failed);
+      EXPECT_EQ(r.report, report(33, f.message));
+    }
+  }
+}
+
+TEST_F(file_reads, wrong_kind_names_value_then_item) {
+  const run_outcome r = run_capturing([&] {
+    open("3*1.5\n");
+    float x = 0, y = 0;
+    std::int32_t n = 0;
+    free_format_read(1, here, {real_item(x), real_item(y), integer_item(n)});
+  });
+  EXPECT_EQ(r.report, report(33, "Read type REAL where INTEGER was expected for item 3"));
+}
+
+TEST_F(file_reads, byte_order_mark_is_a_bad_count) {
+  const run_outcome r = run_capturing([&] {
+    open("\xEF\xBB\xBF" "2\n");
+    std::int32_t n = 0;
+    free_format_read(1, here, {integer_item(n)});
+  });
+  EXPECT_EQ(r.report, report(33, "Bad integer for item 1 in list input"));
+}
+
+// Values cut by the edge of the transfer buffer, and a CR LF pair split
+// between two transfers, read the same as anywhere else.
+TEST_F(file_reads, values_across_buffer_edges) {
+  for (std::size_t pad = transfer_size - 12; pad <= transfer_size + 2; ++pad) {
+    SCOPED_TRACE(pad);
+    open(std::string(pad, ' ') + "1.25 -7\r\n3 4\r\n");
+    float x = 0;
+    std::int32_t a = 0, b = 0;
+    free_format_read(1, here, {real_item(x), integer_item(a)});
+    free_format_read(1, here, {integer_item(b)});
+    EXPECT_EQ(x, 1.25f);
+    EXPECT_EQ(a, -7);
+    EXPECT_EQ(b, 3);
+    disconnect_file(1, here);
+  }
+}
+
+struct argument_case {
+  std::string text;
+  std::string root;  // "KEEP": the destination keeps what it held
+};
+
+const argument_case argument_cases[] = {
+    {"mesh", "mesh"},
+    {"dir/mesh", "dir"},
+    {"a,b", "a"},
+    {"a;b", "a"},
+    {"a\tb", "a"},
+    {"'my mesh'", "my mesh"},
+    {"\"my mesh\"", "my mesh"},
+    {"'it''s'", "it's"},
+    {"\"say \"\"hi\"\"\"", "say \"hi\""},
+    {"'a\"b'", "a\"b"},
+    {"dir\\mesh", "dir\\mesh"},
+    {"C:\\data\\mesh", "C:\\data\\mesh"},
+    {"mesh!x", "mesh!x"},
+    {"'mesh'!x", "mesh"},
+    {"12", "12"},
+    {"12:", "12:"},
+    {"3*mesh", "mesh"},
+    {"2*'a b'", "a b"},
+    {"''", ""},
+    {",mesh", "KEEP"},
+    {"/mesh", "KEEP"},
+    {";mesh", "KEEP"},
+    {"2* mesh", "KEEP"},
+    {"   \t mesh", "mesh"},
+    {"abcdefghijklmnopqrstuvwxyz012345", "abcdefghijklmnopqrstuvwxyz012345"},
+};
+
+TEST(argument_read, one_text_item) {
+  for (const argument_case& c : argument_cases) {
+    SCOPED_TRACE(c.text);
+    fixed_text fn("KEEP");
+    const run_outcome r = run_capturing([&] {
+      free_format_read(fixed_text(c.text).view(), in_memory, {text_item(fn)});
+    });
+    EXPECT_FALSE(r.ended) << r.report;
+    EXPECT_EQ(fn.trimmed(), c.root);
+  }
+}
+
+TEST(argument_read, failures) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"'abc", "End of file"},
+      {"'abc'x", "Invalid string input in item 1"},
+      {"0*x", "Zero repeat count in item 1 of list input"},
+      {"200000001*x", "Repeat count overflow in item 1 of list input"},
+      {"", "End of file"},  // a text of blanks only
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    fixed_text fn;
+    const run_outcome r = run_capturing([&] {
+      free_format_read(fixed_text(text).view(), in_memory, {text_item(fn)});
+    });
+    EXPECT_EQ(r.status, status_run_failed);
+    EXPECT_EQ(r.report, "At line 13 of file tests/free_format_test.cpp\nRuntime error: " + message + "\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "textio/number_values.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+struct int_case {
+  std::string_view text;
+  std::int32_t value;
+};
+
+const int_case int_cases[] = {
+    {"0", 0},  {"+7", 7}, {"007", 7}, {"-5", -5}, {"2147483647", 2147483647},
+    {"-2147483647", -2147483647}, {"000000000000002147483647", 2147483647}, {"-0", 0},
+};
+
+TEST(to_int32, accepted) {
+  for (const int_case& c : int_cases) {
+    SCOPED_TRACE(c.text);
+    const int32_value r = to_int32(c.text);
+    EXPECT_EQ(r.error, number_error::none);
+    EXPECT_EQ(r.value, c.value);
+  }
+}
+
+TEST(to_int32, refused) {
+  for (const std::string_view text : {"1.0", "1e5", "12:", "", "+", "-", "--1", "1-", "x", "0x10", " 1"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(to_int32(text).error, number_error::malformed);
+  }
+  for (const std::string_view text : {"2147483648", "-2147483648", "99999999999999999999"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(to_int32(text).error, number_error::out_of_range);
+  }
+  // A bad character after too many digits is still a bad integer.
+  EXPECT_EQ(to_int32("99999999999x").error, number_error::malformed);
+}
+
+struct real_case {
+  std::string_view text;
+  float value;
+};
+
+const real_case real_cases[] = {
+    {"0.1", 0.1f},                      // 0.100000001490116119384765625
+    {"16777217", 16777216.0f},          // halfway between two floats: ties to even
+    {"16777219", 16777220.0f},          // halfway: the even one is above
+    {"1.0+5", 100000.0f},               // a bare sign starts the exponent
+    {"2-3", 0.002f},
+    {"2.5d-1", 0.25f},
+    {"2.5D-1", 0.25f},
+    {"1E2", 100.0f},
+    {"1e+2", 100.0f},
+    {"1e39", std::numeric_limits<float>::infinity()},
+    {"-1e39", -std::numeric_limits<float>::infinity()},
+    {"1e-45", std::bit_cast<float>(1u)},  // smallest subnormal
+    {"7.0e-46", 0.0f},                    // below half the smallest subnormal
+    {"-7.0e-46", -0.0f},
+    {".", 0.0f},
+    {"-.", -0.0f},
+    {".e5", 0.0f},
+    {"-.d-3", -0.0f},
+    {"+7", 7.0f},
+    {"7.", 7.0f},
+    {".5", 0.5f},
+    {"1.5", 1.5f},
+    {"-2.25e3", -2250.0f},
+    {"-0", -0.0f},
+    {"3.4028235e38", FLT_MAX},
+    {"3.4028235677973366e38", FLT_MAX},
+    // 2^128 - 2^103, halfway between the largest float and 2^128: an infinity.
+    {"340282356779733661637539395458142568448", std::numeric_limits<float>::infinity()},
+    {"340282356779733661637539395458142568447", FLT_MAX},
+    {"1e99999999999999999999", std::numeric_limits<float>::infinity()},
+    {"1e-99999999999999999999", 0.0f},
+    {"0e99999999999999999999", 0.0f},
+    {"0.000000000000000000000000000000000000000000000000001e60", 1e9f},
+    {"Inf", std::numeric_limits<float>::infinity()},
+    {"-INFINITY", -std::numeric_limits<float>::infinity()},
+    {"+inf", std::numeric_limits<float>::infinity()},
+};
+
+TEST(to_real32, accepted_bit_for_bit) {
+  for (const real_case& c : real_cases) {
+    SCOPED_TRACE(c.text);
+    const real32_value r = to_real32(c.text);
+    ASSERT_EQ(r.error, number_error::none);
+    EXPECT_EQ(bits(r.value), bits(c.value));
+  }
+}
+
+TEST(to_real32, nan_in_any_case) {
+  for (const std::string_view text : {"nan", "NaN", "nAn", "-nan", "+NAN"}) {
+    SCOPED_TRACE(text);
+    const real32_value r = to_real32(text);
+    ASSERT_EQ(r.error, number_error::none);
+    EXPECT_TRUE(r.value != r.value);
+  }
+}
+
+TEST(to_real32, refused) {
+  for (const std::string_view text :
+       {"1.5q3", "1.5e", "1.5.2", "0x10", "info", "nan(1)", "12:", "in", "infinit", "1e+",
+        "1e5.0", "1e5e5", "1+", "--1", "+", "-", "", "e5", "1,5", ".5*3", "5*3", "1 ", "1e--5",
+        "1d+-5", "nana", "-i"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(to_real32(text).error, number_error::malformed);
+  }
+}
+
+// 2^-150 is halfway between zero and the smallest subnormal: ties to even
+// gives zero, and any digit beyond it, however far out, tips it up.
+TEST(to_real32, every_digit_counts) {
+  const std::string half_smallest =
+      "7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319"
+      "094181060791015625e-46";
+  EXPECT_EQ(bits(to_real32(half_smallest).value), 0u);
+  std::string above = half_smallest;
+  above.insert(above.find('e'), std::string(100000, '0') + "1");
+  EXPECT_EQ(bits(to_real32(above).value), 1u);
+
+  // 16777217 is halfway between 16777216 and 16777218.
+  std::string tie = "16777217." + std::string(100000, '0');
+  EXPECT_EQ(to_real32(tie).value, 16777216.0f);
+  EXPECT_EQ(to_real32(tie + "1").value, 16777218.0f);
+}
+
+TEST(find_repeat_count, recognises_digits_and_asterisk) {
+  EXPECT_EQ(find_repeat_count("3*1.5").digits, 1u);
+  EXPECT_EQ(find_repeat_count("3*1.5").count, 3u);
+  EXPECT_EQ(find_repeat_count("12*").count, 12u);
+  EXPECT_EQ(find_repeat_count("00*").digits, 2u);
+  EXPECT_EQ(find_repeat_count("00*").count, 0u);
+  EXPECT_GT(find_repeat_count("99999999999999999999*1").count, largest_repeat);
+  EXPECT_EQ(find_repeat_count("200000001*1").count, 200000001u);
+  EXPECT_EQ(find_repeat_count("-3*1").digits, 0u);
+  EXPECT_EQ(find_repeat_count(".5*3").digits, 0u);
+  EXPECT_EQ(find_repeat_count("35").digits, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "convert/plot_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::string exponent(float v) {
+  char field[exponent_field_width];
+  exponent_field(v, field);
+  return {field, sizeof field};
+}
+
+std::string exponent_exact(float v) {
+  char field[exponent_field_width];
+  exponent_field_exact(v, field);
+  return {field, sizeof field};
+}
+
+std::string integer(std::int32_t n, std::size_t width) {
+  char field[16];
+  integer_field(n, width, field);
+  return {field, width};
+}
+
+// The field by way of printf, whose conversion of a double is exact and rounds
+// ties to even: "%.4e" gives d.dddde±XX, which is shifted to 0.ddddd.
+std::string exponent_by_printf(float v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4e", std::fabs(double(v)));
+  const std::string_view t = text;
+  const int e = std::atoi(text + t.find('e') + 1);
+  const int q = v == 0 ? 0 : e + 1;
+  std::string digits(1, t[0]);
+  digits.append(t.substr(2, 4));
+  char field[16];
+  std::snprintf(field, sizeof field, "%c0.%sE%c%02d", std::signbit(v) ? '-' : ' ', digits.c_str(),
+                q < 0 ? '-' : '+', q < 0 ? -q : q);
+  return field;
+}
+
+struct exponent_case {
+  float value;
+  std::string_view field;
+};
+
+const exponent_case exponent_cases[] = {
+    {1.0f, " 0.10000E+01"},
+    {0.1f, " 0.10000E+00"},
+    {-2.5f, "-0.25000E+01"},
+    {123456.0f, " 0.12346E+06"},
+    {1.03125f, " 0.10312E+01"},   // exactly halfway: to the even fifth digit
+    {1.09375f, " 0.10938E+01"},   // exactly halfway, the other way
+    {123445.0f, " 0.12344E+06"},  // exactly halfway
+    {123455.0f, " 0.12346E+06"},  // exactly halfway
+    {0.99999994f, " 0.10000E+01"},  // carries into a new decade
+    {3.0e-39f, " 0.30000E-38"},     // subnormal
+    {1.4e-45f, " 0.14013E-44"},     // smallest subnormal
+    {FLT_MAX, " 0.34028E+39"},
+    {0.5f, " 0.50000E+00"},
+    {0.0f, " 0.00000E+00"},
+    {-0.0f, "-0.00000E+00"},       // the sign bit shows
+    {1.5f, " 0.15000E+01"},
+    {-2250.0f, "-0.22500E+04"},
+    {std::numeric_limits<float>::infinity(), "   +Infinity"},
+    {-std::numeric_limits<float>::infinity(), "   -Infinity"},
+    {std::numeric_limits<float>::quiet_NaN(), "         NaN"},
+    {-std::numeric_limits<float>::quiet_NaN(), "         NaN"},
+    {std::bit_cast<float>(0x7f800001u), "         NaN"},  // signalling, with payload
+    {99999.5f, " 0.10000E+06"},  // halfway, the fifth digit 9 is odd: carries
+    {99998.5f, " 0.99998E+05"},  // halfway, stays on the even 8
+    {1e10f, " 0.10000E+11"},
+};
+
+TEST(exponent_field, telling_values) {
+  for (const exponent_case& c : exponent_cases) {
+    SCOPED_TRACE(testing::Message() << "value bits " << std::hex
+                                    << std::bit_cast<std::uint32_t>(c.value));
+    EXPECT_EQ(exponent(c.value), c.field);
+    EXPECT_EQ(exponent_exact(c.value), c.field);
+  }
+}
+
+// Every power-of-two exponent, with significands near halfway cases and at
+// random, against printf; and the fast path against the long-hand one.
+TEST(exponent_field, agrees_with_exact_arithmetic) {
+  std::mt19937 random(12345);
+  for (std::uint32_t biased = 0; biased < 255; ++biased) {
+    for (int i = 0; i < 400; ++i) {
+      const std::uint32_t significand =
+          i < 4 ? std::uint32_t(i) : i < 8 ? 0x7fffffu - std::uint32_t(i - 4) : random() & 0x7fffffu;
+      const std::uint32_t bits = (biased << 23) | significand | (i % 2 ? 0x80000000u : 0);
+      const float v = std::bit_cast<float>(bits);
+      SCOPED_TRACE(testing::Message() << "bits " << std::hex << bits);
+      const std::string want = exponent_by_printf(v);
+      ASSERT_EQ(exponent_exact(v), want);
+      ASSERT_EQ(exponent(v), want);
+    }
+  }
+}
+
+// Decimals of six significant digits ending in 5 lie on or right next to a
+// rounding boundary, where the fast path must hand over to the exact one.
+TEST(exponent_field, values_next_to_halves) {
+  for (int q = -51; q <= 31; ++q) {
+    for (int n = 100000; n < 1000000; n += 997) {
+      const std::string text = std::to_string(n * 10 + 5) + "e" + std::to_string(q);
+      const float nearest = std::strtof(text.c_str(), nullptr);
+      for (const float v : {nearest, std::nextafter(nearest, 0.0f), std::nextafter(nearest, FLT_MAX)}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(exponent(v), exponent_by_printf(v));
+      }
+    }
+  }
+}
+
+struct integer_case {
+  std::int32_t n;
+  std::size_t width;
+  std::string_view field;
+};
+
+const integer_case integer_cases[] = {
+    {2, 8, "       2"},          {0, 8, "       0"},         {-3, 8, "      -3"},
+    {99999999, 8, "99999999"},   {100000000, 8, "********"}, {-10000000, 8, "********"},
+    {-9999999, 8, "-9999999"},   {1, 7, "      1"},          {0, 7, "      0"},
+    {9999999, 7, "9999999"},     {10000000, 7, "*******"},   {-999999, 7, "-999999"},
+    {-1000000, 7, "*******"},    {INT32_MIN, 8, "********"}, {INT32_MIN, 7, "*******"},
+    {INT32_MIN, 11, "-2147483648"}, {INT32_MAX, 11, " 2147483647"}, {1234, 11, "       1234"},
+};
+
+TEST(integer_field, telling_values) {
+  for (const integer_case& c : integer_cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(integer(c.n, c.width), c.field);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Runs the real program on one case directory and compares everything it did.
+
+A case directory holds:
+  args            arguments, one a line (an empty line is an empty argument);
+                  no file: no arguments
+  stdin           standard input (no file: empty)
+  setup           shell commands run in the work directory before the run
+  close-fds       descriptor numbers to close in the program (for example 1)
+  as-nobody       run as an unprivileged user (root bypasses file permissions)
+  README          what the case shows
+  expect.stdout   standard output, byte for byte (no file: nothing)
+  expect.stderr   standard error, byte for byte (no file: nothing)
+  expect.status   the exit status (no file: 0)
+  expect.NAME     file NAME after the run, byte for byte
+  anything else   an input file (or directory), copied with its permissions
+
+Every file the run leaves behind is checked: an expected one byte for byte,
+every other one unchanged (content, permissions, kind), and nothing new.
+
+Usage: run_case.py PROGRAM CASE_DIR [--update]
+Exit status 0 passed, 1 failed, 77 skipped.
+"""
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+
+CONTROL = {"args", "stdin", "setup", "close-fds", "as-nobody", "README"}
+SKIP = 77
+
+
+def snapshot(root):
+    """Kind, permissions and content of everything below root."""
+    seen = {}
+    for base, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(base, name)
+            rel = os.path.relpath(path, root)
+            st = os.lstat(path)
+            if stat.S_ISLNK(st.st_mode):
+                seen[rel] = ("link", os.readlink(path))
+            elif stat.S_ISDIR(st.st_mode):
+                seen[rel] = ("dir", stat.S_IMODE(st.st_mode))
+            else:
+                with open(path, "rb") as f:
+                    seen[rel] = ("file", stat.S_IMODE(st.st_mode), f.read())
+    return seen
+
+
+def read(path, default=None):
+    if not os.path.exists(path):
+        return default
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def shown(data, limit=2000):
+    text = repr(data)
+    return text if len(text) <= limit else text[:limit] + "..."
+
+
+def main():
+    program, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    update = "--update" in sys.argv[3:]
+    entries = sorted(os.listdir(case))
+
+    as_nobody = "as-nobody" in entries
+    command = []
+    if as_nobody and os.geteuid() == 0:
+        setpriv = shutil.which("setpriv")
+        if not setpriv:
+            print("SKIPPED: needs setpriv to run as an unprivileged user")
+            return SKIP
+        command = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+    args_data = read(os.path.join(case, "args"))
+    args = [] if args_data is None else args_data.split(b"\n")
+    if args and args[-1] == b"" and args_data.endswith(b"\n"):
+        args.pop()
+    command += [program] + args
+    stdin_data = read(os.path.join(case, "stdin"), b"")
+    closed = [int(n) for n in read(os.path.join(case, "close-fds"), b"").split()]
+
+    work = tempfile.mkdtemp(prefix="tri2tec-case-")
+    try:
+        os.chmod(work, 0o777)
+        for name in entries:
+            if name in CONTROL or name.startswith("expect."):
+                continue
+            source = os.path.join(case, name)
+            if os.path.isdir(source):
+                shutil.copytree(source, os.path.join(work, name), symlinks=True)
+            else:
+                shutil.copy2(source, os.path.join(work, name))
+        if "setup" in entries:
+            subprocess.run(["sh", os.path.join(case, "setup")], cwd=work, check=True)
+        before = snapshot(work)
+
+        def close_in_child():
+            for fd in closed:
+                os.close(fd)
+
+        try:
+            run = subprocess.run(command, cwd=work, input=stdin_data, capture_output=True,
+                                 timeout=60, preexec_fn=close_in_child if closed else None)
+        except subprocess.TimeoutExpired:
+            print("FAILED: the program did not end within 60 seconds")
+            return 1
+        after = snapshot(work)
+
+        expected_files = {name[len("expect."):]: read(os.path.join(case, name))
+                          for name in entries if name.startswith("expect.")
+                          and name not in ("expect.stdout", "expect.stderr", "expect.status")}
+        if update:
+            def write(name, data):
+                path = os.path.join(case, name)
+                if data:
+                    with open(path, "wb") as f:
+                        f.write(data)
+                elif os.path.exists(path):
+                    os.remove(path)
+            write("expect.stdout", run.stdout)
+            write("expect.stderr", run.stderr)
+            write("expect.status", b"" if run.returncode == 0 else b"%d\n" % run.returncode)
+            for name in expected_files:
+                entry = after.get(name)
+                write("expect." + name, entry[2] if entry and entry[0] == "file" else b"")
+            print("updated", case)
+            return 0
+
+        failures = []
+        want_status = int(read(os.path.join(case, "expect.status"), b"0").strip() or b"0")
+        if run.returncode != want_status:
+            failures.append("exit status %d, expected %d" % (run.returncode, want_status))
+        for stream, got in (("stdout", run.stdout), ("stderr", run.stderr)):
+            want = read(os.path.join(case, "expect." + stream), b"")
+            if got != want:
+                failures.append("%s differs\n  got:      %s\n  expected: %s"
+                                % (stream, shown(got), shown(want)))
+        for name, want in expected_files.items():
+            entry = after.get(name)
+            if entry is None or entry[0] != "file":
+                failures.append("%s was expected as a file, found %s"
+                                % (name, "nothing" if entry is None else entry[0]))
+            elif entry[2] != want:
+                failures.append("%s differs\n  got:      %s\n  expected: %s"
+                                % (name, shown(entry[2]), shown(want)))
+        for name in sorted(set(before) | set(after)):
+            if name in expected_files:
+                continue
+            if name not in after:
+                failures.append("%s was removed" % name)
+            elif name not in before:
+                failures.append("%s was created" % name)
+            elif before[name] != after[name]:
+                failures.append("%s was changed" % name)
+        if failures:
+            print("FAILED: %s\n%s" % (case, "\n".join(failures)))
+            return 1
+        return 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

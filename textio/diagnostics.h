@@ -1,0 +1,42 @@
+// How every run ends: the run-time failure report, the system failure
+// report, and the plain stop. None of them returns.
+#pragma once
+
+#include <string_view>
+
+// Exit statuses, the only ones the program ends with.
+inline constexpr int status_normal = 0;
+inline constexpr int status_system_failed = 1;  // a memory request could not be met
+inline constexpr int status_run_failed = 2;     // a run-time failure report was written
+inline constexpr int status_input_missing = 3;  // an input file does not exist
+inline constexpr int status_report_failed = 4;  // failed while writing a report
+
+// Connection numbers of 0 or less stand for no connection at all.
+inline constexpr int no_connection = 0;
+
+// Where an operation that can fail is: reports name it on their first line.
+struct failure_location {
+  int number;          // location number of the operation
+  const char* source;  // project-relative source file that holds the operation
+  int connection;      // connection number it works on, or no_connection
+};
+
+inline constexpr std::string_view failure_prefix = "Runtime error: ";
+
+// Writes the two-line run-time failure report to standard error and ends the
+// run with status_run_failed.
+[[noreturn]] void fail_run(const failure_location& where, std::string_view message);
+
+// Writes the system failure report ("Operating system error: ..." and the
+// message) and ends the run with status_system_failed.
+[[noreturn]] void fail_system(std::string_view message);
+
+// Ends the run with `status`, writing nothing.
+[[noreturn]] void stop_run(int status = status_normal);
+
+// The way out of the process, after the exit-time closing: exit() in the
+// program, an exception in the test and fuzz builds.
+[[noreturn]] void end_process(int status);
+
+// Forgets that a report has begun; the test builds start each case afresh.
+void reset_reports();

@@ -1,0 +1,83 @@
+#include "textio/named_files.h"
+
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "textio/connection.h"
+#include "textio/fixed_text.h"
+#include "textio/os.h"
+
+namespace {
+
+// Names of this length or longer name no file.
+constexpr std::size_t longest_name = 258;
+
+// A name the system can be given as it is: not too long, and without a NUL,
+// which would make the system see a shorter name and so another file.
+bool usable(std::string_view name) {
+  return !name.empty() && name.size() <= longest_name &&
+         name.find('\0') == std::string_view::npos;
+}
+
+std::string failed_open_message(int error, std::string_view name) {
+  std::string message;
+  switch (error) {
+  case ENOENT: return message.append("File '").append(name).append("' does not exist");
+  case EACCES:
+    return message.append("Permission denied trying to open file '").append(name).append("'");
+  case EISDIR: return message.append("'").append(name).append("' is a directory");
+  default: return os::error_text(error);
+  }
+}
+
+// Read-write first; then read-only, then write-only, as far as the system's
+// answer says that a narrower access could still be granted.
+int open_widest(const std::string& path, access_mode& granted) {
+  int fd = os::open(path.c_str(), os::open_mode::read_write);
+  granted = access_mode::read_write;
+  if (fd >= 0 || (errno != EACCES && errno != EROFS)) return fd;
+  fd = os::open(path.c_str(), os::open_mode::read_only);
+  granted = access_mode::read;
+  if (fd >= 0 || errno != EACCES) return fd;
+  granted = access_mode::write;
+  return os::open(path.c_str(), os::open_mode::write_only);
+}
+
+}  // namespace
+
+bool test_existence(std::string_view name) {
+  const std::string_view trimmed = trim_blanks(name);
+  if (!usable(trimmed)) return false;
+  return os::exists(std::string(trimmed).c_str());
+}
+
+void connect_file(int number, std::string_view name, const failure_location& where) {
+  connection& c = enter_connection(number);
+  const std::string_view trimmed = trim_blanks(name);
+  int fd = -1;
+  if (usable(trimmed)) {
+    fd = open_widest(std::string(trimmed), c.granted);
+  } else {
+    errno = ENOENT;
+  }
+  if (fd < 0) fail_run(where, failed_open_message(errno, trimmed));
+
+  c.fd = fd;
+  os::file_status st;
+  if (!os::status(fd, st)) fail_run(where, os::error_text(errno));
+  c.terminal = st.terminal;
+  c.has_length = st.regular;
+  c.length = st.length;
+  c.at_end = st.regular && st.length == 0;
+  try {
+    c.name.assign(name);
+    c.buffer.resize(transfer_size);
+  } catch (const std::bad_alloc&) {
+    fail_system("Memory allocation failed");
+  }
+}
+
+void disconnect_file(int number, const failure_location& where) {
+  if (connection* c = find_connection(number)) close_connection(*c, &where);
+}

@@ -1,0 +1,149 @@
+#include "textio/number_values.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <system_error>
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool equals_ignoring_case(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (lower(text[i]) != word[i]) return false;
+  return true;
+}
+
+float with_sign(float magnitude, bool negative) { return negative ? -magnitude : magnitude; }
+
+// The power of ten of the first nonzero digit of a nonzero number, saturated
+// far beyond the range of any binary32.
+long long decimal_exponent(std::string_view mantissa, char sign, std::string_view digits) {
+  constexpr long long far = 1000000000;
+  long long exponent = 0;
+  for (const char d : digits) exponent = std::min(far, exponent * 10 + (d - '0'));
+  if (sign == '-') exponent = -exponent;
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_not_of("0.");
+  const long long position = first < point ? (long long)(point - first) - 1
+                                           : -(long long)(first - point);
+  return exponent + position;
+}
+
+}  // namespace
+
+int32_value to_int32(std::string_view text) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+  if (i == text.size()) return {0, number_error::malformed};
+
+  // Stop before the magnitude passes what any sign allows; keep scanning so
+  // that a bad character later on is reported as such.
+  constexpr std::uint32_t limit = 2147483647u;
+  std::uint32_t magnitude = 0;
+  bool too_large = false;
+  for (; i < text.size(); ++i) {
+    if (!is_digit(text[i])) return {0, number_error::malformed};
+    const std::uint32_t d = std::uint32_t(text[i] - '0');
+    if (too_large || magnitude > (limit - d) / 10) {
+      too_large = true;
+      continue;
+    }
+    magnitude = magnitude * 10 + d;
+  }
+  if (too_large) return {0, number_error::out_of_range};
+  return {std::int32_t(negative ? 0u - magnitude : magnitude), number_error::none};
+}
+
+real32_value to_real32(std::string_view text) {
+  constexpr real32_value bad{0, number_error::malformed};
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+  const std::string_view body = text.substr(i);
+  if (body.empty()) return bad;
+
+  if (!is_digit(body[0]) && body[0] != '.') {
+    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
+      return {with_sign(std::numeric_limits<float>::infinity(), negative)};
+    if (equals_ignoring_case(body, "nan"))
+      return {with_sign(std::numeric_limits<float>::quiet_NaN(), negative)};
+    return bad;
+  }
+
+  // Mantissa: digits with at most one point.
+  std::size_t j = 0;
+  bool point = false, any_digit = false;
+  for (; j < body.size(); ++j) {
+    if (is_digit(body[j])) {
+      any_digit = true;
+    } else if (body[j] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  const std::string_view mantissa = body.substr(0, j);
+  std::string_view exponent_digits;
+  char exponent_sign = '+';
+  if (j < body.size()) {
+    std::size_t k = j;
+    const char c = body[k];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+      ++k;
+      if (k < body.size() && (body[k] == '+' || body[k] == '-')) exponent_sign = body[k++];
+    } else if (c == '+' || c == '-') {
+      exponent_sign = body[k++];
+    } else {
+      return bad;
+    }
+    exponent_digits = body.substr(k);
+    if (exponent_digits.empty()) return bad;
+    for (const char d : exponent_digits)
+      if (!is_digit(d)) return bad;
+  }
+  if (!any_digit) return {with_sign(0.0f, negative)};
+
+  // The standard conversion is exact and rounds once; it takes the exponent
+  // only after an 'e', so the other spellings are rewritten.
+  std::string spelled;
+  std::string_view number = mantissa;
+  if (!exponent_digits.empty()) {
+    spelled.reserve(mantissa.size() + exponent_digits.size() + 2);
+    spelled.append(mantissa).append(1, 'e').append(1, exponent_sign).append(exponent_digits);
+    number = spelled;
+  }
+  float magnitude = 0;
+  const auto [end, error] =
+      std::from_chars(number.data(), number.data() + number.size(), magnitude,
+                      std::chars_format::general);
+  if (end != number.data() + number.size() && error == std::errc{}) return bad;
+  if (error == std::errc::result_out_of_range) {
+    // Out of range leaves the result alone: it is an infinity when the first
+    // nonzero digit stands at or above the units, a zero when below.
+    magnitude = decimal_exponent(mantissa, exponent_sign, exponent_digits) >= 0
+                    ? std::numeric_limits<float>::infinity()
+                    : 0.0f;
+  } else if (error != std::errc{}) {
+    return bad;
+  }
+  return {with_sign(magnitude, negative)};
+}
+
+repeat_prefix find_repeat_count(std::string_view text) {
+  std::size_t i = 0;
+  std::uint32_t count = 0;
+  while (i < text.size() && is_digit(text[i])) {
+    if (count <= largest_repeat) count = count * 10 + std::uint32_t(text[i] - '0');
+    ++i;
+  }
+  if (i == 0 || i == text.size() || text[i] != '*') return {};
+  return {i, count};
+}

@@ -1,0 +1,44 @@
+// Number values: the text of one value in, a 32-bit integer or a binary32
+// real (or the reason there is none) out. Nothing here reports or exits.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+enum class number_error {
+  none,
+  malformed,     // not an integer (or not a real) by the rules below
+  out_of_range,  // an integer whose magnitude is above 2147483647
+};
+
+struct int32_value {
+  std::int32_t value = 0;
+  number_error error = number_error::none;
+};
+
+struct real32_value {
+  float value = 0;
+  number_error error = number_error::none;
+};
+
+// An optional sign and one or more decimal digits. The magnitude must not
+// pass 2147483647 whatever the sign, so -2147483648 is refused.
+int32_value to_int32(std::string_view text);
+
+// An optional sign, then a mantissa of digits with at most one point and an
+// optional exponent (E, e, D or d and a signed or unsigned digit run, or a
+// bare sign and digits, as in 1.0+5), or inf, infinity or nan in any case.
+// The exact decimal value is rounded once to the nearest binary32, ties to
+// even, with gradual underflow; too large gives an infinity and too small a
+// zero, both with the number's sign.
+real32_value to_real32(std::string_view text);
+
+// A repeat count r in "r*...": the leading run of digits, when an asterisk
+// follows it directly. `digits` is 0 when the text has no repeat count.
+struct repeat_prefix {
+  std::size_t digits = 0;      // length of the digit run (the asterisk follows)
+  std::uint32_t count = 0;     // its value, saturated just above the largest count
+};
+repeat_prefix find_repeat_count(std::string_view text);
+
+inline constexpr std::uint32_t largest_repeat = 200000000;

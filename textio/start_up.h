@@ -1,0 +1,14 @@
+// Start-up, before the converter runs: the standard connections, the
+// floating-point environment, and the arguments with their wildcards expanded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Returns the arguments after the program name.
+std::vector<std::string> start_up(int argc, char** argv);
+
+// An argument holding * or ? becomes the existing names it matches, in
+// bytewise order; with no match it stays as typed. Only * and ? are special,
+// and neither matches a leading dot.
+std::vector<std::string> expand_wildcards(const std::string& argument);
