@@ -12,7 +12,8 @@ A case directory holds:
   expect.stdout   standard output, byte for byte (no file: nothing)
   expect.stderr   standard error, byte for byte (no file: nothing)
   expect.status   the exit status (no file: 0)
-  expect.NAME     file NAME after the run, byte for byte
+  expect.NAME     file NAME after the run, byte for byte; an existing file keeps
+                  its permissions, a created one gets 0600
   anything else   an input file (or directory), copied with its permissions
 
 Every file the run leaves behind is checked: an expected one byte for byte,
@@ -148,6 +149,13 @@ def main():
             elif entry[2] != want:
                 failures.append("%s differs\n  got:      %s\n  expected: %s"
                                 % (name, shown(entry[2]), shown(want)))
+            else:
+                # Rewritten in place, never replaced; created for its owner only.
+                old = before.get(name)
+                want_mode = old[1] if old and old[0] == "file" else 0o600
+                if entry[1] != want_mode:
+                    failures.append("%s has permissions %o, expected %o"
+                                    % (name, entry[1], want_mode))
         for name in sorted(set(before) | set(after)):
             if name in expected_files:
                 continue
