@@ -20,6 +20,8 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@awk '/^[0-9]+\/[0-9]+ Test: /{t=$$3} /^SKIPPED: /{print "skipped " t ": " substr($$0, 10)}' \
+	  $(BUILD)/Testing/Temporary/LastTest.log
 
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test:
