@@ -3,6 +3,8 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# Debian's interpreter, which has the packages python3-vtk9 and python3-matplotlib.
+DEBIAN_PYTHON ?= /usr/bin/python3
 CMAKE_FLAGS ?=
 
 .PHONY: all build run test asan-test bench fuzz install package picture clean
@@ -28,6 +30,10 @@ asan-test:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTRI2TEC_SANITIZE=ON -DTRI2TEC_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# doc/plate.png: the bundled example as VTK loads the plot file that `make run` wrote.
+picture: run
+	$(DEBIAN_PYTHON) doc/mesh_picture.py examples/plate.tec doc/plate.png
 
 # The program and its manual page under $(PREFIX) (bin/, share/man/man1/).
 install: build
