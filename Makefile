@@ -3,6 +3,8 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# Debian's interpreter, which has the packages python3-vtk9 and python3-matplotlib.
+DEBIAN_PYTHON ?= /usr/bin/python3
 CMAKE_FLAGS ?=
 
 .PHONY: all build run test asan-test bench fuzz install package picture clean
@@ -20,12 +22,26 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@awk '/^[0-9]+\/[0-9]+ Test: /{t=$$3} /^SKIPPED: /{print "skipped " t ": " substr($$0, 10)}' \
+	  $(BUILD)/Testing/Temporary/LastTest.log
 
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTRI2TEC_SANITIZE=ON -DTRI2TEC_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# doc/plate.png: the bundled example as VTK loads the plot file that `make run` wrote.
+picture: run
+	$(DEBIAN_PYTHON) doc/mesh_picture.py examples/plate.tec doc/plate.png
+
+# The program and its manual page under $(PREFIX) (bin/, share/man/man1/).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package, written into $(BUILD).
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

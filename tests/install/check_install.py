@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Installs the built program the two ways a user gets it, and checks what
+lands where.
+
+  prefix   `cmake --install BUILD --prefix TMP` (what `make install PREFIX=TMP`
+           runs): TMP/bin/tri2tec converts the bundled example, and
+           TMP/share/man/man1/tri2tec.1 is the page in the sources and renders
+           with `man -l` (or groff) with its sections and exit statuses.
+  package  cpack builds the Debian package (what `make package` runs): it
+           holds /usr/bin/tri2tec and /usr/share/man/man1/tri2tec.1, and the
+           program unpacked from it converts the bundled example.
+
+Usage: check_install.py prefix|package CMAKE_OR_CPACK BUILD_DIR SOURCE_DIR
+Exit status 0 passed, 1 failed, 77 skipped.
+"""
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "INPUT FILES", "OUTPUT FILE",
+            "STANDARD OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "FILES", "EXAMPLES"]
+
+
+def run(command, **options):
+    return subprocess.run(command, capture_output=True, timeout=120, **options)
+
+
+def converts_example(program, source):
+    """Failures of the installed program on the bundled example."""
+    case = os.path.join(source, "tests", "cases", "bundled-example")
+    work = tempfile.mkdtemp(prefix="tri2tec-installed-")
+    try:
+        for suffix in (".e", ".n"):
+            shutil.copy(os.path.join(case, "plate" + suffix), work)
+        result = run([program, "plate"], cwd=work)
+        failures = []
+        with open(os.path.join(case, "expect.stdout"), "rb") as f:
+            if result.returncode != 0 or result.stdout != f.read() or result.stderr:
+                failures.append("the installed program printed %r %r, status %d"
+                                % (result.stdout, result.stderr, result.returncode))
+        with open(os.path.join(case, "expect.plate.tec"), "rb") as f, \
+                open(os.path.join(work, "plate.tec"), "rb") as g:
+            if f.read() != g.read():
+                failures.append("the installed program wrote a different plot file")
+        return failures
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def rendered(page):
+    """The page as man (or else groff) renders it, with any warnings, or None."""
+    env = dict(os.environ, MANPAGER="cat", PAGER="cat", MANWIDTH="80", LC_ALL="C.UTF-8")
+    if shutil.which("man"):
+        result = run(["man", "-l", page], env=env)
+        return "man -l", result.stdout.decode(), result.stderr.decode(), result.returncode
+    if shutil.which("groff"):
+        result = run(["groff", "-man", "-ww", "-Tutf8", "-P-cbou", page], env=env)
+        return "groff", result.stdout.decode(), result.stderr.decode(), result.returncode
+    return None
+
+
+def page_failures(page):
+    shown = rendered(page)
+    if shown is None:
+        return None
+    tool, text, warnings, status = shown
+    failures = []
+    if status != 0 or warnings:
+        failures.append("%s ended with status %d: %s" % (tool, status, warnings))
+    if shutil.which("groff"):
+        lint = run(["groff", "-man", "-ww", "-z", page])
+        if lint.returncode != 0 or lint.stderr:
+            failures.append("groff warns: %s" % lint.stderr.decode())
+    headings = [line for line in text.splitlines() if re.match(r"[A-Z][A-Z ]+$", line)]
+    if headings != SECTIONS:
+        failures.append("%s shows the sections %s, expected %s" % (tool, headings, SECTIONS))
+    if not re.search(r"tri2tec\s+-\s+convert", text):
+        failures.append("%s shows no name line" % tool)
+    # All five exit statuses stand in the one section, in order.
+    section = text.split("\nEXIT STATUS\n", 1)[-1].split("\nDIAGNOSTICS\n", 1)[0]
+    statuses = re.findall(r"^ {7}([0-9])\s", section, re.M)
+    if statuses != ["0", "1", "2", "3", "4"]:
+        failures.append("the EXIT STATUS section lists %s" % statuses)
+    return failures
+
+
+def check_prefix(cmake, build, source):
+    prefix = tempfile.mkdtemp(prefix="tri2tec-prefix-")
+    try:
+        result = run([cmake, "--install", build, "--prefix", prefix])
+        if result.returncode != 0:
+            print("FAILED: cmake --install: %s" % result.stderr.decode())
+            return 1
+        program = os.path.join(prefix, "bin", "tri2tec")
+        page = os.path.join(prefix, "share", "man", "man1", "tri2tec.1")
+        failures = []
+        if not os.access(program, os.X_OK):
+            failures.append("no executable bin/tri2tec")
+        else:
+            failures += converts_example(program, source)
+        with open(os.path.join(source, "man", "tri2tec.1"), "rb") as f:
+            if not os.path.isfile(page) or open(page, "rb").read() != f.read():
+                failures.append("share/man/man1/tri2tec.1 is not the page in man/")
+        from_page = page_failures(page) if os.path.isfile(page) else []
+        if failures or from_page:
+            print("FAILED:\n" + "\n".join(failures + (from_page or [])))
+            return 1
+        if from_page is None:
+            print("SKIPPED: neither man nor groff is installed to render the page")
+            return SKIP
+        return 0
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+def check_package(cpack, build, source):
+    if not shutil.which("dpkg-deb"):
+        print("SKIPPED: dpkg-deb is not installed")
+        return SKIP
+    out = tempfile.mkdtemp(prefix="tri2tec-package-")
+    try:
+        result = run([cpack, "--config", os.path.join(build, "CPackConfig.cmake"), "-B", out])
+        packages = glob.glob(os.path.join(out, "*.deb"))
+        if result.returncode != 0 or len(packages) != 1:
+            print("FAILED: cpack made %s\n%s%s" % (packages, result.stdout.decode(),
+                                                   result.stderr.decode()))
+            return 1
+        failures = []
+        listing = run(["dpkg-deb", "-c", packages[0]]).stdout.decode()
+        files = sorted(line.split()[-1] for line in listing.splitlines() if line[0] == "-")
+        if files != ["./usr/bin/tri2tec", "./usr/share/man/man1/tri2tec.1"]:
+            failures.append("the package holds %s" % files)
+        name = run(["dpkg-deb", "-f", packages[0], "Package"]).stdout.decode().strip()
+        if name != "tri2tec":
+            failures.append("the package is named %r" % name)
+        root = os.path.join(out, "root")
+        run(["dpkg-deb", "-x", packages[0], root])
+        failures += converts_example(os.path.join(root, "usr", "bin", "tri2tec"), source)
+        if failures:
+            print("FAILED:\n" + "\n".join(failures))
+            return 1
+        return 0
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    mode, tool, build_dir, source_dir = sys.argv[1:5]
+    check = {"prefix": check_prefix, "package": check_package}[mode]
+    sys.exit(check(tool, build_dir, source_dir))
