@@ -23,7 +23,13 @@ def conversion_input(element, node, node_missing=False, older=False, chunk=1):
     return bytes([flags, len(element) & 255, len(element) >> 8]) + element + node
 
 
+written = set()
+
+
 def write(target, name, data):
+    if (target, data) in written:  # many cases share the worked example's files
+        return
+    written.add((target, data))
     directory = os.path.join(HERE, "corpus", target)
     os.makedirs(directory, exist_ok=True)
     with open(os.path.join(directory, "seed-" + name), "wb") as f:
@@ -31,7 +37,11 @@ def write(target, name, data):
 
 
 def main():
-    for path in sorted(glob.glob(os.path.join(CASES, "*", "*.e"))):
+    paths = sorted(glob.glob(os.path.join(CASES, "*", "*.e")))
+    # The plain examples first, so that a file that other cases copy is named
+    # after its own case.
+    paths.sort(key=lambda p: "example" not in os.path.basename(os.path.dirname(p)))
+    for path in paths:
         case = os.path.basename(os.path.dirname(path))
         node_path = path[:-2] + ".n"
         with open(path, "rb") as f:
