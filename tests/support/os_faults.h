@@ -29,7 +29,7 @@ struct fault {
   int nth = 1;
   int error = 0;         // EINTR makes an interrupted call: nothing moved
   std::size_t most = 0;  // a short read or write, when error is 0
-  int hits = 0;  // calls it met so far
+  int hits = 0;          // calls it met so far
 };
 
 struct event {
@@ -56,7 +56,7 @@ public:
   const std::vector<event>& journal() const { return journal_; }
   // Every byte that `file` took, in order.
   std::string written(const std::string& file) const;
-  // How many calls the fault added as the `i`th met.
+  // How many calls the `i`th fault added has met: none means it tested nothing.
   int hits(std::size_t i) const { return faults_.at(i).hits; }
   // Descriptors opened through this layer and not closed yet.
   std::size_t open_descriptors() const { return names_.size(); }
