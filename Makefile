@@ -1,6 +1,9 @@
 # Front door: `make run` converts the bundled example, `make test` runs every test.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = free_format conversion
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # Debian's interpreter, which has the packages python3-vtk9 and python3-matplotlib.
@@ -43,5 +46,21 @@ install: build
 package: build
 	cmake --build $(BUILD) --target package
 
+# Each fuzz target for FUZZ_SECONDS, starting from its saved corpus (clang,
+# libFuzzer, ASan and UBSan). New inputs go to $(FUZZ_BUILD)/corpus, and an
+# input that crashes, leaks or hangs to $(FUZZ_BUILD)/artifacts, failing the run.
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTRI2TEC_FUZZ=ON -DTRI2TEC_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzz)
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts; \
+	  echo "fuzzing $$t for $(FUZZ_SECONDS) seconds"; \
+	  $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -rss_limit_mb=2048 -dict=tests/fuzz/mesh_values.dict -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- \
+	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

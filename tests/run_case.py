@@ -5,8 +5,12 @@ A case directory holds:
   args            arguments, one a line (an empty line is an empty argument);
                   no file: no arguments
   stdin           standard input (no file: empty)
+  stdin-file      standard input is this path of the work directory, opened for
+                  reading: a file that setup made, or . for the directory itself
   setup           shell commands run in the work directory before the run
   close-fds       descriptor numbers to close in the program (for example 1)
+  memory-limit    megabytes of address space the program may have (not
+                  applied with --sanitized: the sanitizers reserve far more)
   as-nobody       run as an unprivileged user (root bypasses file permissions)
   README          what the case shows
   expect.stdout   standard output, byte for byte (no file: nothing)
@@ -19,17 +23,19 @@ A case directory holds:
 Every file the run leaves behind is checked: an expected one byte for byte,
 every other one unchanged (content, permissions, kind), and nothing new.
 
-Usage: run_case.py PROGRAM CASE_DIR [--update]
+Usage: run_case.py PROGRAM CASE_DIR [--update] [--sanitized]
 Exit status 0 passed, 1 failed, 77 skipped.
 """
 import os
+import resource
 import shutil
 import stat
 import subprocess
 import sys
 import tempfile
 
-CONTROL = {"args", "stdin", "setup", "close-fds", "as-nobody", "README"}
+CONTROL = {"args", "stdin", "stdin-file", "setup", "close-fds", "memory-limit", "as-nobody",
+           "README"}
 SKIP = 77
 
 
@@ -66,6 +72,7 @@ def shown(data, limit=2000):
 def main():
     program, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     update = "--update" in sys.argv[3:]
+    sanitized = "--sanitized" in sys.argv[3:]
     entries = sorted(os.listdir(case))
 
     as_nobody = "as-nobody" in entries
@@ -84,6 +91,11 @@ def main():
     command += [program] + args
     stdin_data = read(os.path.join(case, "stdin"), b"")
     closed = [int(n) for n in read(os.path.join(case, "close-fds"), b"").split()]
+    stdin_file = read(os.path.join(case, "stdin-file"), b"").strip()
+    limit = int(read(os.path.join(case, "memory-limit"), b"0").strip() or b"0")
+    if limit and sanitized:
+        print("note: memory-limit not applied to a sanitized program")
+        limit = 0
 
     work = tempfile.mkdtemp(prefix="tri2tec-case-")
     try:
@@ -100,16 +112,26 @@ def main():
             subprocess.run(["sh", os.path.join(case, "setup")], cwd=work, check=True)
         before = snapshot(work)
 
-        def close_in_child():
+        def in_child():
+            if limit:
+                size = limit * 1024 * 1024
+                resource.setrlimit(resource.RLIMIT_AS, (size, size))
             for fd in closed:
                 os.close(fd)
 
+        stdin_fd = None
+        if stdin_file:
+            stdin_fd = os.open(os.path.join(work, os.fsdecode(stdin_file)), os.O_RDONLY)
+        given = {"stdin": stdin_fd} if stdin_fd is not None else {"input": stdin_data}
         try:
-            run = subprocess.run(command, cwd=work, input=stdin_data, capture_output=True,
-                                 timeout=60, preexec_fn=close_in_child if closed else None)
+            run = subprocess.run(command, cwd=work, capture_output=True, timeout=60,
+                                 preexec_fn=in_child if closed or limit else None, **given)
         except subprocess.TimeoutExpired:
             print("FAILED: the program did not end within 60 seconds")
             return 1
+        finally:
+            if stdin_fd is not None:
+                os.close(stdin_fd)
         after = snapshot(work)
 
         expected_files = {name[len("expect."):]: read(os.path.join(case, name))

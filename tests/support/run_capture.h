@@ -7,21 +7,14 @@
 #include <string>
 #include <utility>
 
+#include "tests/support/fresh_run.h"
 #include "tests/support/run_ended.h"
-#include "textio/connection.h"
-#include "textio/diagnostics.h"
 
 struct run_outcome {
   bool ended = false;  // the run ended (otherwise the call returned)
   int status = -1;
   std::string report;  // what reached standard error
 };
-
-inline void fresh_run() {
-  close_all_connections();
-  reset_reports();
-  start_standard_connections();
-}
 
 template <class F>
 run_outcome run_capturing(F&& body) {

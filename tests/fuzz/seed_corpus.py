@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed inputs from the mesh files of the test cases.
+
+Usage: seed_corpus.py   (from anywhere; rewrites tests/fuzz/corpus/*/seed-*)
+"""
+import glob
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CASES = os.path.join(HERE, "..", "cases")
+
+TEXT_32 = 93  # kind byte of a text item of width 32: 93 % 3 == 0, 1 + 93 // 3 == 32
+INTEGER = 1
+REAL = 2
+
+
+def free_format_input(kinds, chunk, content):
+    return bytes([len(kinds) - 1]) + bytes(kinds) + bytes([chunk - 1]) + content
+
+
+def conversion_input(element, node, node_missing=False, older=False, chunk=1):
+    flags = (1 if node_missing else 0) | (2 if older else 0) | ((chunk - 1) << 2)
+    return bytes([flags, len(element) & 255, len(element) >> 8]) + element + node
+
+
+written = set()
+
+
+def write(target, name, data):
+    if (target, data) in written:  # many cases share the worked example's files
+        return
+    written.add((target, data))
+    directory = os.path.join(HERE, "corpus", target)
+    os.makedirs(directory, exist_ok=True)
+    with open(os.path.join(directory, "seed-" + name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    paths = sorted(glob.glob(os.path.join(CASES, "*", "*.e")))
+    # The plain examples first, so that a file that other cases copy is named
+    # after its own case.
+    paths.sort(key=lambda p: "example" not in os.path.basename(os.path.dirname(p)))
+    for path in paths:
+        case = os.path.basename(os.path.dirname(path))
+        node_path = path[:-2] + ".n"
+        with open(path, "rb") as f:
+            element = f.read()
+        node = b""
+        if os.path.exists(node_path):
+            with open(node_path, "rb") as f:
+                node = f.read()
+        if len(element) > 65535:
+            continue
+        # The element file read as cell records, the node file as node records.
+        write("free_format", case + "-cells", free_format_input(
+            [TEXT_32] + [INTEGER] * 6, 7, element))
+        if node:
+            write("free_format", case + "-nodes", free_format_input(
+                [TEXT_32, REAL, REAL, INTEGER], 3, node))
+        write("conversion", case, conversion_input(element, node, node_missing=not node))
+        write("conversion", case + "-older-plot", conversion_input(
+            element, node, node_missing=not node, older=True, chunk=5))
+
+
+if __name__ == "__main__":
+    main()
