@@ -27,5 +27,10 @@ asan-test:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Wall time and peak memory on synthetic meshes against the floor for the same
+# bytes; not part of the tests.
+bench: build
+	bench/run --build $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
