@@ -26,8 +26,23 @@ bool is_line_end(int c) { return c == '\n' || c == '\r'; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_quote(int c) { return c == '\'' || c == '"'; }
 
+// Classes of the bytes, for the loops that look at every character.
+enum : std::uint8_t { ends_value = 1, blank = 2, asterisk = 4 };
+constexpr std::array<std::uint8_t, 256> character_class = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (const char c : {' ', '\t', ',', ';', '/', '\r', '\n'}) t[static_cast<unsigned char>(c)] = ends_value;
+  t[' '] |= blank;
+  t['\t'] |= blank;
+  t['*'] = asterisk;
+  return t;
+}();
+
 // Takes characters one at a time from a connection's transfer buffer, with
 // one character of look-back.
+//
+// The fast paths work on the unread bytes in the buffer and leave to
+// take_slow what is rare: a CR (which may pair with an LF after it), and
+// the end of the buffer (a refill, or the end of the source).
 class scanner {
 public:
   scanner(connection& in, const failure_location& where) : in_(in), where_(where) {}
@@ -53,12 +68,62 @@ public:
   // The character taken last, also when given back, was LF or CR.
   bool at_record_end() const { return is_line_end(last_); }
 
+  // Takes blanks and TABs and gives back the first other character.
   void skip_blanks() {
+    if (pushed_back_) {
+      if (!is_blank(last_)) return;
+      pushed_back_ = false;
+    }
+    const char* b = in_.buffer.data();
+    std::size_t i = in_.next;
+    while (i < in_.end && (character_class[static_cast<unsigned char>(b[i])] & blank)) ++i;
+    in_.next = i;
     int c;
-    do c = take();
-    while (is_blank(c));
+    if (i < in_.end && b[i] != '\r') {
+      in_.next = i + 1;
+      c = last_ = static_cast<unsigned char>(b[i]);
+    } else {
+      do c = take();
+      while (is_blank(c));
+    }
     give_back();
   }
+
+  // The characters of a value that began with the character just taken (no
+  // separator, so it came from the buffer and stands right before `next`),
+  // up to the next separator, which is left to be taken. With
+  // `stop_at_asterisk`, an asterisk ends the text as well, and a second call
+  // goes on past it with the same value.
+  //
+  // The text is valid until the next character is taken. It lies in the
+  // transfer buffer unless the value ran across a refill; then it is
+  // gathered in `spilled`, which keeps its room between reads.
+  void begin_value() {
+    mark_ = in_.next - 1;
+    spilled_.clear();
+  }
+  std::string_view gather_value(bool stop_at_asterisk = false) {
+    const std::uint8_t stop = stop_at_asterisk ? ends_value | asterisk : ends_value;
+    for (;;) {
+      const char* b = in_.buffer.data();
+      std::size_t i = in_.next;
+      while (i < in_.end && !(character_class[static_cast<unsigned char>(b[i])] & stop)) ++i;
+      in_.next = i;
+      if (i < in_.end || in_.memory) break;
+      // The buffer is about to be reused: keep what it holds of the value.
+      spilled_.append(b + mark_, i - mark_);
+      mark_ = 0;
+      if (refill(in_, where_) == 0) break;
+    }
+    const std::string_view here(in_.buffer.data() + mark_, in_.next - mark_);
+    if (spilled_.empty()) return here;
+    spilled_.append(here);
+    mark_ = in_.next;
+    return spilled_;
+  }
+
+  // The value gathered last stopped at an asterisk.
+  bool at_asterisk() const { return in_.next < in_.end && in_.buffer[in_.next] == '*'; }
 
   // The end of a read: the rest of the record is never looked at. Running
   // into the end of a file here means the last record had more on it than
@@ -102,10 +167,14 @@ private:
   const failure_location& where_;
   int last_ = 0;
   bool pushed_back_ = false;
+  std::size_t mark_ = 0;  // where the value being gathered begins in the buffer
+  static std::string spilled_;
 };
+std::string scanner::spilled_;
 
-// The characters of the value being read. Kept between reads only to keep
-// its room; its content never carries over.
+// The text of a delimited value, and of a text value that a repeat count
+// hands on to later items. Kept between reads only to keep its room; its
+// content never carries over.
 std::string value_text;
 
 const char* kind_name(item_kind kind) {
@@ -241,7 +310,8 @@ private:
       consume_separator();
       return {.null = true};
     }
-    value_outcome v = it.kind == item_kind::text ? read_text(c) : read_number(it.kind, c);
+    if (it.kind == item_kind::text) return read_text(it, c);
+    const value_outcome v = read_number(it.kind);
     if (!v.null) store(it);
     return v;
   }
@@ -252,21 +322,22 @@ private:
     return count;
   }
 
-  value_outcome read_text(int c) {
-    value_text.clear();
+  // A text is stored as soon as it is complete: an undelimited one lies in
+  // the transfer buffer, which the separator after it may refill. One that
+  // a repeat count hands on to later items is kept in value_text.
+  value_outcome read_text(const item& it, int c) {
     if (is_quote(c)) {
       read_delimited(c);
+      store(it);
       return {};
     }
+    s_.begin_value();
     if (is_digit(c)) {
-      do {
-        value_text.push_back(char(c));
-        c = s_.take();
-      } while (is_digit(c));
-      if (c == '*') {
-        const repeat_prefix r = find_repeat_count(value_text + '*');
+      const std::string_view digits = s_.gather_value(true);
+      if (s_.at_asterisk() && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+        const repeat_prefix r = find_repeat_count(std::string(digits) + '*');
         value_outcome v{.repeat = checked_repeat(r.count)};
-        value_text.clear();
+        s_.take();  // the asterisk
         c = s_.take();
         if (is_separator(c)) {
           s_.give_back();
@@ -274,29 +345,27 @@ private:
           v.null = true;
         } else if (is_quote(c)) {
           read_delimited(c);
+          store(it);
         } else {
-          read_undelimited(c);
+          s_.begin_value();
+          text_ = s_.gather_value();
+          if (v.repeat > 1) text_ = value_text.assign(text_);
+          store(it);
+          consume_separator();
         }
         return v;
       }
     }
-    read_undelimited(c);
-    return {};
-  }
-
-  // Characters up to the next separator, which belongs to the separator rules.
-  void read_undelimited(int c) {
-    while (!is_separator(c)) {
-      value_text.push_back(char(c));
-      c = s_.take();
-    }
-    s_.give_back();
+    text_ = s_.gather_value();
+    store(it);
     consume_separator();
+    return {};
   }
 
   // A text in quotes may hold blanks, commas and slashes, and runs on over
   // record ends; a doubled quote stands for one.
   void read_delimited(int quote) {
+    value_text.clear();
     int c;
     for (;;) {
       c = s_.take();
@@ -308,6 +377,7 @@ private:
       }
       value_text.push_back(char(c));
     }
+    text_ = value_text;
     if (c == '!') {  // not a separator: it begins whatever is read next
       s_.give_back();
       return;
@@ -317,44 +387,49 @@ private:
     consume_separator();
   }
 
-  // Gathers the whole value up to its separator, so that a text like 12x
-  // reaches number values whole and gets its own report.
-  value_outcome read_number(item_kind kind, int c) {
-    value_text.clear();
-    do {
-      value_text.push_back(char(c));
-      c = s_.take();
-    } while (!is_separator(c));
-    s_.give_back();
-
+  // Takes the whole value up to its separator, so that a text like 12x
+  // reaches number values whole and gets its own report. A repeat count is
+  // looked for only in a text that is no number: no number holds an asterisk.
+  value_outcome read_number(item_kind kind) {
+    s_.begin_value();
+    std::string_view text = s_.gather_value();
     value_outcome v;
-    std::string_view text = value_text;
-    if (const repeat_prefix r = find_repeat_count(text); r.digits > 0) {
+    if (!convert(kind, text)) {
+      const repeat_prefix r = find_repeat_count(text);
+      if (r.digits == 0) fail(bad_number_message(kind));
       v.repeat = checked_repeat(r.count);
       text.remove_prefix(r.digits + 1);
       v.null = text.empty();
-    }
-    if (!v.null) {
-      if (kind == item_kind::integer) {
-        const int32_value n = to_int32(text);
-        if (n.error == number_error::malformed) fail("Bad integer for item %d in list input");
-        if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
-        integer_ = n.value;
-      } else {
-        const real32_value r = to_real32(text);
-        if (r.error != number_error::none) fail("Bad real number in item %d of list input");
-        real_ = r.value;
-      }
+      if (!v.null && !convert(kind, text)) fail(bad_number_message(kind));
     }
     consume_separator();
     return v;
+  }
+
+  static const char* bad_number_message(item_kind kind) {
+    return kind == item_kind::integer ? "Bad integer for item %d in list input"
+                                      : "Bad real number in item %d of list input";
+  }
+
+  // Converts into integer_ or real_; false when the text is malformed. An
+  // integer too large for any sign ends the read at once.
+  bool convert(item_kind kind, std::string_view text) {
+    if (kind == item_kind::integer) {
+      const int32_value n = to_int32(text);
+      if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
+      integer_ = n.value;
+      return n.error == number_error::none;
+    }
+    const real32_value r = to_real32(text);
+    real_ = r.value;
+    return r.error == number_error::none;
   }
 
   // Gives the latest value (or the repeated one) to the item.
   void store(const item& it) {
     switch (it.kind) {
     case item_kind::text:
-      store_text(static_cast<char*>(it.destination), it.width, value_text);
+      store_text(static_cast<char*>(it.destination), it.width, text_);
       break;
     case item_kind::integer: *static_cast<std::int32_t*>(it.destination) = integer_; break;
     case item_kind::real: *static_cast<float*>(it.destination) = real_; break;
@@ -368,6 +443,7 @@ private:
   std::uint32_t repeat_left_ = 0; // items still to take the repeated value
   bool repeat_null_ = false;
   item_kind repeat_kind_ = item_kind::text;
+  std::string_view text_;         // the latest text value
   std::int32_t integer_ = 0;      // the latest integer value
   float real_ = 0;                // the latest real value
 };
