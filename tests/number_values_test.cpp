@@ -4,8 +4,12 @@
 
 #include <bit>
 #include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -131,6 +135,29 @@ TEST(to_real32, every_digit_counts) {
   std::string tie = "16777217." + std::string(100000, '0');
   EXPECT_EQ(to_real32(tie).value, 16777216.0f);
   EXPECT_EQ(to_real32(tie + "1").value, 16777218.0f);
+}
+
+// The places where the nearest binary32 changes are the midpoints between
+// neighbouring binary32 values. Around a sample of them, written with
+// fewer digits (so just off the midpoint, either side) and with every digit
+// (exactly on it: ties to even), the conversion must agree with strtof.
+TEST(to_real32, agrees_with_strtof_around_midpoints) {
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<std::uint32_t> normal_bits(0x00800000u, 0x7f7ffffeu);
+  std::uniform_int_distribution<std::uint32_t> moderate_bits(0x1e000000u, 0x62000000u);  // 1e-19 to 6e20
+  for (int k = 0; k < 20000; ++k) {
+    const float below = std::bit_cast<float>(k % 2 ? normal_bits(random) : moderate_bits(random));
+    const double midpoint =
+        (double(below) + double(std::nextafter(below, std::numeric_limits<float>::infinity()))) / 2;
+    for (const int digits : {6, 8, 9, 12, 16, 17, 19, 25, 120}) {
+      char text[200];
+      std::snprintf(text, sizeof text, "%.*e", digits - 1, midpoint);
+      SCOPED_TRACE(text);
+      const real32_value r = to_real32(text);
+      ASSERT_EQ(r.error, number_error::none);
+      ASSERT_EQ(bits(r.value), bits(std::strtof(text, nullptr)));
+    }
+  }
 }
 
 TEST(find_repeat_count, recognises_digits_and_asterisk) {
