@@ -1,6 +1,8 @@
 #include "textio/free_format.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -36,6 +38,26 @@ constexpr std::array<std::uint8_t, 256> character_class = [] {
   t['*'] = asterisk;
   return t;
 }();
+
+// Eight bytes at a time, for the scans over the buffer that find where a
+// run of blanks or a value ends: no branch per character, so the end of a
+// short run costs no mispredicted jump. A mask has the high bit of each
+// byte that matches set; only its lowest marked byte is sure to match (a
+// borrow can mark bytes above it), and that is the one the scans want.
+constexpr bool words_little_endian = std::endian::native == std::endian::little;
+constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t highs = 0x8080808080808080u;
+
+std::uint64_t load_word(const char* at) {
+  std::uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+std::uint64_t bytes_below(std::uint64_t w, std::uint8_t limit) { return (w - ones * limit) & ~w & highs; }
+std::uint64_t bytes_equal(std::uint64_t w, char c) {
+  return bytes_below(w ^ (ones * static_cast<unsigned char>(c)), 1);
+}
+std::size_t lowest_byte(std::uint64_t mask) { return std::size_t(std::countr_zero(mask)) / 8; }
 
 // Takes characters one at a time from a connection's transfer buffer, with
 // one character of look-back.
@@ -76,6 +98,14 @@ public:
     }
     const char* b = in_.buffer.data();
     std::size_t i = in_.next;
+    if constexpr (words_little_endian) {
+      for (; i + 8 <= in_.end; i += 8) {
+        if (const std::uint64_t other = load_word(b + i) ^ (ones * ' ')) {
+          i += lowest_byte(other);
+          break;
+        }
+      }
+    }
     while (i < in_.end && (character_class[static_cast<unsigned char>(b[i])] & blank)) ++i;
     in_.next = i;
     int c;
@@ -107,6 +137,20 @@ public:
     for (;;) {
       const char* b = in_.buffer.data();
       std::size_t i = in_.next;
+      if constexpr (words_little_endian) {
+        // Any control character stops the word scan; the byte scan after it
+        // goes on past those that separate nothing.
+        for (; i + 8 <= in_.end; i += 8) {
+          const std::uint64_t w = load_word(b + i);
+          std::uint64_t m = bytes_below(w, ' ' + 1) | bytes_equal(w, ',') | bytes_equal(w, ';') |
+                            bytes_equal(w, '/');
+          if (stop_at_asterisk) m |= bytes_equal(w, '*');
+          if (m != 0) {
+            i += lowest_byte(m);
+            break;
+          }
+        }
+      }
       while (i < in_.end && !(character_class[static_cast<unsigned char>(b[i])] & stop)) ++i;
       in_.next = i;
       if (i < in_.end || in_.memory) break;
