@@ -1,6 +1,8 @@
 #include "convert/plot_fields.h"
 
+#include <array>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -78,6 +80,31 @@ private:
   std::vector<std::uint32_t> limbs_;
 };
 
+// "00" to "99".
+constexpr std::array<char, 200> two_digits = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[std::size_t(2 * i)] = char('0' + i / 10);
+    t[std::size_t(2 * i + 1)] = char('0' + i % 10);
+  }
+  return t;
+}();
+
+constexpr std::size_t field_room = 16;  // the widest integer field
+
+// Copies up to 16 bytes with a few fixed-size moves, which may overlap.
+void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 }  // namespace
 
 void exponent_field_exact(float v, char* out) {
@@ -115,26 +142,36 @@ void exponent_field_exact(float v, char* out) {
 }
 
 void exponent_field(float v, char* out) {
-  if (write_special(v, out)) return;
-  const bool negative = std::signbit(v);
-  if (v == 0) return write_field(negative, 0, 0, out);
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  const bool negative = (bits >> 31) != 0;
+  const std::uint32_t biased = (bits >> 23) & 0xff;
+  if (biased == 0xff) {
+    write_special(v, out);
+    return;
+  }
+  if (biased == 0) {  // zero, or a subnormal: rare enough for the long way
+    if ((bits & 0x7fffff) == 0) return write_field(negative, 0, 0, out);
+    return exponent_field_exact(v, out);
+  }
 
-  // |v| in [10^(q-1), 10^q); scaled by 10^(5-q) it lies in [10^4, 10^5).
-  // The scaling is off by a few parts in 10^16 at most, so the rounding is
-  // certain unless the scaled value lies within a hair of a half.
+  // |v| lies in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in
+  // [10^(q-1), 10^q) or, rarely, one decade higher; scaled by 10^(5-q) it
+  // lies in [10^4, 10^5). (e * 78913) >> 18 is floor(e log10 2) for every
+  // binary32 exponent. The scaling is off by a few parts in 10^16 at most,
+  // so the rounding is certain unless the scaled value lies within a hair of
+  // a half.
+  const int e = int(biased) - 127;
+  int q = ((e * 78913) >> 18) + 1;
   const double d = std::fabs(double(v));
-  int binary_exponent;
-  std::frexp(d, &binary_exponent);  // d in [2^(b-1), 2^b)
-  int q = int(std::floor((binary_exponent - 1) * 0.30102999566398120)) + 1;
   double scaled = d * power_of_ten(5 - q);
   if (scaled >= 100000.0) {
     ++q;
     scaled = d * power_of_ten(5 - q);
   }
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;
+  const std::uint32_t whole = std::uint32_t(scaled);
+  const double fraction = scaled - double(whole);
   if (std::fabs(fraction - 0.5) < 1e-6) return exponent_field_exact(v, out);
-  std::uint32_t digits = std::uint32_t(whole) + (fraction > 0.5 ? 1 : 0);
+  std::uint32_t digits = whole + (fraction > 0.5 ? 1 : 0);
   if (digits >= 100000) {
     digits = 10000;
     ++q;
@@ -143,20 +180,27 @@ void exponent_field(float v, char* out) {
 }
 
 void integer_field(std::int32_t n, std::size_t width, char* out) {
-  char text[12];
-  std::size_t at = sizeof text;
+  assert(width <= field_room);
+  // Right-justified in a blank-filled room, two digits at a time.
+  char text[field_room];
+  std::memset(text, ' ', sizeof text);
   const bool negative = n < 0;
   std::uint32_t magnitude = negative ? 0u - std::uint32_t(n) : std::uint32_t(n);
-  do {
-    text[--at] = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (negative) text[--at] = '-';
-  const std::size_t length = sizeof text - at;
-  if (length > width) {
+  char* at = text + sizeof text;
+  for (; magnitude >= 100; magnitude /= 100) {
+    at -= 2;
+    std::memcpy(at, two_digits.data() + 2 * (magnitude % 100), 2);
+  }
+  if (magnitude >= 10) {
+    at -= 2;
+    std::memcpy(at, two_digits.data() + 2 * magnitude, 2);
+  } else {
+    *--at = char('0' + magnitude);
+  }
+  if (negative) *--at = '-';
+  if (std::size_t(text + sizeof text - at) > width) {
     std::memset(out, '*', width);
     return;
   }
-  std::memset(out, ' ', width - length);
-  std::memcpy(out + width - length, text + at, length);
+  copy_short(out, text + sizeof text - width, width);
 }
