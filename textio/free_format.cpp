@@ -29,15 +29,19 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_quote(int c) { return c == '\'' || c == '"'; }
 
 // Classes of the bytes, for the loops that look at every character.
-enum : std::uint8_t { ends_value = 1, blank = 2, asterisk = 4 };
+// A byte of class 0 is plain: it can begin and continue an undelimited value.
+enum : std::uint8_t { ends_value = 1, blank = 2, asterisk = 4, quote = 8 };
 constexpr std::array<std::uint8_t, 256> character_class = [] {
   std::array<std::uint8_t, 256> t{};
   for (const char c : {' ', '\t', ',', ';', '/', '\r', '\n'}) t[static_cast<unsigned char>(c)] = ends_value;
   t[' '] |= blank;
   t['\t'] |= blank;
   t['*'] = asterisk;
+  t['\''] = quote;
+  t['"'] = quote;
   return t;
 }();
+std::uint8_t class_of(char c) { return character_class[static_cast<unsigned char>(c)]; }
 
 // Eight bytes at a time, for the scans over the buffer that find where a
 // run of blanks or a value ends: no branch per character, so the end of a
@@ -58,6 +62,36 @@ std::uint64_t bytes_equal(std::uint64_t w, char c) {
   return bytes_below(w ^ (ones * static_cast<unsigned char>(c)), 1);
 }
 std::size_t lowest_byte(std::uint64_t mask) { return std::size_t(std::countr_zero(mask)) / 8; }
+
+// The first byte of [i, end) that is no blank (' '), or end.
+std::size_t past_spaces(const char* b, std::size_t i, std::size_t end) {
+  if constexpr (words_little_endian) {
+    for (; i + 8 <= end; i += 8) {
+      if (const std::uint64_t other = load_word(b + i) ^ (ones * ' ')) return i + lowest_byte(other);
+    }
+  }
+  while (i < end && b[i] == ' ') ++i;
+  return i;
+}
+
+// The first byte of [i, end) that may end an undelimited value: a control
+// character (only TAB, CR and LF separate, the others are plain), a comma,
+// semicolon or slash, or an asterisk (which can end a repeat count); or end.
+std::size_t to_possible_end(const char* b, std::size_t i, std::size_t end) {
+  if constexpr (words_little_endian) {
+    for (; i + 8 <= end; i += 8) {
+      const std::uint64_t w = load_word(b + i);
+      const std::uint64_t m = bytes_below(w, ' ' + 1) | bytes_equal(w, ',') | bytes_equal(w, ';') |
+                              bytes_equal(w, '/') | bytes_equal(w, '*');
+      if (m != 0) return i + lowest_byte(m);
+    }
+  }
+  for (; i < end; ++i) {
+    const unsigned char c = static_cast<unsigned char>(b[i]);
+    if (c <= ' ' || c == ',' || c == ';' || c == '/' || c == '*') break;
+  }
+  return i;
+}
 
 // Takes characters one at a time from a connection's transfer buffer, with
 // one character of look-back.
@@ -97,16 +131,8 @@ public:
       pushed_back_ = false;
     }
     const char* b = in_.buffer.data();
-    std::size_t i = in_.next;
-    if constexpr (words_little_endian) {
-      for (; i + 8 <= in_.end; i += 8) {
-        if (const std::uint64_t other = load_word(b + i) ^ (ones * ' ')) {
-          i += lowest_byte(other);
-          break;
-        }
-      }
-    }
-    while (i < in_.end && (character_class[static_cast<unsigned char>(b[i])] & blank)) ++i;
+    std::size_t i = past_spaces(b, in_.next, in_.end);
+    while (i < in_.end && (class_of(b[i]) & blank)) ++i;
     in_.next = i;
     int c;
     if (i < in_.end && b[i] != '\r') {
@@ -136,22 +162,8 @@ public:
     const std::uint8_t stop = stop_at_asterisk ? ends_value | asterisk : ends_value;
     for (;;) {
       const char* b = in_.buffer.data();
-      std::size_t i = in_.next;
-      if constexpr (words_little_endian) {
-        // Any control character stops the word scan; the byte scan after it
-        // goes on past those that separate nothing.
-        for (; i + 8 <= in_.end; i += 8) {
-          const std::uint64_t w = load_word(b + i);
-          std::uint64_t m = bytes_below(w, ' ' + 1) | bytes_equal(w, ',') | bytes_equal(w, ';') |
-                            bytes_equal(w, '/');
-          if (stop_at_asterisk) m |= bytes_equal(w, '*');
-          if (m != 0) {
-            i += lowest_byte(m);
-            break;
-          }
-        }
-      }
-      while (i < in_.end && !(character_class[static_cast<unsigned char>(b[i])] & stop)) ++i;
+      std::size_t i = to_possible_end(b, in_.next, in_.end);
+      while (i < in_.end && !(class_of(b[i]) & stop)) ++i;
       in_.next = i;
       if (i < in_.end || in_.memory) break;
       // The buffer is about to be reused: keep what it holds of the value.
@@ -164,6 +176,42 @@ public:
     spilled_.append(here);
     mark_ = in_.next;
     return spilled_;
+  }
+
+  // The quick way through the common case: blanks, then a plain value that
+  // a separator ends within the buffer (no quote, no asterisk, no control
+  // character but the separators). Empty when the general rules must decide.
+  // Nothing is taken: take_plain takes the value once it is accepted.
+  std::string_view plain_value() const {
+    if (pushed_back_ || at_record_end()) return {};
+    const char* b = in_.buffer.data();
+    const std::size_t i = past_spaces(b, in_.next, in_.end);
+    if (i == in_.end || class_of(b[i]) != 0) return {};
+    const std::size_t j = to_possible_end(b, i + 1, in_.end);
+    if (j == in_.end || !(class_of(b[j]) & ends_value)) return {};
+    return {b + i, j - i};
+  }
+  void take_plain(std::string_view value) {
+    in_.next = std::size_t(value.data() + value.size() - in_.buffer.data());
+    last_ = static_cast<unsigned char>(value.back());
+  }
+
+  // The separator after a plain value, where it is blanks before another
+  // plain value (left untaken, as if given back) or blanks and a line end.
+  // False, having taken nothing, for anything else.
+  bool plain_separator() {
+    const char* b = in_.buffer.data();
+    const std::size_t i = past_spaces(b, in_.next, in_.end);
+    if (i == in_.end) return false;
+    if (class_of(b[i]) == 0) {
+      in_.next = i;
+      last_ = static_cast<unsigned char>(b[i]);
+      return true;
+    }
+    if (b[i] != '\n') return false;
+    in_.next = i + 1;
+    last_ = record_end;
+    return true;
   }
 
   // The value gathered last stopped at an asterisk.
@@ -249,6 +297,10 @@ public:
   void read(std::initializer_list<item> items) {
     for (const item& it : items) {
       ++item_number_;
+      if (repeat_left_ == 0 && !complete_) {
+        const std::string_view v = s_.plain_value();
+        if (!v.empty() && take_plain(it, v)) continue;
+      }
       if (repeat_left_ > 0) {
         take_repeated(it);
         continue;
@@ -345,6 +397,31 @@ private:
       if (is_line_end(c)) skip_to_next_value();
     }
     return !complete_;
+  }
+
+  // A plain value, for an item that takes it as it stands: false, with
+  // nothing taken, for a number that does not convert (a repeat count, or a
+  // failure that the general way reports).
+  bool take_plain(const item& it, std::string_view v) {
+    switch (it.kind) {
+    case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, v); break;
+    case item_kind::integer: {
+      const int32_value n = to_int32(v);
+      if (n.error != number_error::none) return false;
+      *static_cast<std::int32_t*>(it.destination) = n.value;
+      break;
+    }
+    case item_kind::real: {
+      const real32_value r = to_real32(v);
+      if (r.error != number_error::none) return false;
+      *static_cast<float*>(it.destination) = r.value;
+      break;
+    }
+    }
+    s_.take_plain(v);
+    comma_seen_ = false;
+    if (!s_.plain_separator()) consume_separator();
+    return true;
   }
 
   value_outcome read_value(const item& it) {
