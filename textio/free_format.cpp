@@ -178,40 +178,50 @@ public:
     return spilled_;
   }
 
-  // The quick way through the common case: blanks, then a plain value that
-  // a separator ends within the buffer (no quote, no asterisk, no control
-  // character but the separators). Empty when the general rules must decide.
-  // Nothing is taken: take_plain takes the value once it is accepted.
-  std::string_view plain_value() const {
-    if (pushed_back_ || at_record_end()) return {};
-    const char* b = in_.buffer.data();
-    const std::size_t i = past_spaces(b, in_.next, in_.end);
-    if (i == in_.end || class_of(b[i]) != 0) return {};
-    const std::size_t j = to_possible_end(b, i + 1, in_.end);
-    if (j == in_.end || !(class_of(b[j]) & ends_value)) return {};
-    return {b + i, j - i};
-  }
-  void take_plain(std::string_view value) {
-    in_.next = std::size_t(value.data() + value.size() - in_.buffer.data());
-    last_ = static_cast<unsigned char>(value.back());
-  }
-
-  // The separator after a plain value, where it is blanks before another
-  // plain value (left untaken, as if given back) or blanks and a line end.
-  // False, having taken nothing, for anything else.
-  bool plain_separator() {
-    const char* b = in_.buffer.data();
-    const std::size_t i = past_spaces(b, in_.next, in_.end);
-    if (i == in_.end) return false;
-    if (class_of(b[i]) == 0) {
-      in_.next = i;
-      last_ = static_cast<unsigned char>(b[i]);
-      return true;
+  // The quick way through the common case: up to `most` values, each of
+  // them blanks and then a plain value (no quote, asterisk or control
+  // character but the separators) that a separator ends within the buffer.
+  // Each value is handed to `take(index, text)`, which may refuse it. Stops,
+  // having taken nothing more, before a value that the general rules must
+  // decide or that `take` refuses; after a value, stops when the separator
+  // is a line end (taken), or neither a line end nor blanks before another
+  // plain value: then `separator_left` is set and the separator is still to
+  // be consumed. Returns the number of values taken.
+  template <class Take>
+  std::size_t take_plain_values(std::size_t most, Take&& take, bool& separator_left) {
+    separator_left = false;
+    if (pushed_back_ || at_record_end()) return 0;
+    const char* const b = in_.buffer.data();
+    const std::size_t end = in_.end;
+    std::size_t at = in_.next;
+    std::size_t n = 0;
+    while (n < most) {
+      const std::size_t i = past_spaces(b, at, end);
+      if (i == end || class_of(b[i]) != 0) break;
+      const std::size_t j = to_possible_end(b, i + 1, end);
+      if (j == end || !(class_of(b[j]) & ends_value)) break;
+      if (!take(n, std::string_view(b + i, j - i))) break;
+      ++n;
+      // Blanks, then the next value: its first character is as good as
+      // taken and given back.
+      const std::size_t k = past_spaces(b, j, end);
+      if (k < end && class_of(b[k]) == 0) {
+        at = k;
+        last_ = static_cast<unsigned char>(b[k]);
+        continue;
+      }
+      if (k < end && b[k] == '\n') {
+        at = k + 1;
+        last_ = record_end;
+      } else {
+        at = j;
+        last_ = static_cast<unsigned char>(b[j - 1]);
+        separator_left = true;
+      }
+      break;
     }
-    if (b[i] != '\n') return false;
-    in_.next = i + 1;
-    last_ = record_end;
-    return true;
+    in_.next = at;
+    return n;
   }
 
   // The value gathered last stopped at an asterisk.
@@ -295,29 +305,45 @@ public:
   free_format_reader(connection& in, const failure_location& where) : s_(in, where) {}
 
   void read(std::initializer_list<item> items) {
-    for (const item& it : items) {
-      ++item_number_;
+    const item* const list = items.begin();
+    const std::size_t count = items.size();
+    for (std::size_t k = 0; k < count;) {
       if (repeat_left_ == 0 && !complete_) {
-        const std::string_view v = s_.plain_value();
-        if (!v.empty() && take_plain(it, v)) continue;
+        bool separator_left = false;
+        const std::size_t n = s_.take_plain_values(
+            count - k,
+            [&](std::size_t at, std::string_view v) { return store_plain(list[k + at], v); },
+            separator_left);
+        if (n > 0) {
+          item_number_ += std::int32_t(n);
+          k += n;
+          comma_seen_ = false;
+          if (separator_left) consume_separator();
+          continue;
+        }
       }
-      if (repeat_left_ > 0) {
-        take_repeated(it);
-        continue;
-      }
-      if (complete_) continue;
-      if (!position_on_value()) continue;
-      const value_outcome v = read_value(it);
-      if (v.repeat > 1) {
-        repeat_left_ = v.repeat - 1;
-        repeat_null_ = v.null;
-        repeat_kind_ = it.kind;
-      }
+      read_item(list[k++]);
     }
     if (!s_.at_record_end()) s_.skip_rest_of_record();
   }
 
 private:
+  void read_item(const item& it) {
+    ++item_number_;
+    if (repeat_left_ > 0) {
+      take_repeated(it);
+      return;
+    }
+    if (complete_) return;
+    if (!position_on_value()) return;
+    const value_outcome v = read_value(it);
+    if (v.repeat > 1) {
+      repeat_left_ = v.repeat - 1;
+      repeat_null_ = v.null;
+      repeat_kind_ = it.kind;
+    }
+  }
+
   [[noreturn]] void fail(const char* format) {
     fail_run(s_.where(), with_item(format, item_number_));
   }
@@ -399,29 +425,26 @@ private:
     return !complete_;
   }
 
-  // A plain value, for an item that takes it as it stands: false, with
-  // nothing taken, for a number that does not convert (a repeat count, or a
-  // failure that the general way reports).
-  bool take_plain(const item& it, std::string_view v) {
+  // A plain value, for an item that takes it as it stands: false for a
+  // number that does not convert (a repeat count, or a failure that the
+  // general way reports).
+  static bool store_plain(const item& it, std::string_view v) {
     switch (it.kind) {
-    case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, v); break;
+    case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, v); return true;
     case item_kind::integer: {
       const int32_value n = to_int32(v);
       if (n.error != number_error::none) return false;
       *static_cast<std::int32_t*>(it.destination) = n.value;
-      break;
+      return true;
     }
     case item_kind::real: {
       const real32_value r = to_real32(v);
       if (r.error != number_error::none) return false;
       *static_cast<float*>(it.destination) = r.value;
-      break;
+      return true;
     }
     }
-    s_.take_plain(v);
-    comma_seen_ = false;
-    if (!s_.plain_separator()) consume_separator();
-    return true;
+    return false;
   }
 
   value_outcome read_value(const item& it) {
