@@ -10,6 +10,10 @@
 #include "textio/connection.h"
 #include "textio/number_values.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // LF, a CR LF pair and the end of a source all reach the reader as LF. A CR
@@ -44,7 +48,8 @@ constexpr std::array<std::uint8_t, 256> character_class = [] {
 std::uint8_t class_of(char c) { return character_class[static_cast<unsigned char>(c)]; }
 
 // Eight bytes at a time, for the scans over the buffer that find where a
-// run of blanks or a value ends: no branch per character, so the end of a
+// run of blanks or a value ends (and for the last bytes of the buffer where
+// sixteen at a time are to be had): no branch per character, so the end of a
 // short run costs no mispredicted jump. A mask has the high bit of each
 // byte that matches set; only its lowest marked byte is sure to match (a
 // borrow can mark bytes above it), and that is the one the scans want.
@@ -63,8 +68,28 @@ std::uint64_t bytes_equal(std::uint64_t w, char c) {
 }
 std::size_t lowest_byte(std::uint64_t mask) { return std::size_t(std::countr_zero(mask)) / 8; }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time where the processor has the instructions for it:
+// one bit a byte, exact for every byte.
+unsigned spaces_in(__m128i w) { return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8(' ')))); }
+unsigned possible_ends_in(__m128i w) {
+  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(w, _mm_set1_epi8(' ')), w);  // up to 32
+  const __m128i punctuation =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8(',')), _mm_cmpeq_epi8(w, _mm_set1_epi8(';'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('/')), _mm_cmpeq_epi8(w, _mm_set1_epi8('*'))));
+  return unsigned(_mm_movemask_epi8(_mm_or_si128(controls, punctuation)));
+}
+__m128i load_block(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+#endif
+
 // The first byte of [i, end) that is no blank (' '), or end.
-std::size_t past_spaces(const char* b, std::size_t i, std::size_t end) {
+[[gnu::noinline]] std::size_t past_spaces_from(const char* b, std::size_t i, std::size_t end) {
+#if defined(__SSE2__)
+  for (; i + 16 <= end; i += 16) {
+    if (const unsigned other = ~spaces_in(load_block(b + i)) & 0xffffu)
+      return i + std::size_t(std::countr_zero(other));
+  }
+#endif
   if constexpr (words_little_endian) {
     for (; i + 8 <= end; i += 8) {
       if (const std::uint64_t other = load_word(b + i) ^ (ones * ' ')) return i + lowest_byte(other);
@@ -73,11 +98,27 @@ std::size_t past_spaces(const char* b, std::size_t i, std::size_t end) {
   while (i < end && b[i] == ' ') ++i;
   return i;
 }
+// The same, with the first block in line: most runs of blanks are short.
+inline std::size_t past_spaces(const char* b, std::size_t i, std::size_t end) {
+#if defined(__SSE2__)
+  if (i + 16 <= end) {
+    if (const unsigned other = ~spaces_in(load_block(b + i)) & 0xffffu)
+      return i + std::size_t(std::countr_zero(other));
+    i += 16;
+  }
+#endif
+  return past_spaces_from(b, i, end);
+}
 
 // The first byte of [i, end) that may end an undelimited value: a control
 // character (only TAB, CR and LF separate, the others are plain), a comma,
 // semicolon or slash, or an asterisk (which can end a repeat count); or end.
-std::size_t to_possible_end(const char* b, std::size_t i, std::size_t end) {
+[[gnu::noinline]] std::size_t to_possible_end_from(const char* b, std::size_t i, std::size_t end) {
+#if defined(__SSE2__)
+  for (; i + 16 <= end; i += 16) {
+    if (const unsigned m = possible_ends_in(load_block(b + i))) return i + std::size_t(std::countr_zero(m));
+  }
+#endif
   if constexpr (words_little_endian) {
     for (; i + 8 <= end; i += 8) {
       const std::uint64_t w = load_word(b + i);
@@ -91,6 +132,16 @@ std::size_t to_possible_end(const char* b, std::size_t i, std::size_t end) {
     if (c <= ' ' || c == ',' || c == ';' || c == '/' || c == '*') break;
   }
   return i;
+}
+// The same, with the first block in line: most values are short.
+inline std::size_t to_possible_end(const char* b, std::size_t i, std::size_t end) {
+#if defined(__SSE2__)
+  if (i + 16 <= end) {
+    if (const unsigned m = possible_ends_in(load_block(b + i))) return i + std::size_t(std::countr_zero(m));
+    i += 16;
+  }
+#endif
+  return to_possible_end_from(b, i, end);
 }
 
 // Takes characters one at a time from a connection's transfer buffer, with
