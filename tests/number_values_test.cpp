@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,33 @@ TEST(to_int32, refused) {
   }
   // A bad character after too many digits is still a bad integer.
   EXPECT_EQ(to_int32("99999999999x").error, number_error::malformed);
+}
+
+// In a buffer, followed by bytes that are no part of it: the same results
+// as to_int32, whatever follows.
+TEST(to_int32_padded, agrees_with_to_int32) {
+  std::vector<std::string> texts = {"0", "-0", "+0", "7", "-7", "12345678", "-12345678", "+99999999",
+                                    "123456789", "00000001", "1.0", "12:", "", "+", "-", "--1", "1-",
+                                    "x", "1 ", "/1", "9a", "a9", "0x10", "2147483647", "2147483648",
+                                    "-2147483648", "00000000000000000000000007"};
+  std::mt19937 random(7);
+  for (int k = 0; k < 20000; ++k) {
+    std::string t;
+    if (k % 3 == 0) t += "-+"[k % 2];
+    const int length = int(random() % 10);
+    for (int i = 0; i < length; ++i) t += char(random() % 8 == 0 ? random() % 256 : '0' + random() % 10);
+    texts.push_back(t);
+  }
+  for (const std::string& text : texts) {
+    for (const char after : {' ', '9', '\n', '\xff', '\0'}) {
+      SCOPED_TRACE(testing::Message() << '"' << text << "\" followed by " << int(after));
+      std::string buffer = text + std::string(16, after);
+      const int32_value want = to_int32(text);
+      const int32_value got = to_int32_padded(std::string_view(buffer.data(), text.size()));
+      ASSERT_EQ(got.error, want.error);
+      ASSERT_EQ(got.value, want.value);
+    }
+  }
 }
 
 struct real_case {

@@ -80,6 +80,22 @@ unsigned possible_ends_in(__m128i w) {
   return unsigned(_mm_movemask_epi8(_mm_or_si128(controls, punctuation)));
 }
 __m128i load_block(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// Sixty-four bytes, one bit a byte: the blanks, and the bytes that may end a
+// value (as possible_ends_in).
+struct byte_masks {
+  std::uint64_t spaces;
+  std::uint64_t ends;
+};
+byte_masks masks_of(const char* at) {
+  byte_masks m{0, 0};
+  for (int k = 0; k < 4; ++k) {
+    const __m128i w = load_block(at + 16 * k);
+    m.spaces |= std::uint64_t(spaces_in(w)) << (16 * k);
+    m.ends |= std::uint64_t(possible_ends_in(w)) << (16 * k);
+  }
+  return m;
+}
 #endif
 
 // The first byte of [i, end) that is no blank (' '), or end.
@@ -232,47 +248,93 @@ public:
   // The quick way through the common case: up to `most` values, each of
   // them blanks and then a plain value (no quote, asterisk or control
   // character but the separators) that a separator ends within the buffer.
-  // Each value is handed to `take(index, text)`, which may refuse it. Stops,
-  // having taken nothing more, before a value that the general rules must
-  // decide or that `take` refuses; after a value, stops when the separator
-  // is a line end (taken), or neither a line end nor blanks before another
-  // plain value: then `separator_left` is set and the separator is still to
-  // be consumed. Returns the number of values taken.
+  // Each value is handed to `take(index, text, padded)`, which may refuse
+  // it; `padded` says that nine bytes from the start of the text may be read.
+  //
+  // Stops where the general rules must decide: before a value that is not
+  // plain, that the buffer does not hold whole, or that `take` refuses; and
+  // after a value, at its separator unless that is blanks before another
+  // plain value, or a line end (which is taken). `separator_left` then says
+  // that the separator is still to be consumed. Blanks passed on the way
+  // are taken, as the general way would take them. Returns the number of
+  // values taken.
   template <class Take>
   std::size_t take_plain_values(std::size_t most, Take&& take, bool& separator_left) {
     separator_left = false;
     if (pushed_back_ || at_record_end()) return 0;
     const char* const b = in_.buffer.data();
+    const std::size_t start = in_.next;
     const std::size_t end = in_.end;
-    std::size_t at = in_.next;
     std::size_t n = 0;
-    while (n < most) {
-      const std::size_t i = past_spaces(b, at, end);
-      if (i == end || class_of(b[i]) != 0) break;
-      const std::size_t j = to_possible_end(b, i + 1, end);
-      if (j == end || !(class_of(b[j]) & ends_value)) break;
-      if (!take(n, std::string_view(b + i, j - i))) break;
+    const auto stop_at = [&](std::size_t p) {
+      in_.next = p;
+      // What was taken last is a blank or the end of a value, never a line end.
+      if (p != start) last_ = static_cast<unsigned char>(b[p - 1]);
+      return n;
+    };
+    bool after_value = false;  // the blanks now passed separate a value taken from the next
+    std::size_t at = start;    // where the blanks (if any) begin
+#if defined(__SSE2__)
+    // Sixty-four bytes classified at once; most records need one such window.
+    byte_masks window{};
+    std::size_t base = 0;
+    bool in_window = false;
+#endif
+    for (;;) {
+      std::size_t p;  // the first byte after the blanks
+      std::size_t q;  // the first byte after p that may end a value
+#if defined(__SSE2__)
+      if (!in_window || at - base >= 64) {
+        in_window = at + 64 <= end;
+        if (in_window) {
+          base = at;
+          window = masks_of(b + at);
+        }
+      }
+      if (in_window) {
+        const std::uint64_t others = ~window.spaces & (~std::uint64_t(0) << (at - base));
+        if (others == 0) {  // blanks to the end of the window
+          at = base + 64;
+          continue;
+        }
+        const unsigned pi = unsigned(std::countr_zero(others));
+        const std::uint64_t ends = window.ends & (~std::uint64_t(1) << pi);
+        p = base + pi;
+        if (ends != 0) {
+          q = base + unsigned(std::countr_zero(ends));
+        } else if (pi != 0) {  // the value runs on past the window: a window from its start
+          at = p;
+          in_window = false;
+          continue;
+        } else {
+          q = to_possible_end(b, p + 1, end);
+        }
+      } else
+#endif
+      {
+        p = past_spaces(b, at, end);
+        q = p < end ? to_possible_end(b, p + 1, end) : end;
+      }
+
+      if (after_value) {
+        if (p == end || class_of(b[p]) != 0) {
+          if (p < end && b[p] == '\n') {
+            in_.next = p + 1;
+            last_ = record_end;
+            return n;
+          }
+          separator_left = true;
+          return stop_at(p);
+        }
+        after_value = false;  // blanks before the next value: as good as given back
+      }
+      if (n == most || p == end || class_of(b[p]) != 0) return stop_at(p);
+      if (q == end || !(class_of(b[q]) & ends_value)) return stop_at(p);
+      if (!take(n, std::string_view(b + p, q - p), p + 9 <= in_.buffer.size())) return stop_at(p);
       ++n;
-      // Blanks, then the next value: its first character is as good as
-      // taken and given back.
-      const std::size_t k = past_spaces(b, j, end);
-      if (k < end && class_of(b[k]) == 0) {
-        at = k;
-        last_ = static_cast<unsigned char>(b[k]);
-        continue;
-      }
-      if (k < end && b[k] == '\n') {
-        at = k + 1;
-        last_ = record_end;
-      } else {
-        at = j;
-        last_ = static_cast<unsigned char>(b[j - 1]);
-        separator_left = true;
-      }
-      break;
+      after_value = true;
+      at = q;
     }
-    in_.next = at;
-    return n;
   }
 
   // The value gathered last stopped at an asterisk.
@@ -363,7 +425,9 @@ public:
         bool separator_left = false;
         const std::size_t n = s_.take_plain_values(
             count - k,
-            [&](std::size_t at, std::string_view v) { return store_plain(list[k + at], v); },
+            [&](std::size_t at, std::string_view v, bool padded) {
+              return store_plain(list[k + at], v, padded);
+            },
             separator_left);
         if (n > 0) {
           item_number_ += std::int32_t(n);
@@ -479,11 +543,11 @@ private:
   // A plain value, for an item that takes it as it stands: false for a
   // number that does not convert (a repeat count, or a failure that the
   // general way reports).
-  static bool store_plain(const item& it, std::string_view v) {
+  static bool store_plain(const item& it, std::string_view v, bool padded) {
     switch (it.kind) {
     case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, v); return true;
     case item_kind::integer: {
-      const int32_value n = to_int32(v);
+      const int32_value n = padded ? to_int32_padded(v) : to_int32(v);
       if (n.error != number_error::none) return false;
       *static_cast<std::int32_t*>(it.destination) = n.value;
       return true;
