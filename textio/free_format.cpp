@@ -249,7 +249,7 @@ public:
   // them blanks and then a plain value (no quote, asterisk or control
   // character but the separators) that a separator ends within the buffer.
   // Each value is handed to `take(index, text, padded)`, which may refuse
-  // it; `padded` says that nine bytes from the start of the text may be read.
+  // it; `padded` says that eight bytes past the end of the text may be read.
   //
   // Stops where the general rules must decide: before a value that is not
   // plain, that the buffer does not hold whole, or that `take` refuses; and
@@ -330,7 +330,7 @@ public:
       }
       if (n == most || p == end || class_of(b[p]) != 0) return stop_at(p);
       if (q == end || !(class_of(b[q]) & ends_value)) return stop_at(p);
-      if (!take(n, std::string_view(b + p, q - p), p + 9 <= in_.buffer.size())) return stop_at(p);
+      if (!take(n, std::string_view(b + p, q - p), q + 8 <= in_.buffer.size())) return stop_at(p);
       ++n;
       after_value = true;
       at = q;

@@ -39,36 +39,35 @@ long long decimal_exponent(std::string_view mantissa, char sign, std::string_vie
   return exponent + position;
 }
 
-
-// Powers of ten that a double holds exactly.
-constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int largest_exact_power = 22;
+// The doubles nearest to 10^-64 to 10^64 (those up to 10^22 are exact).
+constexpr int table_power = 64;
+constexpr double powers_of_ten[] = {
+    1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58, 1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52,
+    1e-51, 1e-50, 1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39,
+    1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
+    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
+    1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2,
+    1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18,
+    1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33,
+    1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48,
+    1e49, 1e50, 1e51, 1e52, 1e53, 1e54, 1e55, 1e56, 1e57, 1e58, 1e59, 1e60, 1e61, 1e62, 1e63,
+    1e64};
 
 // The nearest binary32 to w x 10^q by way of a double, where that is certain
 // to be the nearest to the exact value; false where it is not, and the
 // exact method must decide.
 //
-// With w exact (at most 19 digits) and |q| <= 44, the double d = w x 10^q is
-// at most about 1.5 units of its last place from the exact value (one
-// rounding to make w a double, one or two to scale it). Narrowing d to
-// binary32 rounds a second time, which goes wrong only where a binary32
-// midpoint (the only places where the nearest binary32 changes) lies between
-// d and the exact value. So d is used only when no midpoint lies within 8
-// units of its last place, and only in the range of normal binary32 values.
+// With w exact (at most 19 digits), the double d = w x 10^q is at most about
+// 1.5 units of its last place from the exact value (one rounding each to make
+// w and 10^q doubles, and one in the product). Narrowing d to binary32
+// rounds a second time, which goes wrong only where a binary32 midpoint (the
+// only places where the nearest binary32 changes) lies between d and the
+// exact value. So d is used only when no midpoint lies within 8 units of its
+// last place, and only in the range of normal binary32 values. One multiply
+// and no division: the conversion of the next value need not wait for it.
 bool quick_binary32(std::uint64_t w, int q, float& out) {
-  if (w == 0 || q > 2 * largest_exact_power || q < -2 * largest_exact_power) return false;
-  double d = double(w);
-  if (q > largest_exact_power) {
-    d = d * exact_powers[largest_exact_power] * exact_powers[q - largest_exact_power];
-  } else if (q >= 0) {
-    d *= exact_powers[q];
-  } else if (q >= -largest_exact_power) {
-    d /= exact_powers[-q];
-  } else {
-    d = d / exact_powers[largest_exact_power] / exact_powers[-q - largest_exact_power];
-  }
+  if (w == 0 || q > table_power || q < -table_power) return false;
+  const double d = double(w) * powers_of_ten[q + table_power];
   if (!(d >= double(std::numeric_limits<float>::min()) &&
         d <= double(std::numeric_limits<float>::max())))
     return false;

@@ -26,9 +26,9 @@ struct real32_value {
 // pass 2147483647 whatever the sign, so -2147483648 is refused.
 int32_value to_int32(std::string_view text);
 
-// The same for a text that lies in a larger buffer, with at least nine
-// bytes readable from text.data() whatever the text's length: an integer of
-// up to eight digits is then taken eight bytes at once, without a loop.
+// The same for a text that lies in a larger buffer, with at least eight
+// bytes readable past its end: an integer of up to eight digits is then
+// taken eight bytes at once, without a loop.
 int32_value to_int32_padded(std::string_view text);
 
 // An optional sign, then a mantissa of digits with at most one point and an
