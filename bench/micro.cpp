@@ -147,7 +147,7 @@ void real_values(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(to_real32(texts[i]));
-    i = (i + 1) % texts.size();
+    i = (i + 1) & 1023;  // 1024 of them: no division in the loop
   }
 }
 BENCHMARK(real_values);
@@ -161,7 +161,7 @@ void exponent_fields(benchmark::State& state) {
   for (auto _ : state) {
     exponent_field(values[i], out);
     benchmark::DoNotOptimize(out);
-    i = (i + 1) % values.size();
+    i = (i + 1) & 1023;  // 1024 of them: no division in the loop
   }
 }
 BENCHMARK(exponent_fields);
@@ -175,7 +175,7 @@ void integer_fields(benchmark::State& state) {
   for (auto _ : state) {
     integer_field(values[i], node_number_width, out);
     benchmark::DoNotOptimize(out);
-    i = (i + 1) % values.size();
+    i = (i + 1) & 1023;  // 1024 of them: no division in the loop
   }
 }
 BENCHMARK(integer_fields);
