@@ -1,5 +1,6 @@
 #include "convert/plot_fields.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -92,6 +93,19 @@ constexpr std::array<char, 200> two_digits = [] {
 
 constexpr std::size_t field_room = 16;  // the widest integer field
 
+constexpr bool words_little_endian = std::endian::native == std::endian::little;
+
+// The eight decimal digits of n < 10^8 as the bytes 0 to 9 of a word, the
+// first digit lowest: each step splits every lane in two with a multiply
+// and shift that divides by 10^k exactly in the lane's range.
+std::uint64_t eight_digits(std::uint32_t n) {
+  std::uint64_t v = (n / 10000) | (std::uint64_t(n % 10000) << 32);              // 2 x 4 digits
+  const std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007f0000007fu;
+  v = hundreds | ((v - hundreds * 100) << 16);                                  // 4 x 2 digits
+  const std::uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000fu;
+  return tens | ((v - tens * 10) << 8);                                         // 8 x 1 digit
+}
+
 // Copies up to 16 bytes with a few fixed-size moves, which may overlap.
 void copy_short(char* to, const char* from, std::size_t n) {
   if (n >= 8) {
@@ -180,12 +194,43 @@ void exponent_field(float v, char* out) {
 }
 
 void integer_field(std::int32_t n, std::size_t width, char* out) {
-  assert(width <= field_room);
+  assert(width >= 1 && width <= field_room);
+  const bool negative = n < 0;
+  std::uint32_t magnitude = negative ? 0u - std::uint32_t(n) : std::uint32_t(n);
+  if (magnitude < 100000000 && words_little_endian) {
+    // Eight digits, first one lowest, leading zeros turned into blanks, all
+    // in one word: no loop.
+    const std::uint64_t digits = eight_digits(magnitude);
+    const unsigned zeros = std::min(unsigned(std::countr_zero(digits | (std::uint64_t(1) << 56))) / 8, 7u);
+    const std::uint64_t blanks = (std::uint64_t(1) << (8 * zeros)) - 1;
+    std::uint64_t word = ((digits + 0x3030303030303030u) & ~blanks) | (0x2020202020202020u & blanks);
+    if (negative && zeros > 0) word ^= std::uint64_t('-' ^ ' ') << (8 * (zeros - 1));
+    const std::size_t length = 8 - zeros + (negative ? 1 : 0);
+    if (length > width) {
+      std::memset(out, '*', width);
+      return;
+    }
+    // Straight from the word into the field, with overlapping fixed-size
+    // stores: a field put together in memory and read back would stall.
+    if (width >= 8) {
+      std::memcpy(out, "        ", 8);
+      if (length == 9) out[width - 9] = '-';  // eight digits and a sign
+      std::memcpy(out + width - 8, &word, 8);
+    } else if (width >= 4) {
+      const std::uint64_t tail = word >> (8 * (8 - width));  // the last `width` bytes
+      const std::uint32_t head = std::uint32_t(tail);
+      const std::uint32_t rest = std::uint32_t(tail >> (8 * (width - 4)));
+      std::memcpy(out, &head, 4);
+      std::memcpy(out + width - 4, &rest, 4);
+    } else {
+      for (std::size_t i = 0; i < width; ++i) out[i] = char(word >> (8 * (8 - width + i)));
+    }
+    return;
+  }
+
   // Right-justified in a blank-filled room, two digits at a time.
   char text[field_room];
   std::memset(text, ' ', sizeof text);
-  const bool negative = n < 0;
-  std::uint32_t magnitude = negative ? 0u - std::uint32_t(n) : std::uint32_t(n);
   char* at = text + sizeof text;
   for (; magnitude >= 100; magnitude /= 100) {
     at -= 2;
