@@ -17,8 +17,48 @@ constexpr double powers_of_ten[] = {1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e
 
 double power_of_ten(int p) { return powers_of_ten[p - lowest_power]; }
 
-// The field for 0.<digits> x 10^q, digits being five decimal digits.
+// "00" to "99".
+constexpr std::array<char, 200> two_digits = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[std::size_t(2 * i)] = char('0' + i / 10);
+    t[std::size_t(2 * i + 1)] = char('0' + i % 10);
+  }
+  return t;
+}();
+
+constexpr std::size_t field_room = 16;  // the widest integer field
+
+constexpr bool words_little_endian = std::endian::native == std::endian::little;
+
+// The eight decimal digits of n < 10^8 as the bytes 0 to 9 of a word, the
+// first digit lowest: each step splits every lane in two with a multiply
+// and shift that divides by 10^k exactly in the lane's range.
+std::uint64_t eight_digits(std::uint32_t n) {
+  std::uint64_t v = (n / 10000) | (std::uint64_t(n % 10000) << 32);              // 2 x 4 digits
+  const std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007f0000007fu;
+  v = hundreds | ((v - hundreds * 100) << 16);                                  // 4 x 2 digits
+  const std::uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000fu;
+  return tens | ((v - tens * 10) << 8);                                         // 8 x 1 digit
+}
+
+// The field for 0.<digits> x 10^q, digits being five decimal digits: on a
+// little-endian machine as two words, bytes 0 to 7 and 8 to 11.
 void write_field(bool negative, std::uint32_t digits, int q, char* out) {
+  const std::size_t e = std::size_t(q < 0 ? -q : q);
+  const char exponent_sign = q < 0 ? '-' : '+';
+  if constexpr (words_little_endian) {
+    // The five digits are bytes 3 to 7 of the eight-digit word.
+    const std::uint64_t head = ((eight_digits(digits) + 0x3030303030303030u) & 0xffffffffff000000u) |
+                               std::uint64_t('.') << 16 | std::uint64_t('0') << 8 |
+                               std::uint64_t(negative ? '-' : ' ');
+    const std::uint32_t tail = std::uint32_t('E') | std::uint32_t(exponent_sign) << 8 |
+                               std::uint32_t(static_cast<unsigned char>(two_digits[2 * e])) << 16 |
+                               std::uint32_t(static_cast<unsigned char>(two_digits[2 * e + 1])) << 24;
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + 8, &tail, 4);
+    return;
+  }
   out[0] = negative ? '-' : ' ';
   out[1] = '0';
   out[2] = '.';
@@ -27,10 +67,9 @@ void write_field(bool negative, std::uint32_t digits, int q, char* out) {
     digits /= 10;
   }
   out[8] = 'E';
-  out[9] = q < 0 ? '-' : '+';
-  const int e = q < 0 ? -q : q;
-  out[10] = char('0' + e / 10);
-  out[11] = char('0' + e % 10);
+  out[9] = exponent_sign;
+  out[10] = two_digits[2 * e];
+  out[11] = two_digits[2 * e + 1];
 }
 
 // NaN and the infinities; false for a finite value.
@@ -80,31 +119,6 @@ private:
   static constexpr std::uint32_t base = 1000000000;
   std::vector<std::uint32_t> limbs_;
 };
-
-// "00" to "99".
-constexpr std::array<char, 200> two_digits = [] {
-  std::array<char, 200> t{};
-  for (int i = 0; i < 100; ++i) {
-    t[std::size_t(2 * i)] = char('0' + i / 10);
-    t[std::size_t(2 * i + 1)] = char('0' + i % 10);
-  }
-  return t;
-}();
-
-constexpr std::size_t field_room = 16;  // the widest integer field
-
-constexpr bool words_little_endian = std::endian::native == std::endian::little;
-
-// The eight decimal digits of n < 10^8 as the bytes 0 to 9 of a word, the
-// first digit lowest: each step splits every lane in two with a multiply
-// and shift that divides by 10^k exactly in the lane's range.
-std::uint64_t eight_digits(std::uint32_t n) {
-  std::uint64_t v = (n / 10000) | (std::uint64_t(n % 10000) << 32);              // 2 x 4 digits
-  const std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007f0000007fu;
-  v = hundreds | ((v - hundreds * 100) << 16);                                  // 4 x 2 digits
-  const std::uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000fu;
-  return tens | ((v - tens * 10) << 8);                                         // 8 x 1 digit
-}
 
 // Copies up to 16 bytes with a few fixed-size moves, which may overlap.
 void copy_short(char* to, const char* from, std::size_t n) {
