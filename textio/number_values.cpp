@@ -119,31 +119,6 @@ int32_value to_int32(std::string_view text) {
   return {std::int32_t(negative ? 0u - magnitude : magnitude), number_error::none};
 }
 
-int32_value to_int32_padded(std::string_view text) {
-  if constexpr (std::endian::native == std::endian::little) {
-    const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    const std::size_t digits = text.size() - sign;
-    if (digits >= 1 && digits <= 8) {
-      // The digits, first one lowest, moved to the top of the word: the
-      // bytes after the text drop out and zeros stand for leading zeros.
-      std::uint64_t w;
-      std::memcpy(&w, text.data() + sign, sizeof w);
-      const unsigned unused = 8 * unsigned(8 - digits);
-      w = (w << unused) - (std::uint64_t(0x3030303030303030u) << unused);
-      // Every byte a digit: no byte above 9, and none that borrowed.
-      if ((((w + 0x7676767676767676u) | w) & 0x8080808080808080u) == 0) {
-        w = w * 10 + (w >> 8);
-        w = (((w & 0x000000ff000000ffu) * 0x000f424000000064u) +
-             (((w >> 16) & 0x000000ff000000ffu) * 0x0000271000000001u)) >> 32;
-        const std::uint32_t magnitude = std::uint32_t(w);
-        return {std::int32_t(text[0] == '-' ? 0u - magnitude : magnitude), number_error::none};
-      }
-      return {0, number_error::malformed};
-    }
-  }
-  return to_int32(text);
-}
-
 real32_value to_real32(std::string_view text) {
   constexpr real32_value bad{0, number_error::malformed};
   std::size_t i = 0;
