@@ -265,6 +265,7 @@ public:
     const char* const b = in_.buffer.data();
     const std::size_t start = in_.next;
     const std::size_t end = in_.end;
+    const std::size_t room = in_.buffer.size();
     std::size_t n = 0;
     const auto stop_at = [&](std::size_t p) {
       in_.next = p;
@@ -316,8 +317,9 @@ public:
         q = p < end ? to_possible_end(b, p + 1, end) : end;
       }
 
+      const bool plain = p != end && class_of(b[p]) == 0;
       if (after_value) {
-        if (p == end || class_of(b[p]) != 0) {
+        if (!plain) {
           if (p < end && b[p] == '\n') {
             in_.next = p + 1;
             last_ = record_end;
@@ -328,9 +330,9 @@ public:
         }
         after_value = false;  // blanks before the next value: as good as given back
       }
-      if (n == most || p == end || class_of(b[p]) != 0) return stop_at(p);
+      if (n == most || !plain) return stop_at(p);
       if (q == end || !(class_of(b[q]) & ends_value)) return stop_at(p);
-      if (!take(n, std::string_view(b + p, q - p), q + 8 <= in_.buffer.size())) return stop_at(p);
+      if (!take(n, std::string_view(b + p, q - p), q + 8 <= room)) return stop_at(p);
       ++n;
       after_value = true;
       at = q;
