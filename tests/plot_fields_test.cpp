@@ -153,8 +153,8 @@ TEST(integer_field, telling_values) {
 TEST(integer_field, agrees_with_printf) {
   std::mt19937 random(4321);
   std::vector<std::int32_t> values = {INT32_MIN, INT32_MAX, 0, -1};
-  for (std::int32_t p = 1; p <= 1000000000; p *= 10) {
-    for (const std::int32_t v : {p - 1, p, p + 1, -p + 1, -p, -p - 1}) values.push_back(v);
+  for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
+    for (const std::int64_t v : {p - 1, p, p + 1, -p + 1, -p, -p - 1}) values.push_back(std::int32_t(v));
   }
   for (int k = 0; k < 30000; ++k) {
     const std::int32_t v = std::int32_t(random() >> (random() % 32));
