@@ -20,13 +20,6 @@ namespace {
 // on its own reaches it as CR.
 constexpr int record_end = '\n';
 
-constexpr std::array<bool, 256> separator_table = [] {
-  std::array<bool, 256> t{};
-  for (const char c : {' ', '\t', ',', ';', '/', '\r', '\n'}) t[static_cast<unsigned char>(c)] = true;
-  return t;
-}();
-
-bool is_separator(int c) { return separator_table[std::size_t(c)]; }
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
 bool is_line_end(int c) { return c == '\n' || c == '\r'; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -46,6 +39,7 @@ constexpr std::array<std::uint8_t, 256> character_class = [] {
   return t;
 }();
 std::uint8_t class_of(char c) { return character_class[static_cast<unsigned char>(c)]; }
+bool is_separator(int c) { return (character_class[std::size_t(c)] & ends_value) != 0; }
 
 // Eight bytes at a time, for the scans over the buffer that find where a
 // run of blanks or a value ends (and for the last bytes of the buffer where
