@@ -175,11 +175,13 @@ int main(int argc, char** argv) {
         const long long s = lower(i, j);
         const long long a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1),
                         d = node(i, j + 1);
-        const long long cells[2][10] = {
-            {a, b, c, i + 1 < nx ? lower(i + 1, j) + 1 : -1, s + 1, j > 0 ? lower(i, j - 1) + 1 : -1,
-             v_side(i + 1, j), d_side(i, j), h_side(i, j), 0},
-            {a, c, d, j + 1 < ny ? lower(i, j + 1) : -1, i > 0 ? lower(i - 1, j) : -1, s,
-             h_side(i, j + 1), v_side(i, j), d_side(i, j), 0}};
+        const long long right = i + 1 < nx ? lower(i + 1, j) + 1 : -1;
+        const long long below = j > 0 ? lower(i, j - 1) + 1 : -1;
+        const long long above = j + 1 < ny ? lower(i, j + 1) : -1;
+        const long long left = i > 0 ? lower(i - 1, j) : -1;
+        const long long cells[2][9] = {
+            {a, b, c, right, s + 1, below, v_side(i + 1, j), d_side(i, j), h_side(i, j)},
+            {a, c, d, above, left, s, h_side(i, j + 1), v_side(i, j), d_side(i, j)}};
         for (int t = 0; t < 2; ++t) {
           const long long* v = cells[t];
           e.integer(s + t, 4);

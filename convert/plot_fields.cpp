@@ -1,6 +1,5 @@
 #include "convert/plot_fields.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -49,12 +48,12 @@ void write_field(bool negative, std::uint32_t digits, int q, char* out) {
   const char exponent_sign = q < 0 ? '-' : '+';
   if constexpr (words_little_endian) {
     // The five digits are bytes 3 to 7 of the eight-digit word.
-    const std::uint64_t head = ((eight_digits(digits) + 0x3030303030303030u) & 0xffffffffff000000u) |
-                               std::uint64_t('.') << 16 | std::uint64_t('0') << 8 |
+    const std::uint64_t five = (eight_digits(digits) + 0x3030303030303030u) & 0xffffffffff000000u;
+    const std::uint64_t head = five | std::uint64_t('.') << 16 | std::uint64_t('0') << 8 |
                                std::uint64_t(negative ? '-' : ' ');
-    const std::uint32_t tail = std::uint32_t('E') | std::uint32_t(exponent_sign) << 8 |
-                               std::uint32_t(static_cast<unsigned char>(two_digits[2 * e])) << 16 |
-                               std::uint32_t(static_cast<unsigned char>(two_digits[2 * e + 1])) << 24;
+    const auto byte = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)); };
+    const std::uint32_t tail = byte('E') | byte(exponent_sign) << 8 | byte(two_digits[2 * e]) << 16 |
+                               byte(two_digits[2 * e + 1]) << 24;
     std::memcpy(out, &head, 8);
     std::memcpy(out + 8, &tail, 4);
     return;
@@ -215,9 +214,11 @@ void integer_field(std::int32_t n, std::size_t width, char* out) {
     // Eight digits, first one lowest, leading zeros turned into blanks, all
     // in one word: no loop.
     const std::uint64_t digits = eight_digits(magnitude);
-    const unsigned zeros = std::min(unsigned(std::countr_zero(digits | (std::uint64_t(1) << 56))) / 8, 7u);
+    // Bit 56 keeps the last digit, also for zero: at most seven blanks.
+    const unsigned zeros = unsigned(std::countr_zero(digits | (std::uint64_t(1) << 56))) / 8;
     const std::uint64_t blanks = (std::uint64_t(1) << (8 * zeros)) - 1;
-    std::uint64_t word = ((digits + 0x3030303030303030u) & ~blanks) | (0x2020202020202020u & blanks);
+    std::uint64_t word = (digits + 0x3030303030303030u) & ~blanks;
+    word |= 0x2020202020202020u & blanks;
     if (negative && zeros > 0) word ^= std::uint64_t('-' ^ ' ') << (8 * (zeros - 1));
     const std::size_t length = 8 - zeros + (negative ? 1 : 0);
     if (length > width) {

@@ -318,7 +318,9 @@ TEST_F(file_reads, tiny_transfer_buffers) {
     open(content);
     find_connection(1)->buffer.resize(buffer_size);
     std::string seen;
-    const auto text = [&](const fixed_text& t) { seen.append("[").append(t.trimmed()).append("]"); };
+    const auto text = [&](const fixed_text& t) {
+      seen.append("[").append(t.trimmed()).append("]");
+    };
     const auto number = [&](double v) { seen += std::to_string(v) + " "; };
     fixed_text t[5];
     float x = 0, y = 0;

@@ -56,7 +56,9 @@ std::uint64_t load_word(const char* at) {
   std::memcpy(&w, at, sizeof w);
   return w;
 }
-std::uint64_t bytes_below(std::uint64_t w, std::uint8_t limit) { return (w - ones * limit) & ~w & highs; }
+std::uint64_t bytes_below(std::uint64_t w, std::uint8_t limit) {
+  return (w - ones * limit) & ~w & highs;
+}
 std::uint64_t bytes_equal(std::uint64_t w, char c) {
   return bytes_below(w ^ (ones * static_cast<unsigned char>(c)), 1);
 }
@@ -65,12 +67,13 @@ std::size_t lowest_byte(std::uint64_t mask) { return std::size_t(std::countr_zer
 #if defined(__SSE2__)
 // Sixteen bytes at a time where the processor has the instructions for it:
 // one bit a byte, exact for every byte.
-unsigned spaces_in(__m128i w) { return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8(' ')))); }
+unsigned spaces_in(__m128i w) {
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8(' '))));
+}
 unsigned possible_ends_in(__m128i w) {
   const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(w, _mm_set1_epi8(' ')), w);  // up to 32
-  const __m128i punctuation =
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8(',')), _mm_cmpeq_epi8(w, _mm_set1_epi8(';'))),
-                   _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('/')), _mm_cmpeq_epi8(w, _mm_set1_epi8('*'))));
+  const auto is = [&](char c) { return _mm_cmpeq_epi8(w, _mm_set1_epi8(c)); };
+  const __m128i punctuation = _mm_or_si128(_mm_or_si128(is(','), is(';')), _mm_or_si128(is('/'), is('*')));
   return unsigned(_mm_movemask_epi8(_mm_or_si128(controls, punctuation)));
 }
 __m128i load_block(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
@@ -102,7 +105,8 @@ byte_masks masks_of(const char* at) {
 #endif
   if constexpr (words_little_endian) {
     for (; i + 8 <= end; i += 8) {
-      if (const std::uint64_t other = load_word(b + i) ^ (ones * ' ')) return i + lowest_byte(other);
+      if (const std::uint64_t other = load_word(b + i) ^ (ones * ' '))
+        return i + lowest_byte(other);
     }
   }
   while (i < end && b[i] == ' ') ++i;
@@ -126,7 +130,8 @@ inline std::size_t past_spaces(const char* b, std::size_t i, std::size_t end) {
 [[gnu::noinline]] std::size_t to_possible_end_from(const char* b, std::size_t i, std::size_t end) {
 #if defined(__SSE2__)
   for (; i + 16 <= end; i += 16) {
-    if (const unsigned m = possible_ends_in(load_block(b + i))) return i + std::size_t(std::countr_zero(m));
+    if (const unsigned m = possible_ends_in(load_block(b + i)))
+      return i + std::size_t(std::countr_zero(m));
   }
 #endif
   if constexpr (words_little_endian) {
@@ -147,7 +152,8 @@ inline std::size_t past_spaces(const char* b, std::size_t i, std::size_t end) {
 inline std::size_t to_possible_end(const char* b, std::size_t i, std::size_t end) {
 #if defined(__SSE2__)
   if (i + 16 <= end) {
-    if (const unsigned m = possible_ends_in(load_block(b + i))) return i + std::size_t(std::countr_zero(m));
+    if (const unsigned m = possible_ends_in(load_block(b + i)))
+      return i + std::size_t(std::countr_zero(m));
     i += 16;
   }
 #endif
