@@ -6,7 +6,8 @@ written here by a deliberately plain method that shares nothing with the
 program: the decimal coordinates of the node file are rounded to binary32
 with whole-number arithmetic on their exact values, and each binary32 value
 is rounded to five digits, ties to even, the same way. Slow, but simple
-enough to check by eye, and exact.
+enough to check by eye, and exact. The same mesh with CR LF line ends must
+give the same plot file.
 
 Usage: large_mesh_test.py TRI2TEC MAKE_MESH [CELLS]
 """
@@ -129,6 +130,19 @@ def main():
                             % (len(got), len(want), at + 1,
                                got_lines[at] if at < len(got_lines) else b"(none)",
                                want_lines[at] if at < len(want_lines) else b"(none)"))
+        # The same mesh with CR LF line ends gives the same plot file.
+        for name in ("big.e", "big.n"):
+            path = os.path.join(work, name)
+            with open(path, "rb") as f:
+                data = f.read()
+            with open(path, "wb") as f:
+                f.write(data.replace(b"\n", b"\r\n"))
+        os.remove(os.path.join(work, "big.tec"))
+        again = subprocess.run([tri2tec, "big"], cwd=work, capture_output=True, timeout=300)
+        with open(os.path.join(work, "big.tec"), "rb") as f:
+            if again.returncode != 0 or again.stdout != run.stdout or f.read() != got:
+                failures.append("with CR LF line ends: status %d, or another plot file"
+                                % again.returncode)
         if failures:
             print("FAILED:\n" + "\n".join(failures))
             return 1

@@ -254,10 +254,10 @@ public:
   // Stops where the general rules must decide: before a value that is not
   // plain, that the buffer does not hold whole, or that `take` refuses; and
   // after a value, at its separator unless that is blanks before another
-  // plain value, or a line end (which is taken). `separator_left` then says
-  // that the separator is still to be consumed. Blanks passed on the way
-  // are taken, as the general way would take them. Returns the number of
-  // values taken.
+  // plain value, or a line end (LF or CR LF, which is taken). Then
+  // `separator_left` says that the separator is still to be consumed.
+  // Blanks passed on the way are taken, as the general way would take them.
+  // Returns the number of values taken.
   template <class Take>
   std::size_t take_plain_values(std::size_t most, Take&& take, bool& separator_left) {
     separator_left = false;
@@ -320,8 +320,14 @@ public:
       const bool plain = p != end && class_of(b[p]) == 0;
       if (after_value) {
         if (!plain) {
+          std::size_t line_end = 0;  // the length of a line end at p
           if (p < end && b[p] == '\n') {
-            in_.next = p + 1;
+            line_end = 1;
+          } else if (p + 1 < end && b[p] == '\r' && b[p + 1] == '\n') {
+            line_end = 2;
+          }
+          if (line_end != 0) {
+            in_.next = p + line_end;
             last_ = record_end;
             return n;
           }
