@@ -36,9 +36,9 @@ void zeroed_table::prepare(std::size_t bytes, const failure_location& where) {
   }
   // The pages of the next stretch in one request rather than one fault each,
   // which costs several microseconds in a virtual machine. Only the pages
-  // about to be filled: untouched room costs no memory. A system that
-  // cannot do this faults them in as before.
-  // The stretch doubles from 64 KiB to 1 MiB, so that a small mesh stays small.
+  // about to be filled, the stretch doubling from 64 KiB to 1 MiB: untouched
+  // room costs no memory, and a small mesh stays small. A system that cannot
+  // do this faults the pages in as before.
   const std::size_t from = ready_;
   const std::size_t stretch = std::clamp(from, std::size_t(1) << 16, std::size_t(1) << 20);
   ready_ = std::min(size_, page_rounded(std::max(bytes, from + stretch)));
