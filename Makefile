@@ -62,5 +62,10 @@ fuzz:
 	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t; \
 	done
 
+# Wall time and peak memory on synthetic meshes against the floor for the same
+# bytes; not part of the tests.
+bench: build
+	bench/run --build $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

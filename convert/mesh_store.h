@@ -22,14 +22,15 @@ public:
   // Makes at least `bytes` usable; memory that cannot be had ends the run,
   // reported at `where`.
   void reserve(std::size_t bytes, const failure_location& where) {
-    if (bytes > size_) grow(bytes, where);
+    if (bytes > ready_) prepare(bytes, where);
   }
   void* data() const { return data_; }
 
 private:
-  void grow(std::size_t bytes, const failure_location& where);
+  void prepare(std::size_t bytes, const failure_location& where);
   void* data_;
   std::size_t size_;
+  std::size_t ready_ = 0;  // bytes from the start whose pages are in place
 };
 
 struct mesh_store {

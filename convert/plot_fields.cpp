@@ -1,6 +1,8 @@
 #include "convert/plot_fields.h"
 
+#include <array>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,8 +16,48 @@ constexpr double powers_of_ten[] = {1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e
 
 double power_of_ten(int p) { return powers_of_ten[p - lowest_power]; }
 
-// The field for 0.<digits> x 10^q, digits being five decimal digits.
+// "00" to "99".
+constexpr std::array<char, 200> two_digits = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[std::size_t(2 * i)] = char('0' + i / 10);
+    t[std::size_t(2 * i + 1)] = char('0' + i % 10);
+  }
+  return t;
+}();
+
+constexpr std::size_t field_room = 16;  // the widest integer field
+
+constexpr bool words_little_endian = std::endian::native == std::endian::little;
+
+// The eight decimal digits of n < 10^8 as the bytes 0 to 9 of a word, the
+// first digit lowest: each step splits every lane in two with a multiply
+// and shift that divides by 10^k exactly in the lane's range.
+std::uint64_t eight_digits(std::uint32_t n) {
+  std::uint64_t v = (n / 10000) | (std::uint64_t(n % 10000) << 32);              // 2 x 4 digits
+  const std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007f0000007fu;
+  v = hundreds | ((v - hundreds * 100) << 16);                                  // 4 x 2 digits
+  const std::uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000fu;
+  return tens | ((v - tens * 10) << 8);                                         // 8 x 1 digit
+}
+
+// The field for 0.<digits> x 10^q, digits being five decimal digits: on a
+// little-endian machine as two words, bytes 0 to 7 and 8 to 11.
 void write_field(bool negative, std::uint32_t digits, int q, char* out) {
+  const std::size_t e = std::size_t(q < 0 ? -q : q);
+  const char exponent_sign = q < 0 ? '-' : '+';
+  if constexpr (words_little_endian) {
+    // The five digits are bytes 3 to 7 of the eight-digit word.
+    const std::uint64_t five = (eight_digits(digits) + 0x3030303030303030u) & 0xffffffffff000000u;
+    const std::uint64_t head = five | std::uint64_t('.') << 16 | std::uint64_t('0') << 8 |
+                               std::uint64_t(negative ? '-' : ' ');
+    const auto byte = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)); };
+    const std::uint32_t tail = byte('E') | byte(exponent_sign) << 8 | byte(two_digits[2 * e]) << 16 |
+                               byte(two_digits[2 * e + 1]) << 24;
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + 8, &tail, 4);
+    return;
+  }
   out[0] = negative ? '-' : ' ';
   out[1] = '0';
   out[2] = '.';
@@ -24,10 +66,9 @@ void write_field(bool negative, std::uint32_t digits, int q, char* out) {
     digits /= 10;
   }
   out[8] = 'E';
-  out[9] = q < 0 ? '-' : '+';
-  const int e = q < 0 ? -q : q;
-  out[10] = char('0' + e / 10);
-  out[11] = char('0' + e % 10);
+  out[9] = exponent_sign;
+  out[10] = two_digits[2 * e];
+  out[11] = two_digits[2 * e + 1];
 }
 
 // NaN and the infinities; false for a finite value.
@@ -78,6 +119,19 @@ private:
   std::vector<std::uint32_t> limbs_;
 };
 
+// Copies up to 16 bytes with a few fixed-size moves, which may overlap.
+void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 }  // namespace
 
 void exponent_field_exact(float v, char* out) {
@@ -115,26 +169,36 @@ void exponent_field_exact(float v, char* out) {
 }
 
 void exponent_field(float v, char* out) {
-  if (write_special(v, out)) return;
-  const bool negative = std::signbit(v);
-  if (v == 0) return write_field(negative, 0, 0, out);
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  const bool negative = (bits >> 31) != 0;
+  const std::uint32_t biased = (bits >> 23) & 0xff;
+  if (biased == 0xff) {
+    write_special(v, out);
+    return;
+  }
+  if (biased == 0) {  // zero, or a subnormal: rare enough for the long way
+    if ((bits & 0x7fffff) == 0) return write_field(negative, 0, 0, out);
+    return exponent_field_exact(v, out);
+  }
 
-  // |v| in [10^(q-1), 10^q); scaled by 10^(5-q) it lies in [10^4, 10^5).
-  // The scaling is off by a few parts in 10^16 at most, so the rounding is
-  // certain unless the scaled value lies within a hair of a half.
+  // |v| lies in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in
+  // [10^(q-1), 10^q) or, rarely, one decade higher; scaled by 10^(5-q) it
+  // lies in [10^4, 10^5). (e * 78913) >> 18 is floor(e log10 2) for every
+  // binary32 exponent. The scaling is off by a few parts in 10^16 at most,
+  // so the rounding is certain unless the scaled value lies within a hair of
+  // a half.
+  const int e = int(biased) - 127;
+  int q = ((e * 78913) >> 18) + 1;
   const double d = std::fabs(double(v));
-  int binary_exponent;
-  std::frexp(d, &binary_exponent);  // d in [2^(b-1), 2^b)
-  int q = int(std::floor((binary_exponent - 1) * 0.30102999566398120)) + 1;
   double scaled = d * power_of_ten(5 - q);
   if (scaled >= 100000.0) {
     ++q;
     scaled = d * power_of_ten(5 - q);
   }
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;
+  const std::uint32_t whole = std::uint32_t(scaled);
+  const double fraction = scaled - double(whole);
   if (std::fabs(fraction - 0.5) < 1e-6) return exponent_field_exact(v, out);
-  std::uint32_t digits = std::uint32_t(whole) + (fraction > 0.5 ? 1 : 0);
+  std::uint32_t digits = whole + (fraction > 0.5 ? 1 : 0);
   if (digits >= 100000) {
     digits = 10000;
     ++q;
@@ -143,20 +207,60 @@ void exponent_field(float v, char* out) {
 }
 
 void integer_field(std::int32_t n, std::size_t width, char* out) {
-  char text[12];
-  std::size_t at = sizeof text;
+  assert(width >= 1 && width <= field_room);
   const bool negative = n < 0;
   std::uint32_t magnitude = negative ? 0u - std::uint32_t(n) : std::uint32_t(n);
-  do {
-    text[--at] = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (negative) text[--at] = '-';
-  const std::size_t length = sizeof text - at;
-  if (length > width) {
+  if (magnitude < 100000000 && words_little_endian) {
+    // Eight digits, first one lowest, leading zeros turned into blanks, all
+    // in one word: no loop.
+    const std::uint64_t digits = eight_digits(magnitude);
+    // Bit 56 keeps the last digit, also for zero: at most seven blanks.
+    const unsigned zeros = unsigned(std::countr_zero(digits | (std::uint64_t(1) << 56))) / 8;
+    const std::uint64_t blanks = (std::uint64_t(1) << (8 * zeros)) - 1;
+    std::uint64_t word = (digits + 0x3030303030303030u) & ~blanks;
+    word |= 0x2020202020202020u & blanks;
+    if (negative && zeros > 0) word ^= std::uint64_t('-' ^ ' ') << (8 * (zeros - 1));
+    const std::size_t length = 8 - zeros + (negative ? 1 : 0);
+    if (length > width) {
+      std::memset(out, '*', width);
+      return;
+    }
+    // Straight from the word into the field, with overlapping fixed-size
+    // stores: a field put together in memory and read back would stall.
+    if (width >= 8) {
+      std::memcpy(out, "        ", 8);
+      if (length == 9) out[width - 9] = '-';  // eight digits and a sign
+      std::memcpy(out + width - 8, &word, 8);
+    } else if (width >= 4) {
+      const std::uint64_t tail = word >> (8 * (8 - width));  // the last `width` bytes
+      const std::uint32_t head = std::uint32_t(tail);
+      const std::uint32_t rest = std::uint32_t(tail >> (8 * (width - 4)));
+      std::memcpy(out, &head, 4);
+      std::memcpy(out + width - 4, &rest, 4);
+    } else {
+      for (std::size_t i = 0; i < width; ++i) out[i] = char(word >> (8 * (8 - width + i)));
+    }
+    return;
+  }
+
+  // Right-justified in a blank-filled room, two digits at a time.
+  char text[field_room];
+  std::memset(text, ' ', sizeof text);
+  char* at = text + sizeof text;
+  for (; magnitude >= 100; magnitude /= 100) {
+    at -= 2;
+    std::memcpy(at, two_digits.data() + 2 * (magnitude % 100), 2);
+  }
+  if (magnitude >= 10) {
+    at -= 2;
+    std::memcpy(at, two_digits.data() + 2 * magnitude, 2);
+  } else {
+    *--at = char('0' + magnitude);
+  }
+  if (negative) *--at = '-';
+  if (std::size_t(text + sizeof text - at) > width) {
     std::memset(out, '*', width);
     return;
   }
-  std::memset(out, ' ', width - length);
-  std::memcpy(out + width - length, text + at, length);
+  copy_short(out, text + sizeof text - width, width);
 }

@@ -18,6 +18,6 @@ void exponent_field(float v, char* out);
 // simple enough to trust. exponent_field falls back on it for near ties.
 void exponent_field_exact(float v, char* out);
 
-// n in decimal, right-justified in `width` characters; `width` asterisks when
-// it does not fit. No plus sign.
+// n in decimal, right-justified in `width` characters (at most 16);
+// `width` asterisks when it does not fit. No plus sign.
 void integer_field(std::int32_t n, std::size_t width, char* out);

@@ -21,7 +21,7 @@ constexpr failure_location connectivity{74, here, plot_unit};
 constexpr failure_location close{75, here, plot_unit};
 }  // namespace loc
 
-constexpr int values_per_record = 3;
+constexpr std::size_t values_per_record = 3;
 
 // One record, put together here and handed whole to the transfer buffer.
 class record {
@@ -36,13 +36,6 @@ public:
     at_ += width;
     return *this;
   }
-  record& value(float v) {
-    *at_++ = ' ';
-    exponent_field(v, at_);
-    at_ += exponent_field_width;
-    return *this;
-  }
-  bool empty() const { return at_ == chars_; }
   void hand_to(connection& c, const failure_location& where) {
     text("\r\n");
     put(c, chars_, std::size_t(at_ - chars_), where);
@@ -65,31 +58,44 @@ void write_header(connection& c, const mesh_store& mesh) {
   if (c.has_length && !c.at_end) cut_here(c, loc::header);
 }
 
-// x1 y1 x2 | y2 x3 y3 | ...: three values a record, whatever the node.
+// x1 y1 x2 | y2 x3 y3 | ...: three values a record, whatever the node. The
+// coordinate table holds them in just this order.
 void write_coordinates(connection& c, const mesh_store& mesh) {
-  record r;
-  if (mesh.nnode <= 0) return r.hand_to(c, loc::coordinates);
-  int in_record = 0;
-  for (std::int64_t k = 1; k <= mesh.nnode; ++k) {
-    const float* xy = mesh.coordinates(k);
-    for (int i = 0; i < 2; ++i) {
-      r.value(xy[i]);
-      if (++in_record == values_per_record) {
-        r.hand_to(c, loc::coordinates);
-        in_record = 0;
-      }
+  if (mesh.nnode <= 0) return record().hand_to(c, loc::coordinates);
+  constexpr std::size_t value_width = 1 + exponent_field_width;
+  const auto fill = [](char* r, const float* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i, r += value_width) {
+      r[0] = ' ';
+      exponent_field(v[i], r + 1);
     }
+    std::memcpy(r, "\r\n", 2);
+  };
+  const float* v = mesh.coordinates(1);
+  const std::size_t values = 2 * std::size_t(mesh.nnode);
+  char r[values_per_record * value_width + 2];
+  std::size_t k = 0;
+  for (; k + values_per_record <= values; k += values_per_record) {
+    fill(r, v + k, values_per_record);
+    put(c, r, sizeof r, loc::coordinates);
   }
-  if (!r.empty()) r.hand_to(c, loc::coordinates);
+  if (k < values) {
+    fill(r, v + k, values - k);
+    put(c, r, (values - k) * value_width + 2, loc::coordinates);
+  }
 }
 
 void write_connectivity(connection& c, const mesh_store& mesh) {
-  record r;
-  if (mesh.ncell <= 0) return r.hand_to(c, loc::connectivity);
+  if (mesh.ncell <= 0) return record().hand_to(c, loc::connectivity);
+  constexpr std::size_t corner_width = 1 + node_number_width;
+  char r[3 * corner_width + 2];
   for (std::int64_t k = 1; k <= mesh.ncell; ++k) {
     const std::int32_t* corner = mesh.corners(k);
-    for (int i = 0; i < 3; ++i) r.text(" ").field(corner[i], node_number_width);
-    r.hand_to(c, loc::connectivity);
+    for (std::size_t i = 0; i < 3; ++i) {
+      r[i * corner_width] = ' ';
+      integer_field(corner[i], node_number_width, r + i * corner_width + 1);
+    }
+    std::memcpy(r + 3 * corner_width, "\r\n", 2);
+    put(c, r, sizeof r, loc::connectivity);
   }
 }
 

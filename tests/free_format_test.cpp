@@ -302,6 +302,68 @@ TEST_F(file_reads, values_across_buffer_edges) {
   }
 }
 
+// Every value, CR LF pair and repeat count cut by a refill somewhere: the
+// same records through transfer buffers of 1, 2, 3 and 7 bytes read exactly
+// as through a full one.
+TEST_F(file_reads, tiny_transfer_buffers) {
+  const std::string content =
+      "  12:  0.500000  1.25e+00   1\r\n"
+      "7: 4 0 5 1 -1 2 9 9 9 0.5\n"
+      "2*'a b' 3*7 2*\n"
+      "123456789012345678901234567890123456789x 2*-1.5 7\n"
+      "'it''s', 1.0+5;-2147483647\n"
+      "3*abc 2*\"q\"! 16\n"
+      "last 1 2";
+  const auto read_all = [&](std::size_t buffer_size) {
+    open(content);
+    find_connection(1)->buffer.resize(buffer_size);
+    std::string seen;
+    const auto text = [&](const fixed_text& t) {
+      seen.append("[").append(t.trimmed()).append("]");
+    };
+    const auto number = [&](double v) { seen += std::to_string(v) + " "; };
+    fixed_text t[5];
+    float x = 0, y = 0;
+    std::int32_t n[7] = {};
+    free_format_read(1, here, {text_item(t[0]), real_item(x), real_item(y), integer_item(n[0])});
+    text(t[0]), number(x), number(y), number(n[0]);
+    cell c;
+    read_cell(c);
+    text(c.label);
+    for (const std::int32_t v : c.n) number(v);
+    free_format_read(1, here,
+                     {text_item(t[0]), text_item(t[1]), integer_item(n[0]), integer_item(n[1]),
+                      integer_item(n[2]), integer_item(n[3]), integer_item(n[4])});
+    text(t[0]), text(t[1]);
+    for (int i = 0; i < 5; ++i) number(n[i]);
+    free_format_read(1, here, {text_item(t[0]), real_item(x), real_item(y), integer_item(n[0])});
+    text(t[0]), number(x), number(y), number(n[0]);
+    free_format_read(1, here, {text_item(t[0]), real_item(x), integer_item(n[0])});
+    text(t[0]), number(x), number(n[0]);
+    free_format_read(1, here,
+                     {text_item(t[0]), text_item(t[1]), text_item(t[2]), text_item(t[3]),
+                      text_item(t[4])});
+    for (const fixed_text& v : t) text(v);
+    free_format_read(1, here, {text_item(t[0]), integer_item(n[0]), integer_item(n[1])});
+    text(t[0]), number(n[0]), number(n[1]);
+    disconnect_file(1, here);
+    return seen;
+  };
+  const std::string full = read_all(transfer_size);
+  EXPECT_EQ(full,
+            "[12:]0.500000 1.250000 1.000000 "
+            "[7:]4.000000 0.000000 5.000000 1.000000 -1.000000 2.000000 "
+            "[a b][a b]7.000000 7.000000 7.000000 0.000000 0.000000 "
+            "[12345678901234567890123456789012]-1.500000 -1.500000 7.000000 "
+            "[it's]100000.000000 -2147483647.000000 "
+            "[abc][abc][abc][q][q]"
+            "[last]1.000000 2.000000 ");
+  for (const std::size_t size : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7)}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(read_all(size), full);
+  }
+}
+
 struct argument_case {
   std::string text;
   std::string root;  // "KEEP": the destination keeps what it held

@@ -4,9 +4,14 @@
 
 #include <bit>
 #include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +47,33 @@ TEST(to_int32, refused) {
   }
   // A bad character after too many digits is still a bad integer.
   EXPECT_EQ(to_int32("99999999999x").error, number_error::malformed);
+}
+
+// In a buffer, followed by bytes that are no part of it: the same results
+// as to_int32, whatever follows.
+TEST(to_int32_padded, agrees_with_to_int32) {
+  std::vector<std::string> texts = {"0", "-0", "+0", "7", "-7", "12345678", "-12345678", "+99999999",
+                                    "123456789", "00000001", "1.0", "12:", "", "+", "-", "--1", "1-",
+                                    "x", "1 ", "/1", "9a", "a9", "0x10", "2147483647", "2147483648",
+                                    "-2147483648", "00000000000000000000000007"};
+  std::mt19937 random(7);
+  for (int k = 0; k < 20000; ++k) {
+    std::string t;
+    if (k % 3 == 0) t += "-+"[k % 2];
+    const int length = int(random() % 10);
+    for (int i = 0; i < length; ++i) t += char(random() % 8 == 0 ? random() % 256 : '0' + random() % 10);
+    texts.push_back(t);
+  }
+  for (const std::string& text : texts) {
+    for (const char after : {' ', '9', '\n', '\xff', '\0'}) {
+      SCOPED_TRACE(testing::Message() << '"' << text << "\" followed by " << int(after));
+      std::string buffer = text + std::string(16, after);
+      const int32_value want = to_int32(text);
+      const int32_value got = to_int32_padded(std::string_view(buffer.data(), text.size()));
+      ASSERT_EQ(got.error, want.error);
+      ASSERT_EQ(got.value, want.value);
+    }
+  }
 }
 
 struct real_case {
@@ -131,6 +163,29 @@ TEST(to_real32, every_digit_counts) {
   std::string tie = "16777217." + std::string(100000, '0');
   EXPECT_EQ(to_real32(tie).value, 16777216.0f);
   EXPECT_EQ(to_real32(tie + "1").value, 16777218.0f);
+}
+
+// The places where the nearest binary32 changes are the midpoints between
+// neighbouring binary32 values. Around a sample of them, written with
+// fewer digits (so just off the midpoint, either side) and with every digit
+// (exactly on it: ties to even), the conversion must agree with strtof.
+TEST(to_real32, agrees_with_strtof_around_midpoints) {
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<std::uint32_t> normal_bits(0x00800000u, 0x7f7ffffeu);
+  std::uniform_int_distribution<std::uint32_t> moderate_bits(0x1e000000u, 0x62000000u);  // 1e-19 to 6e20
+  for (int k = 0; k < 20000; ++k) {
+    const float below = std::bit_cast<float>(k % 2 ? normal_bits(random) : moderate_bits(random));
+    const double midpoint =
+        (double(below) + double(std::nextafter(below, std::numeric_limits<float>::infinity()))) / 2;
+    for (const int digits : {6, 8, 9, 12, 16, 17, 19, 25, 120}) {
+      char text[200];
+      std::snprintf(text, sizeof text, "%.*e", digits - 1, midpoint);
+      SCOPED_TRACE(text);
+      const real32_value r = to_real32(text);
+      ASSERT_EQ(r.error, number_error::none);
+      ASSERT_EQ(bits(r.value), bits(std::strtof(text, nullptr)));
+    }
+  }
 }
 
 TEST(find_repeat_count, recognises_digits_and_asterisk) {

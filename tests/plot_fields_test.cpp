@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -144,6 +145,29 @@ TEST(integer_field, telling_values) {
   for (const integer_case& c : integer_cases) {
     SCOPED_TRACE(c.n);
     EXPECT_EQ(integer(c.n, c.width), c.field);
+  }
+}
+
+// Every digit count and sign, in every width the program writes, against
+// printf's right-justified decimal.
+TEST(integer_field, agrees_with_printf) {
+  std::mt19937 random(4321);
+  std::vector<std::int32_t> values = {INT32_MIN, INT32_MAX, 0, -1};
+  for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
+    for (const std::int64_t v : {p - 1, p, p + 1, -p + 1, -p, -p - 1}) values.push_back(std::int32_t(v));
+  }
+  for (int k = 0; k < 30000; ++k) {
+    const std::int32_t v = std::int32_t(random() >> (random() % 32));
+    values.push_back(k % 2 ? v : -v);
+  }
+  for (const std::int32_t n : values) {
+    for (const std::size_t width : {std::size_t(7), std::size_t(8), std::size_t(11)}) {
+      SCOPED_TRACE(testing::Message() << n << " in " << width);
+      char text[32];
+      std::snprintf(text, sizeof text, "%*d", int(width), n);
+      const std::string want = std::strlen(text) > width ? std::string(width, '*') : text;
+      ASSERT_EQ(integer(n, width), want);
+    }
   }
 }
 

@@ -48,6 +48,8 @@ std::string_view connection::trimmed_name() const {
 }
 
 connection* find_connection(int number) {
+  // The file connection, entered after the standard ones, is asked for most.
+  if (!table.empty() && table.back()->number == number) return table.back().get();
   for (const auto& c : table)
     if (c->number == number) return c.get();
   return nullptr;

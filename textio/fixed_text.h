@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 inline constexpr std::size_t text_width = 32;
@@ -18,6 +19,22 @@ inline std::string_view trim_blanks(std::string_view text) {
 // Stores `text` into `width` characters: cut when longer, blank-filled when shorter.
 inline void store_text(char* into, std::size_t width, std::string_view text) {
   const std::size_t n = std::min(width, text.size());
+  if (width == text_width && n <= 16) {
+    // The common case, a short label into a name-sized text, with fixed-size
+    // moves that may overlap instead of two calls.
+    std::memset(into, ' ', text_width);
+    const char* from = text.data();
+    if (n >= 8) {
+      std::memcpy(into, from, 8);
+      std::memcpy(into + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(into, from, 4);
+      std::memcpy(into + n - 4, from + n - 4, 4);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) into[i] = from[i];
+    }
+    return;
+  }
   std::copy_n(text.data(), n, into);
   std::fill(into + n, into + width, ' ');
 }

@@ -1,6 +1,8 @@
 #include "textio/free_format.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -8,26 +10,162 @@
 #include "textio/connection.h"
 #include "textio/number_values.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // LF, a CR LF pair and the end of a source all reach the reader as LF. A CR
 // on its own reaches it as CR.
 constexpr int record_end = '\n';
 
-constexpr std::array<bool, 256> separator_table = [] {
-  std::array<bool, 256> t{};
-  for (const char c : {' ', '\t', ',', ';', '/', '\r', '\n'}) t[static_cast<unsigned char>(c)] = true;
-  return t;
-}();
-
-bool is_separator(int c) { return separator_table[std::size_t(c)]; }
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
 bool is_line_end(int c) { return c == '\n' || c == '\r'; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_quote(int c) { return c == '\'' || c == '"'; }
 
+// Classes of the bytes, for the loops that look at every character.
+// A byte of class 0 is plain: it can begin and continue an undelimited value.
+enum : std::uint8_t { ends_value = 1, blank = 2, asterisk = 4, quote = 8 };
+constexpr std::array<std::uint8_t, 256> character_class = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (const char c : {' ', '\t', ',', ';', '/', '\r', '\n'}) t[static_cast<unsigned char>(c)] = ends_value;
+  t[' '] |= blank;
+  t['\t'] |= blank;
+  t['*'] = asterisk;
+  t['\''] = quote;
+  t['"'] = quote;
+  return t;
+}();
+std::uint8_t class_of(char c) { return character_class[static_cast<unsigned char>(c)]; }
+bool is_separator(int c) { return (character_class[std::size_t(c)] & ends_value) != 0; }
+
+// Eight bytes at a time, for the scans over the buffer that find where a
+// run of blanks or a value ends (and for the last bytes of the buffer where
+// sixteen at a time are to be had): no branch per character, so the end of a
+// short run costs no mispredicted jump. A mask has the high bit of each
+// byte that matches set; only its lowest marked byte is sure to match (a
+// borrow can mark bytes above it), and that is the one the scans want.
+constexpr bool words_little_endian = std::endian::native == std::endian::little;
+constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t highs = 0x8080808080808080u;
+
+std::uint64_t load_word(const char* at) {
+  std::uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+std::uint64_t bytes_below(std::uint64_t w, std::uint8_t limit) {
+  return (w - ones * limit) & ~w & highs;
+}
+std::uint64_t bytes_equal(std::uint64_t w, char c) {
+  return bytes_below(w ^ (ones * static_cast<unsigned char>(c)), 1);
+}
+std::size_t lowest_byte(std::uint64_t mask) { return std::size_t(std::countr_zero(mask)) / 8; }
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time where the processor has the instructions for it:
+// one bit a byte, exact for every byte.
+unsigned spaces_in(__m128i w) {
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8(' '))));
+}
+unsigned possible_ends_in(__m128i w) {
+  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(w, _mm_set1_epi8(' ')), w);  // up to 32
+  const auto is = [&](char c) { return _mm_cmpeq_epi8(w, _mm_set1_epi8(c)); };
+  const __m128i punctuation = _mm_or_si128(_mm_or_si128(is(','), is(';')), _mm_or_si128(is('/'), is('*')));
+  return unsigned(_mm_movemask_epi8(_mm_or_si128(controls, punctuation)));
+}
+__m128i load_block(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// Sixty-four bytes, one bit a byte: the blanks, and the bytes that may end a
+// value (as possible_ends_in).
+struct byte_masks {
+  std::uint64_t spaces;
+  std::uint64_t ends;
+};
+byte_masks masks_of(const char* at) {
+  byte_masks m{0, 0};
+  for (int k = 0; k < 4; ++k) {
+    const __m128i w = load_block(at + 16 * k);
+    m.spaces |= std::uint64_t(spaces_in(w)) << (16 * k);
+    m.ends |= std::uint64_t(possible_ends_in(w)) << (16 * k);
+  }
+  return m;
+}
+#endif
+
+// The first byte of [i, end) that is no blank (' '), or end.
+[[gnu::noinline]] std::size_t past_spaces_from(const char* b, std::size_t i, std::size_t end) {
+#if defined(__SSE2__)
+  for (; i + 16 <= end; i += 16) {
+    if (const unsigned other = ~spaces_in(load_block(b + i)) & 0xffffu)
+      return i + std::size_t(std::countr_zero(other));
+  }
+#endif
+  if constexpr (words_little_endian) {
+    for (; i + 8 <= end; i += 8) {
+      if (const std::uint64_t other = load_word(b + i) ^ (ones * ' '))
+        return i + lowest_byte(other);
+    }
+  }
+  while (i < end && b[i] == ' ') ++i;
+  return i;
+}
+// The same, with the first block in line: most runs of blanks are short.
+inline std::size_t past_spaces(const char* b, std::size_t i, std::size_t end) {
+#if defined(__SSE2__)
+  if (i + 16 <= end) {
+    if (const unsigned other = ~spaces_in(load_block(b + i)) & 0xffffu)
+      return i + std::size_t(std::countr_zero(other));
+    i += 16;
+  }
+#endif
+  return past_spaces_from(b, i, end);
+}
+
+// The first byte of [i, end) that may end an undelimited value: a control
+// character (only TAB, CR and LF separate, the others are plain), a comma,
+// semicolon or slash, or an asterisk (which can end a repeat count); or end.
+[[gnu::noinline]] std::size_t to_possible_end_from(const char* b, std::size_t i, std::size_t end) {
+#if defined(__SSE2__)
+  for (; i + 16 <= end; i += 16) {
+    if (const unsigned m = possible_ends_in(load_block(b + i)))
+      return i + std::size_t(std::countr_zero(m));
+  }
+#endif
+  if constexpr (words_little_endian) {
+    for (; i + 8 <= end; i += 8) {
+      const std::uint64_t w = load_word(b + i);
+      const std::uint64_t m = bytes_below(w, ' ' + 1) | bytes_equal(w, ',') | bytes_equal(w, ';') |
+                              bytes_equal(w, '/') | bytes_equal(w, '*');
+      if (m != 0) return i + lowest_byte(m);
+    }
+  }
+  for (; i < end; ++i) {
+    const unsigned char c = static_cast<unsigned char>(b[i]);
+    if (c <= ' ' || c == ',' || c == ';' || c == '/' || c == '*') break;
+  }
+  return i;
+}
+// The same, with the first block in line: most values are short.
+inline std::size_t to_possible_end(const char* b, std::size_t i, std::size_t end) {
+#if defined(__SSE2__)
+  if (i + 16 <= end) {
+    if (const unsigned m = possible_ends_in(load_block(b + i)))
+      return i + std::size_t(std::countr_zero(m));
+    i += 16;
+  }
+#endif
+  return to_possible_end_from(b, i, end);
+}
+
 // Takes characters one at a time from a connection's transfer buffer, with
 // one character of look-back.
+//
+// The fast paths work on the unread bytes in the buffer and leave to
+// take_slow what is rare: a CR (which may pair with an LF after it), and
+// the end of the buffer (a refill, or the end of the source).
 class scanner {
 public:
   scanner(connection& in, const failure_location& where) : in_(in), where_(where) {}
@@ -53,12 +191,162 @@ public:
   // The character taken last, also when given back, was LF or CR.
   bool at_record_end() const { return is_line_end(last_); }
 
+  // Takes blanks and TABs and gives back the first other character.
   void skip_blanks() {
+    if (pushed_back_) {
+      if (!is_blank(last_)) return;
+      pushed_back_ = false;
+    }
+    const char* b = in_.buffer.data();
+    std::size_t i = past_spaces(b, in_.next, in_.end);
+    while (i < in_.end && (class_of(b[i]) & blank)) ++i;
+    in_.next = i;
     int c;
-    do c = take();
-    while (is_blank(c));
+    if (i < in_.end && b[i] != '\r') {
+      in_.next = i + 1;
+      c = last_ = static_cast<unsigned char>(b[i]);
+    } else {
+      do c = take();
+      while (is_blank(c));
+    }
     give_back();
   }
+
+  // The characters of a value that began with the character just taken (no
+  // separator, so it came from the buffer and stands right before `next`),
+  // up to the next separator, which is left to be taken. With
+  // `stop_at_asterisk`, an asterisk ends the text as well, and a second call
+  // goes on past it with the same value.
+  //
+  // The text is valid until the next character is taken. It lies in the
+  // transfer buffer unless the value ran across a refill; then it is
+  // gathered in `spilled`, which keeps its room between reads.
+  void begin_value() {
+    mark_ = in_.next - 1;
+    spilled_.clear();
+  }
+  std::string_view gather_value(bool stop_at_asterisk = false) {
+    const std::uint8_t stop = stop_at_asterisk ? ends_value | asterisk : ends_value;
+    for (;;) {
+      const char* b = in_.buffer.data();
+      std::size_t i = to_possible_end(b, in_.next, in_.end);
+      while (i < in_.end && !(class_of(b[i]) & stop)) ++i;
+      in_.next = i;
+      if (i < in_.end || in_.memory) break;
+      // The buffer is about to be reused: keep what it holds of the value.
+      spilled_.append(b + mark_, i - mark_);
+      mark_ = 0;
+      if (refill(in_, where_) == 0) break;
+    }
+    const std::string_view here(in_.buffer.data() + mark_, in_.next - mark_);
+    if (spilled_.empty()) return here;
+    spilled_.append(here);
+    mark_ = in_.next;
+    return spilled_;
+  }
+
+  // The quick way through the common case: up to `most` values, each of
+  // them blanks and then a plain value (no quote, asterisk or control
+  // character but the separators) that a separator ends within the buffer.
+  // Each value is handed to `take(index, text, padded)`, which may refuse
+  // it; `padded` says that eight bytes past the end of the text may be read.
+  //
+  // Stops where the general rules must decide: before a value that is not
+  // plain, that the buffer does not hold whole, or that `take` refuses; and
+  // after a value, at its separator unless that is blanks before another
+  // plain value, or a line end (LF or CR LF, which is taken). Then
+  // `separator_left` says that the separator is still to be consumed.
+  // Blanks passed on the way are taken, as the general way would take them.
+  // Returns the number of values taken.
+  template <class Take>
+  std::size_t take_plain_values(std::size_t most, Take&& take, bool& separator_left) {
+    separator_left = false;
+    if (pushed_back_ || at_record_end()) return 0;
+    const char* const b = in_.buffer.data();
+    const std::size_t start = in_.next;
+    const std::size_t end = in_.end;
+    const std::size_t room = in_.buffer.size();
+    std::size_t n = 0;
+    const auto stop_at = [&](std::size_t p) {
+      in_.next = p;
+      // What was taken last is a blank or the end of a value, never a line end.
+      if (p != start) last_ = static_cast<unsigned char>(b[p - 1]);
+      return n;
+    };
+    bool after_value = false;  // the blanks now passed separate a value taken from the next
+    std::size_t at = start;    // where the blanks (if any) begin
+#if defined(__SSE2__)
+    // Sixty-four bytes classified at once; most records need one such window.
+    byte_masks window{};
+    std::size_t base = 0;
+    bool in_window = false;
+#endif
+    for (;;) {
+      std::size_t p;  // the first byte after the blanks
+      std::size_t q;  // the first byte after p that may end a value
+#if defined(__SSE2__)
+      if (!in_window || at - base >= 64) {
+        in_window = at + 64 <= end;
+        if (in_window) {
+          base = at;
+          window = masks_of(b + at);
+        }
+      }
+      if (in_window) {
+        const std::uint64_t others = ~window.spaces & (~std::uint64_t(0) << (at - base));
+        if (others == 0) {  // blanks to the end of the window
+          at = base + 64;
+          continue;
+        }
+        const unsigned pi = unsigned(std::countr_zero(others));
+        const std::uint64_t ends = window.ends & (~std::uint64_t(1) << pi);
+        p = base + pi;
+        if (ends != 0) {
+          q = base + unsigned(std::countr_zero(ends));
+        } else if (pi != 0) {  // the value runs on past the window: a window from its start
+          at = p;
+          in_window = false;
+          continue;
+        } else {
+          q = to_possible_end(b, p + 1, end);
+        }
+      } else
+#endif
+      {
+        p = past_spaces(b, at, end);
+        q = p < end ? to_possible_end(b, p + 1, end) : end;
+      }
+
+      const bool plain = p != end && class_of(b[p]) == 0;
+      if (after_value) {
+        if (!plain) {
+          std::size_t line_end = 0;  // the length of a line end at p
+          if (p < end && b[p] == '\n') {
+            line_end = 1;
+          } else if (p + 1 < end && b[p] == '\r' && b[p + 1] == '\n') {
+            line_end = 2;
+          }
+          if (line_end != 0) {
+            in_.next = p + line_end;
+            last_ = record_end;
+            return n;
+          }
+          separator_left = true;
+          return stop_at(p);
+        }
+        after_value = false;  // blanks before the next value: as good as given back
+      }
+      if (n == most || !plain) return stop_at(p);
+      if (q == end || !(class_of(b[q]) & ends_value)) return stop_at(p);
+      if (!take(n, std::string_view(b + p, q - p), q + 8 <= room)) return stop_at(p);
+      ++n;
+      after_value = true;
+      at = q;
+    }
+  }
+
+  // The value gathered last stopped at an asterisk.
+  bool at_asterisk() const { return in_.next < in_.end && in_.buffer[in_.next] == '*'; }
 
   // The end of a read: the rest of the record is never looked at. Running
   // into the end of a file here means the last record had more on it than
@@ -102,10 +390,14 @@ private:
   const failure_location& where_;
   int last_ = 0;
   bool pushed_back_ = false;
+  std::size_t mark_ = 0;  // where the value being gathered begins in the buffer
+  static std::string spilled_;
 };
+std::string scanner::spilled_;
 
-// The characters of the value being read. Kept between reads only to keep
-// its room; its content never carries over.
+// The text of a delimited value, and of a text value that a repeat count
+// hands on to later items. Kept between reads only to keep its room; its
+// content never carries over.
 std::string value_text;
 
 const char* kind_name(item_kind kind) {
@@ -134,25 +426,47 @@ public:
   free_format_reader(connection& in, const failure_location& where) : s_(in, where) {}
 
   void read(std::initializer_list<item> items) {
-    for (const item& it : items) {
-      ++item_number_;
-      if (repeat_left_ > 0) {
-        take_repeated(it);
-        continue;
+    const item* const list = items.begin();
+    const std::size_t count = items.size();
+    for (std::size_t k = 0; k < count;) {
+      if (repeat_left_ == 0 && !complete_) {
+        bool separator_left = false;
+        const std::size_t n = s_.take_plain_values(
+            count - k,
+            [&](std::size_t at, std::string_view v, bool padded) {
+              return store_plain(list[k + at], v, padded);
+            },
+            separator_left);
+        if (n > 0) {
+          item_number_ += std::int32_t(n);
+          k += n;
+          comma_seen_ = false;
+          if (separator_left) consume_separator();
+          continue;
+        }
       }
-      if (complete_) continue;
-      if (!position_on_value()) continue;
-      const value_outcome v = read_value(it);
-      if (v.repeat > 1) {
-        repeat_left_ = v.repeat - 1;
-        repeat_null_ = v.null;
-        repeat_kind_ = it.kind;
-      }
+      read_item(list[k++]);
     }
     if (!s_.at_record_end()) s_.skip_rest_of_record();
   }
 
 private:
+  void read_item(const item& it) {
+    ++item_number_;
+    if (repeat_left_ > 0) {
+      take_repeated(it);
+      return;
+    }
+    if (complete_) return;
+    if (!position_on_value()) return;
+    const value_outcome v = read_value(it);
+    if (v.repeat > 1) {
+      repeat_left_ = v.repeat - 1;
+      repeat_null_ = v.null;
+      repeat_kind_ = it.kind;
+    }
+  }
+
   [[noreturn]] void fail(const char* format) {
     fail_run(s_.where(), with_item(format, item_number_));
   }
@@ -234,6 +548,28 @@ private:
     return !complete_;
   }
 
+  // A plain value, for an item that takes it as it stands: false for a
+  // number that does not convert (a repeat count, or a failure that the
+  // general way reports).
+  static bool store_plain(const item& it, std::string_view v, bool padded) {
+    switch (it.kind) {
+    case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, v); return true;
+    case item_kind::integer: {
+      const int32_value n = padded ? to_int32_padded(v) : to_int32(v);
+      if (n.error != number_error::none) return false;
+      *static_cast<std::int32_t*>(it.destination) = n.value;
+      return true;
+    }
+    case item_kind::real: {
+      const real32_value r = to_real32(v);
+      if (r.error != number_error::none) return false;
+      *static_cast<float*>(it.destination) = r.value;
+      return true;
+    }
+    }
+    return false;
+  }
+
   value_outcome read_value(const item& it) {
     const int c = s_.take();
     if (is_separator(c)) {
@@ -241,7 +577,8 @@ private:
       consume_separator();
       return {.null = true};
     }
-    value_outcome v = it.kind == item_kind::text ? read_text(c) : read_number(it.kind, c);
+    if (it.kind == item_kind::text) return read_text(it, c);
+    const value_outcome v = read_number(it.kind);
     if (!v.null) store(it);
     return v;
   }
@@ -252,21 +589,22 @@ private:
     return count;
   }
 
-  value_outcome read_text(int c) {
-    value_text.clear();
+  // A text is stored as soon as it is complete: an undelimited one lies in
+  // the transfer buffer, which the separator after it may refill. One that
+  // a repeat count hands on to later items is kept in value_text.
+  value_outcome read_text(const item& it, int c) {
     if (is_quote(c)) {
       read_delimited(c);
+      store(it);
       return {};
     }
+    s_.begin_value();
     if (is_digit(c)) {
-      do {
-        value_text.push_back(char(c));
-        c = s_.take();
-      } while (is_digit(c));
-      if (c == '*') {
-        const repeat_prefix r = find_repeat_count(value_text + '*');
+      const std::string_view digits = s_.gather_value(true);
+      if (s_.at_asterisk() && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+        const repeat_prefix r = find_repeat_count(std::string(digits) + '*');
         value_outcome v{.repeat = checked_repeat(r.count)};
-        value_text.clear();
+        s_.take();  // the asterisk
         c = s_.take();
         if (is_separator(c)) {
           s_.give_back();
@@ -274,29 +612,27 @@ private:
           v.null = true;
         } else if (is_quote(c)) {
           read_delimited(c);
+          store(it);
         } else {
-          read_undelimited(c);
+          s_.begin_value();
+          text_ = s_.gather_value();
+          if (v.repeat > 1) text_ = value_text.assign(text_);
+          store(it);
+          consume_separator();
         }
         return v;
       }
     }
-    read_undelimited(c);
-    return {};
-  }
-
-  // Characters up to the next separator, which belongs to the separator rules.
-  void read_undelimited(int c) {
-    while (!is_separator(c)) {
-      value_text.push_back(char(c));
-      c = s_.take();
-    }
-    s_.give_back();
+    text_ = s_.gather_value();
+    store(it);
     consume_separator();
+    return {};
   }
 
   // A text in quotes may hold blanks, commas and slashes, and runs on over
   // record ends; a doubled quote stands for one.
   void read_delimited(int quote) {
+    value_text.clear();
     int c;
     for (;;) {
       c = s_.take();
@@ -308,6 +644,7 @@ private:
       }
       value_text.push_back(char(c));
     }
+    text_ = value_text;
     if (c == '!') {  // not a separator: it begins whatever is read next
       s_.give_back();
       return;
@@ -317,44 +654,49 @@ private:
     consume_separator();
   }
 
-  // Gathers the whole value up to its separator, so that a text like 12x
-  // reaches number values whole and gets its own report.
-  value_outcome read_number(item_kind kind, int c) {
-    value_text.clear();
-    do {
-      value_text.push_back(char(c));
-      c = s_.take();
-    } while (!is_separator(c));
-    s_.give_back();
-
+  // Takes the whole value up to its separator, so that a text like 12x
+  // reaches number values whole and gets its own report. A repeat count is
+  // looked for only in a text that is no number: no number holds an asterisk.
+  value_outcome read_number(item_kind kind) {
+    s_.begin_value();
+    std::string_view text = s_.gather_value();
     value_outcome v;
-    std::string_view text = value_text;
-    if (const repeat_prefix r = find_repeat_count(text); r.digits > 0) {
+    if (!convert(kind, text)) {
+      const repeat_prefix r = find_repeat_count(text);
+      if (r.digits == 0) fail(bad_number_message(kind));
       v.repeat = checked_repeat(r.count);
       text.remove_prefix(r.digits + 1);
       v.null = text.empty();
-    }
-    if (!v.null) {
-      if (kind == item_kind::integer) {
-        const int32_value n = to_int32(text);
-        if (n.error == number_error::malformed) fail("Bad integer for item %d in list input");
-        if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
-        integer_ = n.value;
-      } else {
-        const real32_value r = to_real32(text);
-        if (r.error != number_error::none) fail("Bad real number in item %d of list input");
-        real_ = r.value;
-      }
+      if (!v.null && !convert(kind, text)) fail(bad_number_message(kind));
     }
     consume_separator();
     return v;
+  }
+
+  static const char* bad_number_message(item_kind kind) {
+    return kind == item_kind::integer ? "Bad integer for item %d in list input"
+                                      : "Bad real number in item %d of list input";
+  }
+
+  // Converts into integer_ or real_; false when the text is malformed. An
+  // integer too large for any sign ends the read at once.
+  bool convert(item_kind kind, std::string_view text) {
+    if (kind == item_kind::integer) {
+      const int32_value n = to_int32(text);
+      if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
+      integer_ = n.value;
+      return n.error == number_error::none;
+    }
+    const real32_value r = to_real32(text);
+    real_ = r.value;
+    return r.error == number_error::none;
   }
 
   // Gives the latest value (or the repeated one) to the item.
   void store(const item& it) {
     switch (it.kind) {
     case item_kind::text:
-      store_text(static_cast<char*>(it.destination), it.width, value_text);
+      store_text(static_cast<char*>(it.destination), it.width, text_);
       break;
     case item_kind::integer: *static_cast<std::int32_t*>(it.destination) = integer_; break;
     case item_kind::real: *static_cast<float*>(it.destination) = real_; break;
@@ -368,6 +710,7 @@ private:
   std::uint32_t repeat_left_ = 0; // items still to take the repeated value
   bool repeat_null_ = false;
   item_kind repeat_kind_ = item_kind::text;
+  std::string_view text_;         // the latest text value
   std::int32_t integer_ = 0;      // the latest integer value
   float real_ = 0;                // the latest real value
 };

@@ -1,8 +1,11 @@
 #include "textio/number_values.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -36,6 +39,48 @@ long long decimal_exponent(std::string_view mantissa, char sign, std::string_vie
   return exponent + position;
 }
 
+// The doubles nearest to 10^-64 to 10^64 (those up to 10^22 are exact).
+constexpr int table_power = 64;
+constexpr double powers_of_ten[] = {
+    1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58, 1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52,
+    1e-51, 1e-50, 1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39,
+    1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
+    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
+    1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2,
+    1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18,
+    1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33,
+    1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48,
+    1e49, 1e50, 1e51, 1e52, 1e53, 1e54, 1e55, 1e56, 1e57, 1e58, 1e59, 1e60, 1e61, 1e62, 1e63,
+    1e64};
+
+// The nearest binary32 to w x 10^q by way of a double, where that is certain
+// to be the nearest to the exact value; false where it is not, and the
+// exact method must decide.
+//
+// With w exact (at most 19 digits), the double d = w x 10^q is at most about
+// 1.5 units of its last place from the exact value (one rounding each to make
+// w and 10^q doubles, and one in the product). Narrowing d to binary32
+// rounds a second time, which goes wrong only where a binary32 midpoint (the
+// only places where the nearest binary32 changes) lies between d and the
+// exact value. So d is used only when no midpoint lies within 8 units of its
+// last place, and only in the range of normal binary32 values. One multiply
+// and no division: the conversion of the next value need not wait for it.
+bool quick_binary32(std::uint64_t w, int q, float& out) {
+  if (w == 0 || q > table_power || q < -table_power) return false;
+  const double d = double(w) * powers_of_ten[q + table_power];
+  if (!(d >= double(std::numeric_limits<float>::min()) &&
+        d <= double(std::numeric_limits<float>::max())))
+    return false;
+  // A binary32 keeps 23 of the 52 fraction bits of a double: the 29 dropped
+  // bits of a midpoint are 1 followed by zeros.
+  constexpr std::uint64_t dropped = (std::uint64_t(1) << 29) - 1;
+  constexpr std::uint64_t midpoint = std::uint64_t(1) << 28;
+  const std::uint64_t low = std::bit_cast<std::uint64_t>(d) & dropped;
+  if (low + 8 >= midpoint && low <= midpoint + 8) return false;
+  out = float(d);
+  return true;
+}
+
 }  // namespace
 
 int32_value to_int32(std::string_view text) {
@@ -43,6 +88,18 @@ int32_value to_int32(std::string_view text) {
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
   if (i == text.size()) return {0, number_error::malformed};
+
+  // Nine digits or fewer cannot pass the limit: the common case, checked
+  // for nothing but digits.
+  if (text.size() - i <= 9) {
+    std::uint32_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+      const std::uint32_t d = std::uint32_t(static_cast<unsigned char>(text[i])) - '0';
+      if (d > 9) return {0, number_error::malformed};
+      magnitude = magnitude * 10 + d;
+    }
+    return {std::int32_t(negative ? 0u - magnitude : magnitude), number_error::none};
+  }
 
   // Stop before the magnitude passes what any sign allows; keep scanning so
   // that a bad character later on is reported as such.
@@ -78,12 +135,19 @@ real32_value to_real32(std::string_view text) {
     return bad;
   }
 
-  // Mantissa: digits with at most one point.
+  // Mantissa: digits with at most one point. On the way, the digits are
+  // gathered into w for the quick conversion (w wraps past 19 digits, and is
+  // then not used).
   std::size_t j = 0;
-  bool point = false, any_digit = false;
+  bool point = false;
+  std::uint64_t w = 0;
+  int digits = 0, fraction_digits = 0;
   for (; j < body.size(); ++j) {
-    if (is_digit(body[j])) {
-      any_digit = true;
+    const std::uint32_t d = std::uint32_t(static_cast<unsigned char>(body[j])) - '0';
+    if (d <= 9) {
+      w = w * 10 + d;
+      ++digits;
+      fraction_digits += point ? 1 : 0;
     } else if (body[j] == '.' && !point) {
       point = true;
     } else {
@@ -93,6 +157,7 @@ real32_value to_real32(std::string_view text) {
   const std::string_view mantissa = body.substr(0, j);
   std::string_view exponent_digits;
   char exponent_sign = '+';
+  int exponent = 0;  // saturated far beyond any binary32
   if (j < body.size()) {
     std::size_t k = j;
     const char c = body[k];
@@ -106,10 +171,16 @@ real32_value to_real32(std::string_view text) {
     }
     exponent_digits = body.substr(k);
     if (exponent_digits.empty()) return bad;
-    for (const char d : exponent_digits)
+    for (const char d : exponent_digits) {
       if (!is_digit(d)) return bad;
+      if (exponent < 100000) exponent = exponent * 10 + (d - '0');
+    }
   }
-  if (!any_digit) return {with_sign(0.0f, negative)};
+  if (digits == 0) return {with_sign(0.0f, negative)};
+
+  float quick = 0;
+  const int q = (exponent_sign == '-' ? -exponent : exponent) - fraction_digits;
+  if (digits <= 19 && quick_binary32(w, q, quick)) return {with_sign(quick, negative)};
 
   // The standard conversion is exact and rounds once; it takes the exponent
   // only after an 'e', so the other spellings are rewritten.

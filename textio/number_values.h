@@ -2,7 +2,10 @@
 // real (or the reason there is none) out. Nothing here reports or exits.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 enum class number_error {
@@ -24,6 +27,36 @@ struct real32_value {
 // An optional sign and one or more decimal digits. The magnitude must not
 // pass 2147483647 whatever the sign, so -2147483648 is refused.
 int32_value to_int32(std::string_view text);
+
+// The same for a text that lies in a larger buffer, with at least eight
+// bytes readable past its end: an integer of up to eight digits is then
+// taken eight bytes at once, without a loop. In line, since it is most of
+// the work on most integers.
+inline int32_value to_int32_padded(std::string_view text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const std::size_t digits = text.size() - sign;
+    if (digits >= 1 && digits <= 8) {
+      // The digits, first one lowest, moved to the top of the word: the
+      // bytes after the text drop out and zeros stand for leading zeros.
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + sign, sizeof w);
+      const unsigned unused = 8 * unsigned(8 - digits);
+      w = (w << unused) - (std::uint64_t(0x3030303030303030u) << unused);
+      // Every byte a digit: no byte above 9, and none that borrowed.
+      if ((((w + 0x7676767676767676u) | w) & 0x8080808080808080u) == 0) {
+        w = w * 10 + (w >> 8);
+        w = (((w & 0x000000ff000000ffu) * 0x000f424000000064u) +
+             (((w >> 16) & 0x000000ff000000ffu) * 0x0000271000000001u)) >> 32;
+        const std::uint32_t magnitude = std::uint32_t(w);
+        return {std::int32_t(text[0] == '-' ? 0u - magnitude : magnitude), number_error::none};
+      }
+      return {0, number_error::malformed};
+    }
+  }
+  return to_int32(text);
+}
+
 
 // An optional sign, then a mantissa of digits with at most one point and an
 // optional exponent (E, e, D or d and a signed or unsigned digit run, or a
