@@ -10,7 +10,8 @@ A case directory holds:
   setup           shell commands run in the work directory before the run
   close-fds       descriptor numbers to close in the program (for example 1)
   memory-limit    megabytes of address space the program may have (not
-                  applied with --sanitized: the sanitizers reserve far more)
+                  applied with --sanitized: the sanitizers reserve far more;
+                  a case that expects status 1 is then skipped)
   as-nobody       run as an unprivileged user (root bypasses file permissions)
   README          what the case shows
   expect.stdout   standard output, byte for byte (no file: nothing)
@@ -94,6 +95,10 @@ def main():
     stdin_file = read(os.path.join(case, "stdin-file"), b"").strip()
     limit = int(read(os.path.join(case, "memory-limit"), b"0").strip() or b"0")
     if limit and sanitized:
+        # A run that must run out of memory cannot be shown without the limit.
+        if read(os.path.join(case, "expect.status"), b"0").strip() == b"1":
+            print("SKIPPED: the sanitizers reserve more memory than this case's limit allows")
+            return SKIP
         print("note: memory-limit not applied to a sanitized program")
         limit = 0
 
