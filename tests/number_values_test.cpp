@@ -188,6 +188,55 @@ TEST(to_real32, agrees_with_strtof_around_midpoints) {
   }
 }
 
+// Sixteen significant digits and a two-digit exponent, as mesh files are
+// written, are read a word at a time: random digits and exponents, every
+// exponent letter and sign, against strtof on the same number.
+TEST(to_real32, sixteen_digit_form_agrees_with_strtof) {
+  std::mt19937_64 random(99);
+  const char letters[] = {'e', 'E', 'd', 'D'};
+  for (int k = 0; k < 200000; ++k) {
+    char text[40];
+    const int exponent = int(random() % 100);
+    const char* sign = k % 3 == 0 ? "-" : k % 3 == 1 ? "+" : "";
+    std::snprintf(text, sizeof text, "%s%d.%015llue%c%02d", sign, int(random() % 10),
+                  static_cast<unsigned long long>(random() % 1000000000000000u),
+                  k % 2 ? '-' : '+', exponent);
+    std::string spelled = text;
+    spelled[spelled.find('e')] = letters[k % 4];
+    SCOPED_TRACE(spelled);
+    const real32_value r = to_real32(spelled);
+    ASSERT_EQ(r.error, number_error::none);
+    ASSERT_EQ(bits(r.value), bits(std::strtof(text, nullptr)));
+  }
+}
+
+// Texts of the same length that are not of that form: a stray character in
+// each place is refused, and near forms still read in the general way.
+TEST(to_real32, near_the_sixteen_digit_form) {
+  const std::string good = "6.392000000000000e-01";
+  for (std::size_t i = 0; i < good.size(); ++i) {
+    for (const char stray : {'/', ':', 'x', ' ', '.', '\0', '\xb0'}) {
+      std::string t = good;
+      if (t[i] == stray) continue;
+      t[i] = stray;
+      SCOPED_TRACE(i);
+      EXPECT_EQ(to_real32(t).error, number_error::malformed);
+    }
+  }
+  for (const std::string_view text : {"6.392000000000000e+1", "6.3920000000000001e-1", "63.92000000000000e-02",
+                                      "0.000000000000000e+00", "-0.000000000000000e+00",
+                                      "6.392000000000000-01", "1.000000000000000e-45",
+                                      "9.999999999999999e+99", "6.392000000000000e-001"}) {
+    SCOPED_TRACE(text);
+    const std::string spelled = text.find('e') == std::string_view::npos
+                                    ? std::string(text.substr(0, 17)) + 'e' + std::string(text.substr(17))
+                                    : std::string(text);
+    const real32_value r = to_real32(text);
+    ASSERT_EQ(r.error, number_error::none);
+    EXPECT_EQ(bits(r.value), bits(std::strtof(spelled.c_str(), nullptr)));
+  }
+}
+
 TEST(find_repeat_count, recognises_digits_and_asterisk) {
   EXPECT_EQ(find_repeat_count("3*1.5").digits, 1u);
   EXPECT_EQ(find_repeat_count("3*1.5").count, 3u);

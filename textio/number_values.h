@@ -28,6 +28,18 @@ struct real32_value {
 // pass 2147483647 whatever the sign, so -2147483648 is refused.
 int32_value to_int32(std::string_view text);
 
+// Eight bytes that should each be a digit value 0 to 9 (a character less
+// '0'), the first digit lowest, as one number; false when a byte is no digit.
+inline bool eight_digit_value(std::uint64_t w, std::uint32_t& value) {
+  // Every byte a digit: no byte above 9, and none that borrowed.
+  if ((((w + 0x7676767676767676u) | w) & 0x8080808080808080u) != 0) return false;
+  w = w * 10 + (w >> 8);
+  w = (((w & 0x000000ff000000ffu) * 0x000f424000000064u) +
+       (((w >> 16) & 0x000000ff000000ffu) * 0x0000271000000001u)) >> 32;
+  value = std::uint32_t(w);
+  return true;
+}
+
 // The same for a text that lies in a larger buffer, with at least eight
 // bytes readable past its end: an integer of up to eight digits is then
 // taken eight bytes at once, without a loop. In line, since it is most of
@@ -43,15 +55,9 @@ inline int32_value to_int32_padded(std::string_view text) {
       std::memcpy(&w, text.data() + sign, sizeof w);
       const unsigned unused = 8 * unsigned(8 - digits);
       w = (w << unused) - (std::uint64_t(0x3030303030303030u) << unused);
-      // Every byte a digit: no byte above 9, and none that borrowed.
-      if ((((w + 0x7676767676767676u) | w) & 0x8080808080808080u) == 0) {
-        w = w * 10 + (w >> 8);
-        w = (((w & 0x000000ff000000ffu) * 0x000f424000000064u) +
-             (((w >> 16) & 0x000000ff000000ffu) * 0x0000271000000001u)) >> 32;
-        const std::uint32_t magnitude = std::uint32_t(w);
-        return {std::int32_t(text[0] == '-' ? 0u - magnitude : magnitude), number_error::none};
-      }
-      return {0, number_error::malformed};
+      std::uint32_t magnitude;
+      if (!eight_digit_value(w, magnitude)) return {0, number_error::malformed};
+      return {std::int32_t(text[0] == '-' ? 0u - magnitude : magnitude), number_error::none};
     }
   }
   return to_int32(text);
