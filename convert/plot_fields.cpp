@@ -206,6 +206,26 @@ void exponent_field(float v, char* out) {
   write_field(negative, digits, q, out);
 }
 
+void corner_fields(const std::int32_t corner[3], char* out) {
+  static_assert(1 + node_number_width == 8, "a corner is one word");
+  for (int i = 0; i < 3; ++i, out += 8) {
+    const std::int32_t n = corner[i];
+    if (n >= 0 && n < 10000000 && words_little_endian) {
+      // Seven digits or fewer: the blank before the field is the eighth
+      // digit's place, a leading zero like the others.
+      const std::uint64_t digits = eight_digits(std::uint32_t(n));
+      const unsigned zeros = unsigned(std::countr_zero(digits | (std::uint64_t(1) << 56))) / 8;
+      const std::uint64_t blanks = (std::uint64_t(1) << (8 * zeros)) - 1;
+      const std::uint64_t word =
+          ((digits + 0x3030303030303030u) & ~blanks) | (0x2020202020202020u & blanks);
+      std::memcpy(out, &word, 8);
+    } else {
+      out[0] = ' ';
+      integer_field(n, node_number_width, out + 1);
+    }
+  }
+}
+
 void integer_field(std::int32_t n, std::size_t width, char* out) {
   assert(width >= 1 && width <= field_room);
   const bool negative = n < 0;

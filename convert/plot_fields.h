@@ -21,3 +21,8 @@ void exponent_field_exact(float v, char* out);
 // n in decimal, right-justified in `width` characters (at most 16);
 // `width` asterisks when it does not fit. No plus sign.
 void integer_field(std::int32_t n, std::size_t width, char* out);
+
+// The corners of a cell as one connectivity record's fields: each a blank
+// and n in node_number_width characters (as integer_field), 3 x 8 in all.
+inline constexpr std::size_t corner_fields_width = 3 * (1 + node_number_width);
+void corner_fields(const std::int32_t corner[3], char* out);

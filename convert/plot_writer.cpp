@@ -86,15 +86,10 @@ void write_coordinates(connection& c, const mesh_store& mesh) {
 
 void write_connectivity(connection& c, const mesh_store& mesh) {
   if (mesh.ncell <= 0) return record().hand_to(c, loc::connectivity);
-  constexpr std::size_t corner_width = 1 + node_number_width;
-  char r[3 * corner_width + 2];
+  char r[corner_fields_width + 2];
+  std::memcpy(r + corner_fields_width, "\r\n", 2);
   for (std::int64_t k = 1; k <= mesh.ncell; ++k) {
-    const std::int32_t* corner = mesh.corners(k);
-    for (std::size_t i = 0; i < 3; ++i) {
-      r[i * corner_width] = ' ';
-      integer_field(corner[i], node_number_width, r + i * corner_width + 1);
-    }
-    std::memcpy(r + 3 * corner_width, "\r\n", 2);
+    corner_fields(mesh.corners(k), r);
     put(c, r, sizeof r, loc::connectivity);
   }
 }

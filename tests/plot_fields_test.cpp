@@ -171,4 +171,27 @@ TEST(integer_field, agrees_with_printf) {
   }
 }
 
+// A record's three corners at once, against three integer fields with a
+// blank before each: every digit count up to past the field, both signs.
+TEST(corner_fields, agree_with_integer_fields) {
+  std::mt19937 random(77);
+  std::vector<std::int32_t> values = {INT32_MIN, INT32_MAX, 0, -1, 9999999, 10000000, -999999, -1000000};
+  for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
+    for (const std::int64_t v : {p - 1, p, p + 1, -p + 1, -p}) values.push_back(std::int32_t(v));
+  }
+  for (int k = 0; k < 30000; ++k) {
+    const std::int32_t v = std::int32_t(random() >> (random() % 32));
+    values.push_back(k % 5 ? v : -v);
+  }
+  for (std::size_t k = 0; k + 3 <= values.size(); ++k) {
+    const std::int32_t corner[3] = {values[k], values[k + 1], values[k + 2]};
+    std::string want;
+    for (const std::int32_t n : corner) want.append(1, ' ').append(integer(n, node_number_width));
+    char got[corner_fields_width];
+    corner_fields(corner, got);
+    SCOPED_TRACE(want);
+    ASSERT_EQ(std::string(got, sizeof got), want);
+  }
+}
+
 }  // namespace
