@@ -42,8 +42,10 @@ std::uint64_t eight_digits(std::uint32_t n) {
 }
 
 // The field for 0.<digits> x 10^q, digits being five decimal digits: on a
-// little-endian machine as two words, bytes 0 to 7 and 8 to 11.
-void write_field(bool negative, std::uint32_t digits, int q, char* out) {
+// little-endian machine as two words, bytes 0 to 7 and 8 to 11. In line in
+// the fast path: a call costs about as much as the field.
+[[gnu::always_inline]] inline void write_field(bool negative, std::uint32_t digits, int q,
+                                               char* out) {
   const std::size_t e = std::size_t(q < 0 ? -q : q);
   const char exponent_sign = q < 0 ? '-' : '+';
   if constexpr (words_little_endian) {
