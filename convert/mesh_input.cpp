@@ -48,13 +48,19 @@ void read_element_file(mesh_store& mesh, std::string_view fne) {
   mesh.ncell = read_count(loc::element_count);
   fixed_text label;                // parsed, then dropped
   std::int32_t neighbour[3] = {};  // parsed, then dropped
+  // The corners are read here and then stored, so that one list of items
+  // serves every record. Each read starts them at 0, as the store holds
+  // them, for a corner that gets no value.
+  std::int32_t read_corner[3];
+  const std::initializer_list<item> items = {
+      text_item(label),           integer_item(read_corner[0]), integer_item(read_corner[1]),
+      integer_item(read_corner[2]), integer_item(neighbour[0]),   integer_item(neighbour[1]),
+      integer_item(neighbour[2])};
   for (std::int64_t k = 1; k <= mesh.ncell; ++k) {
     std::int32_t* corner = mesh.cell(k, loc::cell_record);
-    free_format_read(mesh_unit, loc::cell_record,
-                     {text_item(label), integer_item(corner[0]), integer_item(corner[1]),
-                      integer_item(corner[2]), integer_item(neighbour[0]),
-                      integer_item(neighbour[1]), integer_item(neighbour[2])});
-    for (int i = 0; i < 3; ++i) corner[i] = counted_from_one(corner[i]);
+    for (std::int32_t& c : read_corner) c = 0;
+    free_format_read(mesh_unit, loc::cell_record, items);
+    for (int i = 0; i < 3; ++i) corner[i] = counted_from_one(read_corner[i]);
   }
   disconnect_file(mesh_unit, loc::close_element);
 }
