@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "textio/fixed_text.h"
+
 namespace {
 
 // Correctly rounded powers of ten, 10^-35 to 10^50.
@@ -120,19 +122,6 @@ private:
   static constexpr std::uint32_t base = 1000000000;
   std::vector<std::uint32_t> limbs_;
 };
-
-// Copies up to 16 bytes with a few fixed-size moves, which may overlap.
-void copy_short(char* to, const char* from, std::size_t n) {
-  if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
 
 }  // namespace
 

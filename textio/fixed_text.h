@@ -16,6 +16,19 @@ inline std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
+// Copies up to 16 bytes with a few fixed-size moves, which may overlap.
+inline void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 // Stores `text` into `width` characters: cut when longer, blank-filled when shorter.
 inline void store_text(char* into, std::size_t width, std::string_view text) {
   const std::size_t n = std::min(width, text.size());
@@ -23,16 +36,7 @@ inline void store_text(char* into, std::size_t width, std::string_view text) {
     // The common case, a short label into a name-sized text, with fixed-size
     // moves that may overlap instead of two calls.
     std::memset(into, ' ', text_width);
-    const char* from = text.data();
-    if (n >= 8) {
-      std::memcpy(into, from, 8);
-      std::memcpy(into + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(into, from, 4);
-      std::memcpy(into + n - 4, from + n - 4, 4);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) into[i] = from[i];
-    }
+    copy_short(into, text.data(), n);
     return;
   }
   std::copy_n(text.data(), n, into);
