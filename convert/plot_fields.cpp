@@ -32,15 +32,28 @@ constexpr std::size_t field_room = 16;  // the widest integer field
 
 constexpr bool words_little_endian = std::endian::native == std::endian::little;
 
-// The eight decimal digits of n < 10^8 as the bytes 0 to 9 of a word, the
-// first digit lowest: each step splits every lane in two with a multiply
-// and shift that divides by 10^k exactly in the lane's range.
+// The eight decimal digits of n < 10^8 as values 0 to 9 in bytes 0 to 7 of a
+// word, the first digit lowest. Each step splits every lane in two: q =
+// lane / 10^k by a multiply and shift that is exact in the lane's range, and
+// the word becomes (word << s) + q (1 - 10^k << s), which is q in the low half
+// of each lane and lane - q 10^k in the high half, one multiply for both.
 std::uint64_t eight_digits(std::uint32_t n) {
-  std::uint64_t v = (n / 10000) | (std::uint64_t(n % 10000) << 32);              // 2 x 4 digits
+  const std::uint64_t thousands = n / 10000;
+  std::uint64_t v = (std::uint64_t(n) << 32) + thousands * (1 - (std::uint64_t(10000) << 32));
   const std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007f0000007fu;
-  v = hundreds | ((v - hundreds * 100) << 16);                                  // 4 x 2 digits
+  v = (v << 16) + hundreds * (1 - (std::uint64_t(100) << 16));  // 4 x 2 digits
   const std::uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000fu;
-  return tens | ((v - tens * 10) << 8);                                         // 8 x 1 digit
+  return (v << 8) + tens * (1 - (std::uint64_t(10) << 8));      // 8 x 1 digit
+}
+
+// The characters of eight_digits' word with its leading zeros as blanks; the
+// last digit stays, also for zero. (x - 1) & ~x has the bits below the lowest
+// one bit of x, so every byte below the first nonzero digit whole and at most
+// bits 0 to 2 of that digit's byte: bit 4 of each byte tells '0' from ' '.
+std::uint64_t blank_leading_zeros(std::uint64_t digits) {
+  const std::uint64_t x = digits | (std::uint64_t(1) << 56);
+  const std::uint64_t below = (x - 1) & ~x;
+  return (digits + 0x3030303030303030u) ^ (below & 0x1010101010101010u);
 }
 
 // The field for 0.<digits> x 10^q, digits being five decimal digits: on a
@@ -197,22 +210,28 @@ void exponent_field(float v, char* out) {
   write_field(negative, digits, q, out);
 }
 
+namespace {
+
+// A corner that is negative or has more than seven digits: a sign, or
+// asterisks, by the general field.
+[[gnu::noinline]] void wide_corner_field(std::int32_t n, char* out) {
+  out[0] = ' ';
+  integer_field(n, node_number_width, out + 1);
+}
+
+}  // namespace
+
 void corner_fields(const std::int32_t corner[3], char* out) {
   static_assert(1 + node_number_width == 8, "a corner is one word");
   for (int i = 0; i < 3; ++i, out += 8) {
     const std::int32_t n = corner[i];
-    if (n >= 0 && n < 10000000 && words_little_endian) {
+    if (std::uint32_t(n) < 10000000 && words_little_endian) {
       // Seven digits or fewer: the blank before the field is the eighth
       // digit's place, a leading zero like the others.
-      const std::uint64_t digits = eight_digits(std::uint32_t(n));
-      const unsigned zeros = unsigned(std::countr_zero(digits | (std::uint64_t(1) << 56))) / 8;
-      const std::uint64_t blanks = (std::uint64_t(1) << (8 * zeros)) - 1;
-      const std::uint64_t word =
-          ((digits + 0x3030303030303030u) & ~blanks) | (0x2020202020202020u & blanks);
+      const std::uint64_t word = blank_leading_zeros(eight_digits(std::uint32_t(n)));
       std::memcpy(out, &word, 8);
     } else {
-      out[0] = ' ';
-      integer_field(n, node_number_width, out + 1);
+      wide_corner_field(n, out);
     }
   }
 }
@@ -227,9 +246,7 @@ void integer_field(std::int32_t n, std::size_t width, char* out) {
     const std::uint64_t digits = eight_digits(magnitude);
     // Bit 56 keeps the last digit, also for zero: at most seven blanks.
     const unsigned zeros = unsigned(std::countr_zero(digits | (std::uint64_t(1) << 56))) / 8;
-    const std::uint64_t blanks = (std::uint64_t(1) << (8 * zeros)) - 1;
-    std::uint64_t word = (digits + 0x3030303030303030u) & ~blanks;
-    word |= 0x2020202020202020u & blanks;
+    std::uint64_t word = blank_leading_zeros(digits);
     if (negative && zeros > 0) word ^= std::uint64_t('-' ^ ' ') << (8 * (zeros - 1));
     const std::size_t length = 8 - zeros + (negative ? 1 : 0);
     if (length > width) {
