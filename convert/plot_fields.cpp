@@ -16,7 +16,18 @@ namespace {
 constexpr int lowest_power = -35;
 constexpr double powers_of_ten[] = {1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50};
 
-double power_of_ten(int p) { return powers_of_ten[p - lowest_power]; }
+// A scaled value held as an integer with 32 fraction bits: `one` is 1.
+constexpr std::uint64_t one = std::uint64_t(1) << 32;
+
+// The same powers times 2^32: a power of two times a correctly rounded
+// power of ten is still correctly rounded.
+constexpr auto fixed_powers_of_ten = [] {
+  std::array<double, std::size(powers_of_ten)> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = powers_of_ten[i] * double(one);
+  return t;
+}();
+
+double fixed_power_of_ten(int p) { return fixed_powers_of_ten[std::size_t(p - lowest_power)]; }
 
 // "00" to "99".
 constexpr std::array<char, 200> two_digits = [] {
@@ -29,6 +40,22 @@ constexpr std::array<char, 200> two_digits = [] {
 }();
 
 constexpr std::size_t field_room = 16;  // the widest integer field
+
+// The last four characters of an exponent field, "E", the exponent's sign and
+// its two digits, for every exponent a binary32 value can have, as the word
+// that holds them on a little-endian machine.
+constexpr int lowest_q = -44;
+constexpr int highest_q = 39;
+constexpr auto exponent_tails = [] {
+  std::array<std::uint32_t, highest_q - lowest_q + 1> t{};
+  for (int q = lowest_q; q <= highest_q; ++q) {
+    const std::size_t e = std::size_t(q < 0 ? -q : q);
+    const auto byte = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)); };
+    t[std::size_t(q - lowest_q)] = byte('E') | byte(q < 0 ? '-' : '+') << 8 |
+                                   byte(two_digits[2 * e]) << 16 | byte(two_digits[2 * e + 1]) << 24;
+  }
+  return t;
+}();
 
 constexpr bool words_little_endian = std::endian::native == std::endian::little;
 
@@ -61,20 +88,18 @@ std::uint64_t blank_leading_zeros(std::uint64_t digits) {
 // the fast path: a call costs about as much as the field.
 [[gnu::always_inline]] inline void write_field(bool negative, std::uint32_t digits, int q,
                                                char* out) {
-  const std::size_t e = std::size_t(q < 0 ? -q : q);
-  const char exponent_sign = q < 0 ? '-' : '+';
+  assert(q >= lowest_q && q <= highest_q);
   if constexpr (words_little_endian) {
     // The five digits are bytes 3 to 7 of the eight-digit word.
     const std::uint64_t five = (eight_digits(digits) + 0x3030303030303030u) & 0xffffffffff000000u;
     const std::uint64_t head = five | std::uint64_t('.') << 16 | std::uint64_t('0') << 8 |
                                std::uint64_t(negative ? '-' : ' ');
-    const auto byte = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)); };
-    const std::uint32_t tail = byte('E') | byte(exponent_sign) << 8 | byte(two_digits[2 * e]) << 16 |
-                               byte(two_digits[2 * e + 1]) << 24;
+    const std::uint32_t tail = exponent_tails[std::size_t(q - lowest_q)];
     std::memcpy(out, &head, 8);
     std::memcpy(out + 8, &tail, 4);
     return;
   }
+  const std::size_t e = std::size_t(q < 0 ? -q : q);
   out[0] = negative ? '-' : ' ';
   out[1] = '0';
   out[2] = '.';
@@ -83,7 +108,7 @@ std::uint64_t blank_leading_zeros(std::uint64_t digits) {
     digits /= 10;
   }
   out[8] = 'E';
-  out[9] = exponent_sign;
+  out[9] = q < 0 ? '-' : '+';
   out[10] = two_digits[2 * e];
   out[11] = two_digits[2 * e + 1];
 }
@@ -188,21 +213,23 @@ void exponent_field(float v, char* out) {
   // |v| lies in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in
   // [10^(q-1), 10^q) or, rarely, one decade higher; scaled by 10^(5-q) it
   // lies in [10^4, 10^5). (e * 78913) >> 18 is floor(e log10 2) for every
-  // binary32 exponent. The scaling is off by a few parts in 10^16 at most,
-  // so the rounding is certain unless the scaled value lies within a hair of
-  // a half.
+  // binary32 exponent. The scaled value, with 32 fraction bits, is off by
+  // less than two units of its last bit (two roundings of a double, each a
+  // part in 2^53 of less than 2^49, and the cut to an integer), so the
+  // rounding is certain unless its fraction lies within a hair of a half;
+  // the hair is thousands of times wider than that.
   const int e = int(biased) - 127;
   int q = ((e * 78913) >> 18) + 1;
   const double d = std::fabs(double(v));
-  double scaled = d * power_of_ten(5 - q);
-  if (scaled >= 100000.0) {
+  std::uint64_t scaled = std::uint64_t(std::int64_t(d * fixed_power_of_ten(5 - q)));
+  if (scaled >= 100000 * one) {
     ++q;
-    scaled = d * power_of_ten(5 - q);
+    scaled = std::uint64_t(std::int64_t(d * fixed_power_of_ten(5 - q)));
   }
-  const std::uint32_t whole = std::uint32_t(scaled);
-  const double fraction = scaled - double(whole);
-  if (std::fabs(fraction - 0.5) < 1e-6) return exponent_field_exact(v, out);
-  std::uint32_t digits = whole + (fraction > 0.5 ? 1 : 0);
+  constexpr std::uint32_t half = std::uint32_t(one / 2);
+  constexpr std::uint32_t hair = 1 << 12;
+  if (std::uint32_t(scaled) - (half - hair) <= 2 * hair) return exponent_field_exact(v, out);
+  std::uint32_t digits = std::uint32_t((scaled + half) >> 32);
   if (digits >= 100000) {
     digits = 10000;
     ++q;
