@@ -87,25 +87,26 @@ bool quick_binary32(std::uint64_t w, int q, float& out) {
 // other text, which the general way reads.
 bool sixteen_digit_form(std::string_view body, std::uint64_t& w, int& q) {
   if constexpr (std::endian::native != std::endian::little) return false;
-  if (body.size() != 21 || body[1] != '.') return false;
+  if (body.size() != 21) return false;
   const char* const t = body.data();
   const auto digit = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)) - '0'; };
-  const std::uint32_t first = digit(t[0]);
   const std::uint32_t tens = digit(t[19]);
   const std::uint32_t units = digit(t[20]);
   const char letter = char(t[17] | 0x20);  // E and D in either case
-  if (first > 9 || tens > 9 || units > 9 || (letter != 'e' && letter != 'd') ||
-      (t[18] != '+' && t[18] != '-'))
+  if (tens > 9 || units > 9 || (letter != 'e' && letter != 'd') || (t[18] != '+' && t[18] != '-'))
     return false;
+  // The point and digits 2 to 8, and digits 9 to 16: with the first digit
+  // put in the point's place, the sixteen digits are two whole words.
+  std::uint64_t high;
+  std::uint64_t low;
+  std::memcpy(&high, t + 1, 8);
+  std::memcpy(&low, t + 9, 8);
+  if ((high & 0xff) != '.') return false;
+  high = (high & ~std::uint64_t(0xff)) | static_cast<unsigned char>(t[0]);
   constexpr std::uint64_t zeros = 0x3030303030303030u;
-  std::uint64_t high;  // digits 2 to 9
-  std::uint64_t low;   // digits 10 to 16, and the exponent letter: shifted out
-  std::memcpy(&high, t + 2, 8);
-  std::memcpy(&low, t + 10, 8);
   std::uint32_t h, l;
-  if (!eight_digit_value(high - zeros, h) || !eight_digit_value((low << 8) - (zeros << 8), l))
-    return false;
-  w = std::uint64_t(first) * 1000000000000000u + std::uint64_t(h) * 10000000u + l;
+  if (!eight_digit_value(high - zeros, h) || !eight_digit_value(low - zeros, l)) return false;
+  w = std::uint64_t(h) * 100000000u + l;
   const int exponent = int(10 * tens + units);
   q = (t[18] == '-' ? -exponent : exponent) - 15;
   return true;
@@ -149,19 +150,17 @@ int32_value to_int32(std::string_view text) {
   return {std::int32_t(negative ? 0u - magnitude : magnitude), number_error::none};
 }
 
-real32_value to_real32(std::string_view text) {
+namespace {
+
+// Every text that to_real32 does not take in the sixteen-digit form. Out of
+// line: its registers and frame cost the quick form nothing.
+[[gnu::noinline]] real32_value general_real32(std::string_view text) {
   constexpr real32_value bad{0, number_error::malformed};
   std::size_t i = 0;
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
   const std::string_view body = text.substr(i);
   if (body.empty()) return bad;
-
-  std::uint64_t w16 = 0;
-  int q16 = 0;
-  float quick16 = 0;
-  if (sixteen_digit_form(body, w16, q16) && quick_binary32(w16, q16, quick16))
-    return {with_sign(quick16, negative)};
 
   if (!is_digit(body[0]) && body[0] != '.') {
     if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
@@ -242,6 +241,18 @@ real32_value to_real32(std::string_view text) {
     return bad;
   }
   return {with_sign(magnitude, negative)};
+}
+
+}  // namespace
+
+real32_value to_real32(std::string_view text) {
+  const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  std::uint64_t w = 0;
+  int q = 0;
+  float quick = 0;
+  if (sixteen_digit_form(text.substr(sign), w, q) && quick_binary32(w, q, quick))
+    return {with_sign(quick, text[0] == '-')};
+  return general_real32(text);
 }
 
 repeat_prefix find_repeat_count(std::string_view text) {
