@@ -127,6 +127,19 @@ TEST(exponent_field, values_next_to_halves) {
   }
 }
 
+// The fast path rounds a scaled value with 32 fraction bits and hands
+// fractions near a half to the exact path: a sweep across all finite
+// binary32 values with an odd stride, so that every exponent and sign meets
+// a spread of significands, against printf.
+TEST(exponent_field, strided_sweep_of_all_values) {
+  for (std::uint64_t b = 0; b < (std::uint64_t(1) << 32); b += 4093) {
+    const float v = std::bit_cast<float>(std::uint32_t(b));
+    if (!std::isfinite(v)) continue;
+    SCOPED_TRACE(testing::Message() << "bits " << std::hex << b);
+    ASSERT_EQ(exponent(v), exponent_by_printf(v));
+  }
+}
+
 struct integer_case {
   std::int32_t n;
   std::size_t width;
