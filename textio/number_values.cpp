@@ -10,6 +10,10 @@
 #include <string>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -95,17 +99,38 @@ bool sixteen_digit_form(std::string_view body, std::uint64_t& w, int& q) {
   const char letter = char(t[17] | 0x20);  // E and D in either case
   if (tens > 9 || units > 9 || (letter != 'e' && letter != 'd') || (t[18] != '+' && t[18] != '-'))
     return false;
-  // The point and digits 2 to 8, and digits 9 to 16: with the first digit
-  // put in the point's place, the sixteen digits are two whole words.
+  if (t[1] != '.') return false;
+  // The point and digits 2 to 16: with the first digit put in the point's
+  // place, the sixteen digits are sixteen bytes in a row.
+  std::uint32_t h, l;  // digits 1 to 8 and 9 to 16
+#if defined(__SSE2__)
+  // Digit values by byte, then in three steps two, four and eight digits to
+  // a lane: each step a multiply-add of neighbouring lanes, the first of them
+  // times 10, 100 or 10^4, the lanes narrowed between steps.
+  const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 1));
+  const __m128i digits = _mm_add_epi8(
+      _mm_sub_epi8(chars, _mm_setr_epi8('.', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                                        '0', '0', '0', '0')),
+      _mm_cvtsi32_si128(static_cast<unsigned char>(t[0]) - '0'));
+  const __m128i nine = _mm_set1_epi8(9);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(digits, nine), nine)) != 0xffff) return false;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i by_10 = _mm_set1_epi32(10 | 1 << 16);
+  const __m128i two = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), by_10),
+                                      _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), by_10));
+  const __m128i four = _mm_madd_epi16(two, _mm_set1_epi32(100 | 1 << 16));
+  const __m128i eight = _mm_madd_epi16(_mm_packs_epi32(four, four), _mm_set1_epi32(10000 | 1 << 16));
+  h = std::uint32_t(_mm_cvtsi128_si32(eight));
+  l = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(eight, 4)));
+#else
   std::uint64_t high;
   std::uint64_t low;
   std::memcpy(&high, t + 1, 8);
   std::memcpy(&low, t + 9, 8);
-  if ((high & 0xff) != '.') return false;
   high = (high & ~std::uint64_t(0xff)) | static_cast<unsigned char>(t[0]);
   constexpr std::uint64_t zeros = 0x3030303030303030u;
-  std::uint32_t h, l;
   if (!eight_digit_value(high - zeros, h) || !eight_digit_value(low - zeros, l)) return false;
+#endif
   w = std::uint64_t(h) * 100000000u + l;
   const int exponent = int(10 * tens + units);
   q = (t[18] == '-' ? -exponent : exponent) - 15;
