@@ -219,10 +219,10 @@ void exponent_field(float v, char* out) {
   // [10^(q-1), 10^q) or, rarely, one decade higher; scaled by 10^(5-q) it
   // lies in [10^4, 10^5). (e * 78913) >> 18 is floor(e log10 2) for every
   // binary32 exponent. The scaled value, with 32 fraction bits, is off by
-  // less than two units of its last bit (two roundings of a double, each a
-  // part in 2^53 of less than 2^49, and the cut to an integer), so the
-  // rounding is certain unless its fraction lies within a hair of a half;
-  // the hair is thousands of times wider than that.
+  // less than two units of its last bit (the power of ten and the product
+  // each rounded to a part in 2^53 of a value below 2^49, then the cut to an
+  // integer), so the rounding is certain unless its fraction lies within a
+  // hair of a half; the hair is two thousand times wider than that.
   const int e = int(biased) - 127;
   int q = ((e * 78913) >> 18) + 1;
   const double d = std::fabs(double(v));

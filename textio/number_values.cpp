@@ -87,7 +87,7 @@ bool quick_binary32(std::uint64_t w, int q, float& out) {
 
 // The form that most values come in, d.ddddddddddddddde+XX: sixteen
 // significant digits and a signed two-digit exponent (after E, e, D or d).
-// Its value as w x 10^q, the digits taken a word at a time; false for any
+// Its value as w x 10^q, the digits taken many at a time; false for any
 // other text, which the general way reads.
 bool sixteen_digit_form(std::string_view body, std::uint64_t& w, int& q) {
   if constexpr (std::endian::native != std::endian::little) return false;
