@@ -1,5 +1,6 @@
 #include "convert/plot_fields.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -10,13 +11,28 @@
 
 #include "textio/fixed_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Correctly rounded powers of ten, 10^-35 to 10^50.
 constexpr int lowest_power = -35;
 constexpr double powers_of_ten[] = {1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50};
 
-double power_of_ten(int p) { return powers_of_ten[p - lowest_power]; }
+// A scaled value held as an integer with 32 fraction bits: `one` is 1.
+constexpr std::uint64_t one = std::uint64_t(1) << 32;
+
+// The same powers times 2^32: a power of two times a correctly rounded
+// power of ten is still correctly rounded.
+constexpr auto fixed_powers_of_ten = [] {
+  std::array<double, std::size(powers_of_ten)> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = powers_of_ten[i] * double(one);
+  return t;
+}();
+
+double fixed_power_of_ten(int p) { return fixed_powers_of_ten[std::size_t(p - lowest_power)]; }
 
 // "00" to "99".
 constexpr std::array<char, 200> two_digits = [] {
@@ -30,17 +46,46 @@ constexpr std::array<char, 200> two_digits = [] {
 
 constexpr std::size_t field_room = 16;  // the widest integer field
 
+// The last four characters of an exponent field, "E", the exponent's sign and
+// its two digits, for every exponent a binary32 value can have, as the word
+// that holds them on a little-endian machine.
+constexpr int lowest_q = -44;
+constexpr int highest_q = 39;
+constexpr auto exponent_tails = [] {
+  std::array<std::uint32_t, highest_q - lowest_q + 1> t{};
+  for (int q = lowest_q; q <= highest_q; ++q) {
+    const std::size_t e = std::size_t(q < 0 ? -q : q);
+    const auto byte = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)); };
+    t[std::size_t(q - lowest_q)] = byte('E') | byte(q < 0 ? '-' : '+') << 8 |
+                                   byte(two_digits[2 * e]) << 16 | byte(two_digits[2 * e + 1]) << 24;
+  }
+  return t;
+}();
+
 constexpr bool words_little_endian = std::endian::native == std::endian::little;
 
-// The eight decimal digits of n < 10^8 as the bytes 0 to 9 of a word, the
-// first digit lowest: each step splits every lane in two with a multiply
-// and shift that divides by 10^k exactly in the lane's range.
+// The eight decimal digits of n < 10^8 as values 0 to 9 in bytes 0 to 7 of a
+// word, the first digit lowest. Each step splits every lane in two: q =
+// lane / 10^k by a multiply and shift that is exact in the lane's range, and
+// the word becomes (word << s) + q (1 - 10^k << s), which is q in the low half
+// of each lane and lane - q 10^k in the high half, one multiply for both.
 std::uint64_t eight_digits(std::uint32_t n) {
-  std::uint64_t v = (n / 10000) | (std::uint64_t(n % 10000) << 32);              // 2 x 4 digits
+  const std::uint64_t thousands = n / 10000;
+  std::uint64_t v = (std::uint64_t(n) << 32) + thousands * (1 - (std::uint64_t(10000) << 32));
   const std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007f0000007fu;
-  v = hundreds | ((v - hundreds * 100) << 16);                                  // 4 x 2 digits
+  v = (v << 16) + hundreds * (1 - (std::uint64_t(100) << 16));  // 4 x 2 digits
   const std::uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000fu;
-  return tens | ((v - tens * 10) << 8);                                         // 8 x 1 digit
+  return (v << 8) + tens * (1 - (std::uint64_t(10) << 8));      // 8 x 1 digit
+}
+
+// The characters of eight_digits' word with its leading zeros as blanks; the
+// last digit stays, also for zero. (x - 1) & ~x has the bits below the lowest
+// one bit of x, so every byte below the first nonzero digit whole and at most
+// bits 0 to 2 of that digit's byte: bit 4 of each byte tells '0' from ' '.
+std::uint64_t blank_leading_zeros(std::uint64_t digits) {
+  const std::uint64_t x = digits | (std::uint64_t(1) << 56);
+  const std::uint64_t below = (x - 1) & ~x;
+  return (digits + 0x3030303030303030u) ^ (below & 0x1010101010101010u);
 }
 
 // The field for 0.<digits> x 10^q, digits being five decimal digits: on a
@@ -48,20 +93,18 @@ std::uint64_t eight_digits(std::uint32_t n) {
 // the fast path: a call costs about as much as the field.
 [[gnu::always_inline]] inline void write_field(bool negative, std::uint32_t digits, int q,
                                                char* out) {
-  const std::size_t e = std::size_t(q < 0 ? -q : q);
-  const char exponent_sign = q < 0 ? '-' : '+';
+  assert(q >= lowest_q && q <= highest_q);
   if constexpr (words_little_endian) {
     // The five digits are bytes 3 to 7 of the eight-digit word.
     const std::uint64_t five = (eight_digits(digits) + 0x3030303030303030u) & 0xffffffffff000000u;
     const std::uint64_t head = five | std::uint64_t('.') << 16 | std::uint64_t('0') << 8 |
                                std::uint64_t(negative ? '-' : ' ');
-    const auto byte = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)); };
-    const std::uint32_t tail = byte('E') | byte(exponent_sign) << 8 | byte(two_digits[2 * e]) << 16 |
-                               byte(two_digits[2 * e + 1]) << 24;
+    const std::uint32_t tail = exponent_tails[std::size_t(q - lowest_q)];
     std::memcpy(out, &head, 8);
     std::memcpy(out + 8, &tail, 4);
     return;
   }
+  const std::size_t e = std::size_t(q < 0 ? -q : q);
   out[0] = negative ? '-' : ' ';
   out[1] = '0';
   out[2] = '.';
@@ -70,7 +113,7 @@ std::uint64_t eight_digits(std::uint32_t n) {
     digits /= 10;
   }
   out[8] = 'E';
-  out[9] = exponent_sign;
+  out[9] = q < 0 ? '-' : '+';
   out[10] = two_digits[2 * e];
   out[11] = two_digits[2 * e + 1];
 }
@@ -175,21 +218,23 @@ void exponent_field(float v, char* out) {
   // |v| lies in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in
   // [10^(q-1), 10^q) or, rarely, one decade higher; scaled by 10^(5-q) it
   // lies in [10^4, 10^5). (e * 78913) >> 18 is floor(e log10 2) for every
-  // binary32 exponent. The scaling is off by a few parts in 10^16 at most,
-  // so the rounding is certain unless the scaled value lies within a hair of
-  // a half.
+  // binary32 exponent. The scaled value, with 32 fraction bits, is off by
+  // less than two units of its last bit (the power of ten and the product
+  // each rounded to a part in 2^53 of a value below 2^49, then the cut to an
+  // integer), so the rounding is certain unless its fraction lies within a
+  // hair of a half; the hair is two thousand times wider than that.
   const int e = int(biased) - 127;
   int q = ((e * 78913) >> 18) + 1;
   const double d = std::fabs(double(v));
-  double scaled = d * power_of_ten(5 - q);
-  if (scaled >= 100000.0) {
+  std::uint64_t scaled = std::uint64_t(std::int64_t(d * fixed_power_of_ten(5 - q)));
+  if (scaled >= 100000 * one) {
     ++q;
-    scaled = d * power_of_ten(5 - q);
+    scaled = std::uint64_t(std::int64_t(d * fixed_power_of_ten(5 - q)));
   }
-  const std::uint32_t whole = std::uint32_t(scaled);
-  const double fraction = scaled - double(whole);
-  if (std::fabs(fraction - 0.5) < 1e-6) return exponent_field_exact(v, out);
-  std::uint32_t digits = whole + (fraction > 0.5 ? 1 : 0);
+  constexpr std::uint32_t half = std::uint32_t(one / 2);
+  constexpr std::uint32_t hair = 1 << 12;
+  if (std::uint32_t(scaled) - (half - hair) <= 2 * hair) return exponent_field_exact(v, out);
+  std::uint32_t digits = std::uint32_t((scaled + half) >> 32);
   if (digits >= 100000) {
     digits = 10000;
     ++q;
@@ -197,22 +242,81 @@ void exponent_field(float v, char* out) {
   write_field(negative, digits, q, out);
 }
 
+namespace {
+
+// A corner that is negative or has more than seven digits: a sign, or
+// asterisks, by the general field.
+[[gnu::noinline]] void wide_corner_field(std::int32_t n, char* out) {
+  out[0] = ' ';
+  integer_field(n, node_number_width, out + 1);
+}
+
+}  // namespace
+
+#if defined(__SSE2__)
+
+namespace {
+
+// The fields of three corners below 10^7, in lanes 0 to 2 of n: the steps
+// of eight_digits and blank_leading_zeros, lane by lane. After the first
+// split every part is below 10^4, so 16-bit multiplies do the rest: x / 100
+// is (x 5243) >> 19 and y / 10 is (y 6554) >> 16 in those ranges. Corners 1
+// and 2 come out in `first`, corner 3 in the low half of `third`.
+void three_corner_fields(__m128i n, __m128i& first, __m128i& third) {
+  const __m128i by_10000 = _mm_set1_epi32(int(0xd1b71759u));  // and >> 45
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(n, by_10000), 45);
+  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), by_10000), 45);
+  const __m128i high = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+  const __m128i low = _mm_sub_epi32(n, _mm_madd_epi16(high, _mm_set1_epi32(10000)));
+  // Sixteen-bit lanes: the high and the low four digits of each corner.
+  const __m128i four = _mm_packs_epi32(high, low);
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(four, _mm_set1_epi16(5243)), 3);
+  const __m128i units = _mm_sub_epi16(four, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+  // The two-digit parts in field order, four to a corner.
+  const __m128i high_pairs = _mm_unpacklo_epi16(hundreds, units);
+  const __m128i low_pairs = _mm_unpackhi_epi16(hundreds, units);
+  const auto characters = [](__m128i two) {
+    // y + 256 (y - 10 t) for t = y / 10: the tens byte, then the ones byte.
+    const __m128i tens = _mm_mulhi_epu16(two, _mm_set1_epi16(6554));
+    const __m128i digits =
+        _mm_add_epi16(_mm_slli_epi16(two, 8), _mm_mullo_epi16(tens, _mm_set1_epi16(1 - 2560)));
+    const __m128i x = _mm_or_si128(digits, _mm_set1_epi64x(std::int64_t(1) << 56));
+    const __m128i below = _mm_andnot_si128(x, _mm_sub_epi64(x, _mm_set1_epi64x(1)));
+    return _mm_xor_si128(_mm_add_epi8(digits, _mm_set1_epi8('0')),
+                         _mm_and_si128(below, _mm_set1_epi8(0x10)));
+  };
+  first = characters(_mm_unpacklo_epi32(high_pairs, low_pairs));
+  third = characters(_mm_unpackhi_epi32(high_pairs, low_pairs));
+}
+
+}  // namespace
+
+#endif
+
 void corner_fields(const std::int32_t corner[3], char* out) {
   static_assert(1 + node_number_width == 8, "a corner is one word");
+#if defined(__SSE2__)
+  // Seven digits or fewer, the common case: all three at once.
+  if (std::max({std::uint32_t(corner[0]), std::uint32_t(corner[1]), std::uint32_t(corner[2])}) <
+      10000000) {
+    const __m128i n = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner)),
+                                         _mm_cvtsi32_si128(corner[2]));
+    __m128i first, third;
+    three_corner_fields(n, first, third);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), third);
+    return;
+  }
+#endif
   for (int i = 0; i < 3; ++i, out += 8) {
     const std::int32_t n = corner[i];
-    if (n >= 0 && n < 10000000 && words_little_endian) {
+    if (std::uint32_t(n) < 10000000 && words_little_endian) {
       // Seven digits or fewer: the blank before the field is the eighth
       // digit's place, a leading zero like the others.
-      const std::uint64_t digits = eight_digits(std::uint32_t(n));
-      const unsigned zeros = unsigned(std::countr_zero(digits | (std::uint64_t(1) << 56))) / 8;
-      const std::uint64_t blanks = (std::uint64_t(1) << (8 * zeros)) - 1;
-      const std::uint64_t word =
-          ((digits + 0x3030303030303030u) & ~blanks) | (0x2020202020202020u & blanks);
+      const std::uint64_t word = blank_leading_zeros(eight_digits(std::uint32_t(n)));
       std::memcpy(out, &word, 8);
     } else {
-      out[0] = ' ';
-      integer_field(n, node_number_width, out + 1);
+      wide_corner_field(n, out);
     }
   }
 }
@@ -227,9 +331,7 @@ void integer_field(std::int32_t n, std::size_t width, char* out) {
     const std::uint64_t digits = eight_digits(magnitude);
     // Bit 56 keeps the last digit, also for zero: at most seven blanks.
     const unsigned zeros = unsigned(std::countr_zero(digits | (std::uint64_t(1) << 56))) / 8;
-    const std::uint64_t blanks = (std::uint64_t(1) << (8 * zeros)) - 1;
-    std::uint64_t word = (digits + 0x3030303030303030u) & ~blanks;
-    word |= 0x2020202020202020u & blanks;
+    std::uint64_t word = blank_leading_zeros(digits);
     if (negative && zeros > 0) word ^= std::uint64_t('-' ^ ' ') << (8 * (zeros - 1));
     const std::size_t length = 8 - zeros + (negative ? 1 : 0);
     if (length > width) {

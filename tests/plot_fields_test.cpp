@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -126,6 +127,19 @@ TEST(exponent_field, values_next_to_halves) {
   }
 }
 
+// The fast path rounds a scaled value with 32 fraction bits and hands
+// fractions near a half to the exact path: a sweep across all finite
+// binary32 values with an odd stride, so that every exponent and sign meets
+// a spread of significands, against printf.
+TEST(exponent_field, strided_sweep_of_all_values) {
+  for (std::uint64_t b = 0; b < (std::uint64_t(1) << 32); b += 4093) {
+    const float v = std::bit_cast<float>(std::uint32_t(b));
+    if (!std::isfinite(v)) continue;
+    SCOPED_TRACE(testing::Message() << "bits " << std::hex << b);
+    ASSERT_EQ(exponent(v), exponent_by_printf(v));
+  }
+}
+
 struct integer_case {
   std::int32_t n;
   std::size_t width;
@@ -191,6 +205,25 @@ TEST(corner_fields, agree_with_integer_fields) {
     corner_fields(corner, got);
     SCOPED_TRACE(want);
     ASSERT_EQ(std::string(got, sizeof got), want);
+  }
+}
+
+// Every corner below 10^7, where a whole record is put together at once:
+// against the general integer field, each value once, in turn as corner 1,
+// 2 and 3 of a record.
+TEST(corner_fields, every_seven_digit_corner) {
+  char want[corner_fields_width];
+  char got[corner_fields_width];
+  for (std::int32_t n = 0; n < 10000000; n += 3) {
+    const std::int32_t corner[3] = {n, std::min(n + 1, 9999999), std::min(n + 2, 9999999)};
+    for (int i = 0; i < 3; ++i) {
+      want[8 * i] = ' ';
+      integer_field(corner[i], node_number_width, want + 8 * i + 1);
+    }
+    corner_fields(corner, got);
+    if (std::memcmp(got, want, sizeof got) != 0) {
+      ASSERT_EQ(std::string(got, sizeof got), std::string(want, sizeof want)) << n;
+    }
   }
 }
 

@@ -10,6 +10,10 @@
 #include <string>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -83,29 +87,51 @@ bool quick_binary32(std::uint64_t w, int q, float& out) {
 
 // The form that most values come in, d.ddddddddddddddde+XX: sixteen
 // significant digits and a signed two-digit exponent (after E, e, D or d).
-// Its value as w x 10^q, the digits taken a word at a time; false for any
+// Its value as w x 10^q, the digits taken many at a time; false for any
 // other text, which the general way reads.
 bool sixteen_digit_form(std::string_view body, std::uint64_t& w, int& q) {
   if constexpr (std::endian::native != std::endian::little) return false;
-  if (body.size() != 21 || body[1] != '.') return false;
+  if (body.size() != 21) return false;
   const char* const t = body.data();
   const auto digit = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)) - '0'; };
-  const std::uint32_t first = digit(t[0]);
   const std::uint32_t tens = digit(t[19]);
   const std::uint32_t units = digit(t[20]);
   const char letter = char(t[17] | 0x20);  // E and D in either case
-  if (first > 9 || tens > 9 || units > 9 || (letter != 'e' && letter != 'd') ||
-      (t[18] != '+' && t[18] != '-'))
+  if (tens > 9 || units > 9 || (letter != 'e' && letter != 'd') || (t[18] != '+' && t[18] != '-'))
     return false;
+  if (t[1] != '.') return false;
+  // The point and digits 2 to 16: with the first digit put in the point's
+  // place, the sixteen digits are sixteen bytes in a row.
+  std::uint32_t h, l;  // digits 1 to 8 and 9 to 16
+#if defined(__SSE2__)
+  // Digit values by byte, then in three steps two, four and eight digits to
+  // a lane: each step a multiply-add of neighbouring lanes, the first of them
+  // times 10, 100 or 10^4, the lanes narrowed between steps.
+  const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 1));
+  const __m128i digits = _mm_add_epi8(
+      _mm_sub_epi8(chars, _mm_setr_epi8('.', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                                        '0', '0', '0', '0')),
+      _mm_cvtsi32_si128(static_cast<unsigned char>(t[0]) - '0'));
+  const __m128i nine = _mm_set1_epi8(9);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(digits, nine), nine)) != 0xffff) return false;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i by_10 = _mm_set1_epi32(10 | 1 << 16);
+  const __m128i two = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), by_10),
+                                      _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), by_10));
+  const __m128i four = _mm_madd_epi16(two, _mm_set1_epi32(100 | 1 << 16));
+  const __m128i eight = _mm_madd_epi16(_mm_packs_epi32(four, four), _mm_set1_epi32(10000 | 1 << 16));
+  h = std::uint32_t(_mm_cvtsi128_si32(eight));
+  l = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(eight, 4)));
+#else
+  std::uint64_t high;
+  std::uint64_t low;
+  std::memcpy(&high, t + 1, 8);
+  std::memcpy(&low, t + 9, 8);
+  high = (high & ~std::uint64_t(0xff)) | static_cast<unsigned char>(t[0]);
   constexpr std::uint64_t zeros = 0x3030303030303030u;
-  std::uint64_t high;  // digits 2 to 9
-  std::uint64_t low;   // digits 10 to 16, and the exponent letter: shifted out
-  std::memcpy(&high, t + 2, 8);
-  std::memcpy(&low, t + 10, 8);
-  std::uint32_t h, l;
-  if (!eight_digit_value(high - zeros, h) || !eight_digit_value((low << 8) - (zeros << 8), l))
-    return false;
-  w = std::uint64_t(first) * 1000000000000000u + std::uint64_t(h) * 10000000u + l;
+  if (!eight_digit_value(high - zeros, h) || !eight_digit_value(low - zeros, l)) return false;
+#endif
+  w = std::uint64_t(h) * 100000000u + l;
   const int exponent = int(10 * tens + units);
   q = (t[18] == '-' ? -exponent : exponent) - 15;
   return true;
@@ -149,19 +175,17 @@ int32_value to_int32(std::string_view text) {
   return {std::int32_t(negative ? 0u - magnitude : magnitude), number_error::none};
 }
 
-real32_value to_real32(std::string_view text) {
+namespace {
+
+// Every text that to_real32 does not take in the sixteen-digit form. Out of
+// line: its registers and frame cost the quick form nothing.
+[[gnu::noinline]] real32_value general_real32(std::string_view text) {
   constexpr real32_value bad{0, number_error::malformed};
   std::size_t i = 0;
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
   const std::string_view body = text.substr(i);
   if (body.empty()) return bad;
-
-  std::uint64_t w16 = 0;
-  int q16 = 0;
-  float quick16 = 0;
-  if (sixteen_digit_form(body, w16, q16) && quick_binary32(w16, q16, quick16))
-    return {with_sign(quick16, negative)};
 
   if (!is_digit(body[0]) && body[0] != '.') {
     if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
@@ -242,6 +266,18 @@ real32_value to_real32(std::string_view text) {
     return bad;
   }
   return {with_sign(magnitude, negative)};
+}
+
+}  // namespace
+
+real32_value to_real32(std::string_view text) {
+  const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  std::uint64_t w = 0;
+  int q = 0;
+  float quick = 0;
+  if (sixteen_digit_form(text.substr(sign), w, q) && quick_binary32(w, q, quick))
+    return {with_sign(quick, text[0] == '-')};
+  return general_real32(text);
 }
 
 repeat_prefix find_repeat_count(std::string_view text) {
