@@ -149,20 +149,12 @@ int32_value to_int32(std::string_view text) {
   return {std::int32_t(negative ? 0u - magnitude : magnitude), number_error::none};
 }
 
-real32_value to_real32(std::string_view text) {
+namespace {
+
+// Every form but the sixteen-digit one: out of line, so that the common case
+// needs none of the registers that this one saves and restores.
+[[gnu::noinline]] real32_value any_real32(std::string_view body, bool negative) {
   constexpr real32_value bad{0, number_error::malformed};
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
-  const std::string_view body = text.substr(i);
-  if (body.empty()) return bad;
-
-  std::uint64_t w16 = 0;
-  int q16 = 0;
-  float quick16 = 0;
-  if (sixteen_digit_form(body, w16, q16) && quick_binary32(w16, q16, quick16))
-    return {with_sign(quick16, negative)};
-
   if (!is_digit(body[0]) && body[0] != '.') {
     if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
       return {with_sign(std::numeric_limits<float>::infinity(), negative)};
@@ -242,6 +234,23 @@ real32_value to_real32(std::string_view text) {
     return bad;
   }
   return {with_sign(magnitude, negative)};
+}
+
+}  // namespace
+
+real32_value to_real32(std::string_view text) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+  const std::string_view body = text.substr(i);
+  if (body.empty()) return {0, number_error::malformed};
+
+  std::uint64_t w16 = 0;
+  int q16 = 0;
+  float quick16 = 0;
+  if (sixteen_digit_form(body, w16, q16) && quick_binary32(w16, q16, quick16))
+    return {with_sign(quick16, negative)};
+  return any_real32(body, negative);
 }
 
 repeat_prefix find_repeat_count(std::string_view text) {
