@@ -358,7 +358,9 @@ private:
     if (base + window_size + 8 <= in_.buffer.size() && base + window_size <= in_.end)
       return in_.buffer.data() + base;
     std::memset(tail, '*', window_size + 8);
-    std::memcpy(tail, in_.buffer.data() + base, std::min(in_.end - base, window_size));
+    // An empty in-memory text has no buffer at all to copy from.
+    if (const std::size_t have = std::min(in_.end - base, window_size))
+      std::memcpy(tail, in_.buffer.data() + base, have);
     return tail;
   }
 
