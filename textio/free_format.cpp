@@ -313,7 +313,7 @@ public:
         if (ends == 0) {  // the value runs on past the window: a window from its start
           if (p == 0) return stop_at(base);
           base += p;
-          from = 0;
+          from = 0;  // marks that the next window starts here, not after this one
           break;
         }
         const unsigned q = unsigned(std::countr_zero(ends));
