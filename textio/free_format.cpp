@@ -310,7 +310,10 @@ public:
         }
         if (n == most) return stop_at(base + p);
         const std::uint64_t ends = m.ends & (~std::uint64_t(1) << p);
-        if (ends == 0) {  // the value runs on past the window: a window from its start
+        if (ends == 0) {
+          // The value runs on past the window: a window from its start,
+          // unless it fills this one; so long a value is left to the
+          // general rules.
           if (p == 0) return stop_at(base);
           base += p;
           from = 0;  // marks that the next window starts here, not after this one
