@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "tests/support/run_capture.h"
@@ -361,6 +362,66 @@ TEST_F(file_reads, tiny_transfer_buffers) {
   for (const std::size_t size : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7)}) {
     SCOPED_TRACE(size);
     EXPECT_EQ(read_all(size), full);
+  }
+}
+
+struct edge_case {
+  std::string text;
+  std::int32_t a, b;  // -9: kept its value
+  std::string t;      // KEEP: kept its value
+};
+
+// What can follow a run of plain values, and values longer than the 64
+// bytes that the reader classifies at once.
+const edge_case edge_cases[] = {
+    {"1 2 3", 1, 2, "3"},
+    {"-1 +2 x!", -1, 2, "x!"},
+    {"1 2 'x y'", 1, 2, "x y"},
+    {"1 2\t3", 1, 2, "3"},
+    {"1 2 2*x", 1, 2, "x"},
+    {"1 1*7 z", 1, 7, "z"},
+    {"1 2,x", 1, 2, "x"},
+    {"1 2 ,x", 1, 2, "x"},
+    {"1 2;;x", 1, 2, "KEEP"},
+    {"1 2/x", 1, 2, "KEEP"},
+    {"1 2\r\nx", 1, 2, "x"},
+    {"1 2\rx", 1, 2, "x"},
+    {"1 2\n\n  x", 1, 2, "x"},
+    {"1 2 x\x01y", 1, 2, "x\x01y"},
+    {"000000000001 2 x", 1, 2, "x"},
+    {"1 2 abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!",
+     1, 2, "abcdefghijklmnopqrstuvwxyz012345"},
+    {"1 2 1234567890abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ x", 1, 2,
+     "1234567890abcdefghijklmnopqrstuv"},
+    {"1 2 " + std::string(70, ' ') + "x", 1, 2, "x"},
+};
+
+// Each record with every number of blanks before it from none to past two
+// windows, and placed across the end of the transfer buffer: each value and
+// each of the characters after it lands on both sides of the edge of a
+// window, and of the buffer. A record before it fills the buffer, so that
+// the record is read from a full one. The next read must start on the next
+// record.
+TEST_F(file_reads, values_across_window_edges) {
+  std::vector<std::size_t> leads;
+  for (std::size_t lead = 0; lead <= 140; ++lead) leads.push_back(lead);
+  for (std::size_t lead = transfer_size - 90; lead <= transfer_size + 4; ++lead) leads.push_back(lead);
+  for (const edge_case& e : edge_cases) {
+    for (const std::size_t lead : leads) {
+      SCOPED_TRACE(e.text + " after " + std::to_string(lead) + " blanks");
+      open("0\n" + std::string(lead, ' ') + e.text + "\n9\n");
+      std::int32_t a = -9, b = -9, next = -9;
+      fixed_text t("KEEP");
+      free_format_read(1, here, {integer_item(a)});
+      free_format_read(1, here, {integer_item(a), integer_item(b), text_item(t)});
+      free_format_read(1, here, {integer_item(next)});
+      EXPECT_EQ(a, e.a);
+      EXPECT_EQ(b, e.b);
+      EXPECT_EQ(t.trimmed(), e.t);
+      EXPECT_EQ(next, 9);
+      disconnect_file(1, here);
+      if (HasFailure()) return;
+    }
   }
 }
 

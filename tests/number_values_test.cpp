@@ -65,7 +65,7 @@ TEST(to_int32_padded, agrees_with_to_int32) {
     texts.push_back(t);
   }
   for (const std::string& text : texts) {
-    for (const char after : {' ', '9', '\n', '\xff', '\0'}) {
+    for (const char after : {' ', '9', '\n', '\xff', '\0', '-'}) {
       SCOPED_TRACE(testing::Message() << '"' << text << "\" followed by " << int(after));
       std::string buffer = text + std::string(16, after);
       const int32_value want = to_int32(text);

@@ -1,5 +1,6 @@
 #include "textio/free_format.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -78,22 +79,33 @@ unsigned possible_ends_in(__m128i w) {
 }
 __m128i load_block(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
-// Sixty-four bytes, one bit a byte: the blanks, and the bytes that may end a
-// value (as possible_ends_in).
+#endif
+
+// Sixty-four bytes, one bit a byte (the first byte lowest): the blanks, and
+// the bytes that may end a value (a control character, a comma, semicolon,
+// slash or asterisk).
+constexpr std::size_t window_size = 64;
 struct byte_masks {
   std::uint64_t spaces;
   std::uint64_t ends;
 };
 byte_masks masks_of(const char* at) {
   byte_masks m{0, 0};
+#if defined(__SSE2__)
   for (int k = 0; k < 4; ++k) {
     const __m128i w = load_block(at + 16 * k);
     m.spaces |= std::uint64_t(spaces_in(w)) << (16 * k);
     m.ends |= std::uint64_t(possible_ends_in(w)) << (16 * k);
   }
+#else
+  for (std::size_t k = 0; k < window_size; ++k) {
+    const unsigned char c = static_cast<unsigned char>(at[k]);
+    m.spaces |= std::uint64_t(c == ' ') << k;
+    m.ends |= std::uint64_t(c <= ' ' || c == ',' || c == ';' || c == '/' || c == '*') << k;
+  }
+#endif
   return m;
 }
-#endif
 
 // The first byte of [i, end) that is no blank (' '), or end.
 [[gnu::noinline]] std::size_t past_spaces_from(const char* b, std::size_t i, std::size_t end) {
@@ -248,8 +260,8 @@ public:
   // The quick way through the common case: up to `most` values, each of
   // them blanks and then a plain value (no quote, asterisk or control
   // character but the separators) that a separator ends within the buffer.
-  // Each value is handed to `take(index, text, padded)`, which may refuse
-  // it; `padded` says that eight bytes past the end of the text may be read.
+  // Each value is handed to `take(index, text)`, which may refuse it; eight
+  // bytes past the end of the text may be read.
   //
   // Stops where the general rules must decide: before a value that is not
   // plain, that the buffer does not hold whole, or that `take` refuses; and
@@ -258,14 +270,16 @@ public:
   // `separator_left` says that the separator is still to be consumed.
   // Blanks passed on the way are taken, as the general way would take them.
   // Returns the number of values taken.
+  //
+  // The bytes are looked at a window of sixty-four at a time, through its
+  // masks: where the blanks end and where the value after them may end are
+  // the lowest marked bits, and only those two bytes are looked up.
   template <class Take>
   std::size_t take_plain_values(std::size_t most, Take&& take, bool& separator_left) {
     separator_left = false;
     if (pushed_back_ || at_record_end()) return 0;
     const char* const b = in_.buffer.data();
     const std::size_t start = in_.next;
-    const std::size_t end = in_.end;
-    const std::size_t room = in_.buffer.size();
     std::size_t n = 0;
     const auto stop_at = [&](std::size_t p) {
       in_.next = p;
@@ -273,75 +287,45 @@ public:
       if (p != start) last_ = static_cast<unsigned char>(b[p - 1]);
       return n;
     };
-    bool after_value = false;  // the blanks now passed separate a value taken from the next
-    std::size_t at = start;    // where the blanks (if any) begin
-#if defined(__SSE2__)
-    // Sixty-four bytes classified at once; most records need one such window.
-    byte_masks window{};
-    std::size_t base = 0;
-    bool in_window = false;
-#endif
-    for (;;) {
-      std::size_t p;  // the first byte after the blanks
-      std::size_t q;  // the first byte after p that may end a value
-#if defined(__SSE2__)
-      if (!in_window || at - base >= 64) {
-        in_window = at + 64 <= end;
-        if (in_window) {
-          base = at;
-          window = masks_of(b + at);
-        }
-      }
-      if (in_window) {
-        const std::uint64_t others = ~window.spaces & (~std::uint64_t(0) << (at - base));
-        if (others == 0) {  // blanks to the end of the window
-          at = base + 64;
-          continue;
-        }
-        const unsigned pi = unsigned(std::countr_zero(others));
-        const std::uint64_t ends = window.ends & (~std::uint64_t(1) << pi);
-        p = base + pi;
-        if (ends != 0) {
-          q = base + unsigned(std::countr_zero(ends));
-        } else if (pi != 0) {  // the value runs on past the window: a window from its start
-          at = p;
-          in_window = false;
-          continue;
-        } else {
-          q = to_possible_end(b, p + 1, end);
-        }
-      } else
-#endif
-      {
-        p = past_spaces(b, at, end);
-        q = p < end ? to_possible_end(b, p + 1, end) : end;
-      }
-
-      const bool plain = p != end && class_of(b[p]) == 0;
-      if (after_value) {
-        if (!plain) {
-          std::size_t line_end = 0;  // the length of a line end at p
-          if (p < end && b[p] == '\n') {
-            line_end = 1;
-          } else if (p + 1 < end && b[p] == '\r' && b[p + 1] == '\n') {
-            line_end = 2;
-          }
-          if (line_end != 0) {
-            in_.next = p + line_end;
+    char tail[window_size + 8];
+    for (std::size_t base = start;;) {
+      const char* const w = window_at(base, tail);
+      const byte_masks m = masks_of(w);
+      std::uint64_t from = ~std::uint64_t(0);  // the bits where the blanks may begin
+      for (;;) {
+        const std::uint64_t others = ~m.spaces & from;
+        if (others == 0) break;  // blanks to the end of the window
+        const unsigned p = unsigned(std::countr_zero(others));
+        if (class_of(w[p]) != 0) {
+          if (n == 0) return stop_at(base + p);
+          // After a value: the line end is taken here, anything else is
+          // left to be consumed as a separator.
+          if (w[p] == '\n' || (w[p] == '\r' && base + p + 1 < in_.end && w[p + 1] == '\n')) {
+            in_.next = base + p + (w[p] == '\n' ? 1 : 2);
             last_ = record_end;
             return n;
           }
           separator_left = true;
-          return stop_at(p);
+          return stop_at(base + p);
         }
-        after_value = false;  // blanks before the next value: as good as given back
+        if (n == most) return stop_at(base + p);
+        const std::uint64_t ends = m.ends & (~std::uint64_t(1) << p);
+        if (ends == 0) {
+          // The value runs on past the window: a window from its start,
+          // unless it fills this one; so long a value is left to the
+          // general rules.
+          if (p == 0) return stop_at(base);
+          base += p;
+          from = 0;  // marks that the next window starts here, not after this one
+          break;
+        }
+        const unsigned q = unsigned(std::countr_zero(ends));
+        if (!(class_of(w[q]) & ends_value) || !take(n, std::string_view(w + p, q - p)))
+          return stop_at(base + p);
+        ++n;
+        from = ~std::uint64_t(0) << q;
       }
-      if (n == most || !plain) return stop_at(p);
-      if (q == end || !(class_of(b[q]) & ends_value)) return stop_at(p);
-      if (!take(n, std::string_view(b + p, q - p), q + 8 <= room)) return stop_at(p);
-      ++n;
-      after_value = true;
-      at = q;
+      if (from != 0) base += window_size;
     }
   }
 
@@ -370,6 +354,19 @@ public:
   const failure_location& where() const { return where_; }
 
 private:
+  // The window of bytes from `base` on, with eight more readable after it.
+  // Near the end of the buffer it is a copy, padded with asterisks: they end
+  // no value, so a value that runs into them is left to the general rules.
+  const char* window_at(std::size_t base, char* tail) const {
+    if (base + window_size + 8 <= in_.buffer.size() && base + window_size <= in_.end)
+      return in_.buffer.data() + base;
+    std::memset(tail, '*', window_size + 8);
+    // An empty in-memory text has no buffer at all to copy from.
+    if (const std::size_t have = std::min(in_.end - base, window_size))
+      std::memcpy(tail, in_.buffer.data() + base, have);
+    return tail;
+  }
+
   int take_slow() {
     if (in_.next == in_.end && refill(in_, where_) == 0) {
       // The last record ends once, whether or not it had a line end.
@@ -433,9 +430,7 @@ public:
         bool separator_left = false;
         const std::size_t n = s_.take_plain_values(
             count - k,
-            [&](std::size_t at, std::string_view v, bool padded) {
-              return store_plain(list[k + at], v, padded);
-            },
+            [&](std::size_t at, std::string_view v) { return store_plain(list[k + at], v); },
             separator_left);
         if (n > 0) {
           item_number_ += std::int32_t(n);
@@ -550,12 +545,12 @@ private:
 
   // A plain value, for an item that takes it as it stands: false for a
   // number that does not convert (a repeat count, or a failure that the
-  // general way reports).
-  static bool store_plain(const item& it, std::string_view v, bool padded) {
+  // general way reports). Eight bytes past the text may be read.
+  static bool store_plain(const item& it, std::string_view v) {
     switch (it.kind) {
     case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, v); return true;
     case item_kind::integer: {
-      const int32_value n = padded ? to_int32_padded(v) : to_int32(v);
+      const int32_value n = to_int32_padded(v);
       if (n.error != number_error::none) return false;
       *static_cast<std::int32_t*>(it.destination) = n.value;
       return true;

@@ -46,7 +46,10 @@ inline bool eight_digit_value(std::uint64_t w, std::uint32_t& value) {
 // the work on most integers.
 inline int32_value to_int32_padded(std::string_view text) {
   if constexpr (std::endian::native == std::endian::little) {
-    const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    // The first byte is readable even for an empty text, which then has
+    // no digits whatever it is.
+    const char first = *text.data();
+    const std::size_t sign = first == '-' || first == '+' ? 1 : 0;
     const std::size_t digits = text.size() - sign;
     if (digits >= 1 && digits <= 8) {
       // The digits, first one lowest, moved to the top of the word: the
@@ -57,7 +60,7 @@ inline int32_value to_int32_padded(std::string_view text) {
       w = (w << unused) - (std::uint64_t(0x3030303030303030u) << unused);
       std::uint32_t magnitude;
       if (!eight_digit_value(w, magnitude)) return {0, number_error::malformed};
-      return {std::int32_t(text[0] == '-' ? 0u - magnitude : magnitude), number_error::none};
+      return {std::int32_t(first == '-' ? 0u - magnitude : magnitude), number_error::none};
     }
   }
   return to_int32(text);
