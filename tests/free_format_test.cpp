@@ -388,6 +388,7 @@ const edge_case edge_cases[] = {
     {"1 2\rx", 1, 2, "x"},
     {"1 2\n\n  x", 1, 2, "x"},
     {"1 2 x\x01y", 1, 2, "x\x01y"},
+    {"1 2 f(x)#1'\"$%&", 1, 2, "f(x)#1'\"$%&"},  // punctuation inside a value is plain
     {"000000000001 2 x", 1, 2, "x"},
     {"1 2 abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!",
      1, 2, "abcdefghijklmnopqrstuvwxyz012345"},

@@ -83,7 +83,10 @@ __m128i load_block(const char* at) { return _mm_loadu_si128(reinterpret_cast<con
 
 // Sixty-four bytes, one bit a byte (the first byte lowest): the blanks, and
 // the bytes that may end a value (a control character, a comma, semicolon,
-// slash or asterisk).
+// slash or asterisk). The second mask marks the punctuation below the
+// asterisk as well (! " # $ % & ' ( )): one comparison takes them all with
+// the control characters and the asterisk, and a value that holds one of
+// them is left to the general rules, which is rare and only slower.
 constexpr std::size_t window_size = 64;
 struct byte_masks {
   std::uint64_t spaces;
@@ -92,16 +95,20 @@ struct byte_masks {
 byte_masks masks_of(const char* at) {
   byte_masks m{0, 0};
 #if defined(__SSE2__)
+  const __m128i asterisks = _mm_set1_epi8('*');
   for (int k = 0; k < 4; ++k) {
     const __m128i w = load_block(at + 16 * k);
+    const auto is = [&](char c) { return _mm_cmpeq_epi8(w, _mm_set1_epi8(c)); };
+    const __m128i up_to_asterisk = _mm_cmpeq_epi8(_mm_min_epu8(w, asterisks), w);
+    const __m128i ends = _mm_or_si128(_mm_or_si128(up_to_asterisk, is(',')), _mm_or_si128(is(';'), is('/')));
     m.spaces |= std::uint64_t(spaces_in(w)) << (16 * k);
-    m.ends |= std::uint64_t(possible_ends_in(w)) << (16 * k);
+    m.ends |= std::uint64_t(unsigned(_mm_movemask_epi8(ends))) << (16 * k);
   }
 #else
   for (std::size_t k = 0; k < window_size; ++k) {
     const unsigned char c = static_cast<unsigned char>(at[k]);
     m.spaces |= std::uint64_t(c == ' ') << k;
-    m.ends |= std::uint64_t(c <= ' ' || c == ',' || c == ';' || c == '/' || c == '*') << k;
+    m.ends |= std::uint64_t(c <= '*' || c == ',' || c == ';' || c == '/') << k;
   }
 #endif
   return m;
