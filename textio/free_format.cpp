@@ -302,7 +302,7 @@ public:
       for (;;) {
         const std::uint64_t others = ~m.spaces & from;
         if (others == 0) break;  // blanks to the end of the window
-        const unsigned p = unsigned(std::countr_zero(others));
+        const std::size_t p = std::size_t(std::countr_zero(others));
         if (class_of(w[p]) != 0) {
           if (n == 0) return stop_at(base + p);
           // After a value: the line end is taken here, anything else is
@@ -326,7 +326,7 @@ public:
           from = 0;  // marks that the next window starts here, not after this one
           break;
         }
-        const unsigned q = unsigned(std::countr_zero(ends));
+        const std::size_t q = std::size_t(std::countr_zero(ends));
         if (!(class_of(w[q]) & ends_value) || !take(n, std::string_view(w + p, q - p)))
           return stop_at(base + p);
         ++n;
