@@ -40,26 +40,35 @@ inline bool eight_digit_value(std::uint64_t w, std::uint32_t& value) {
   return true;
 }
 
-// The same for a text that lies in a larger buffer, with at least eight
-// bytes readable past its end: an integer of up to eight digits is then
-// taken eight bytes at once, without a loop. In line, since it is most of
-// the work on most integers.
+// One to eight digits that stand at `at`, with eight bytes readable from
+// there, as one number; false when a byte is no digit.
+inline bool padded_digits_value(const char* at, std::size_t digits, std::uint32_t& value) {
+  // The digits, first one lowest, moved to the top of the word: the bytes
+  // after the text drop out and zeros stand for leading zeros.
+  std::uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  const unsigned unused = 8 * unsigned(8 - digits);
+  w = (w << unused) - (std::uint64_t(0x3030303030303030u) << unused);
+  return eight_digit_value(w, value);
+}
+
+// The same as to_int32 for a text that lies in a larger buffer, with at
+// least eight bytes readable past its end: an integer of up to eight digits
+// is then taken eight bytes at once, without a loop. In line, since it is
+// most of the work on most integers.
 inline int32_value to_int32_padded(std::string_view text) {
   if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t magnitude;
+    // Most integers have no sign: their text is tried as digits alone
+    // first, and a sign makes that fail.
+    if (text.size() - 1 < 8 && padded_digits_value(text.data(), text.size(), magnitude))
+      return {std::int32_t(magnitude), number_error::none};
     // The first byte is readable even for an empty text, which then has
     // no digits whatever it is.
     const char first = *text.data();
-    const std::size_t sign = first == '-' || first == '+' ? 1 : 0;
-    const std::size_t digits = text.size() - sign;
-    if (digits >= 1 && digits <= 8) {
-      // The digits, first one lowest, moved to the top of the word: the
-      // bytes after the text drop out and zeros stand for leading zeros.
-      std::uint64_t w;
-      std::memcpy(&w, text.data() + sign, sizeof w);
-      const unsigned unused = 8 * unsigned(8 - digits);
-      w = (w << unused) - (std::uint64_t(0x3030303030303030u) << unused);
-      std::uint32_t magnitude;
-      if (!eight_digit_value(w, magnitude)) return {0, number_error::malformed};
+    if ((first == '-' || first == '+') && text.size() - 2 < 8) {
+      if (!padded_digits_value(text.data() + 1, text.size() - 1, magnitude))
+        return {0, number_error::malformed};
       return {std::int32_t(first == '-' ? 0u - magnitude : magnitude), number_error::none};
     }
   }
