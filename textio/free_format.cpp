@@ -100,7 +100,8 @@ byte_masks masks_of(const char* at) {
     const __m128i w = load_block(at + 16 * k);
     const auto is = [&](char c) { return _mm_cmpeq_epi8(w, _mm_set1_epi8(c)); };
     const __m128i up_to_asterisk = _mm_cmpeq_epi8(_mm_min_epu8(w, asterisks), w);
-    const __m128i ends = _mm_or_si128(_mm_or_si128(up_to_asterisk, is(',')), _mm_or_si128(is(';'), is('/')));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(up_to_asterisk, is(',')), _mm_or_si128(is(';'), is('/')));
     m.spaces |= std::uint64_t(spaces_in(w)) << (16 * k);
     m.ends |= std::uint64_t(unsigned(_mm_movemask_epi8(ends))) << (16 * k);
   }

@@ -59,8 +59,9 @@ inline bool padded_digits_value(const char* at, std::size_t digits, std::uint32_
 inline int32_value to_int32_padded(std::string_view text) {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint32_t magnitude;
-    // Most integers have no sign: their text is tried as digits alone
-    // first, and a sign makes that fail.
+    // Most integers have no sign: a text of one to eight characters is
+    // tried as digits alone first, and a sign makes that fail. (The sizes
+    // are unsigned: an empty text wraps round and is not tried.)
     if (text.size() - 1 < 8 && padded_digits_value(text.data(), text.size(), magnitude))
       return {std::int32_t(magnitude), number_error::none};
     // The first byte is readable even for an empty text, which then has
