@@ -73,11 +73,11 @@ void write_coordinates(connection& c, const mesh_store& mesh) {
   const float* v = mesh.coordinates(1);
   const std::size_t values = 2 * std::size_t(mesh.nnode);
   char r[values_per_record * value_width + 2];
-  std::size_t k = 0;
-  for (; k + values_per_record <= values; k += values_per_record) {
-    fill(r, v + k, values_per_record);
-    put(c, r, sizeof r, loc::coordinates);
-  }
+  const std::size_t full = values / values_per_record;
+  put_records(
+      c, r, full, [&](std::size_t k) { fill(r, v + k * values_per_record, values_per_record); },
+      loc::coordinates);
+  const std::size_t k = full * values_per_record;
   if (k < values) {
     fill(r, v + k, values - k);
     put(c, r, (values - k) * value_width + 2, loc::coordinates);
@@ -88,10 +88,10 @@ void write_connectivity(connection& c, const mesh_store& mesh) {
   if (mesh.ncell <= 0) return record().hand_to(c, loc::connectivity);
   char r[corner_fields_width + 2];
   std::memcpy(r + corner_fields_width, "\r\n", 2);
-  for (std::int64_t k = 1; k <= mesh.ncell; ++k) {
-    corner_fields(mesh.corners(k), r);
-    put(c, r, sizeof r, loc::connectivity);
-  }
+  const std::int32_t* corners = mesh.corners(1);
+  put_records(
+      c, r, std::size_t(mesh.ncell), [&](std::size_t k) { corner_fields(corners + 3 * k, r); },
+      loc::connectivity);
 }
 
 }  // namespace
