@@ -198,7 +198,10 @@ void exponent_field_exact(float v, char* out) {
   write_field(negative, first, q, out);
 }
 
-void exponent_field(float v, char* out) {
+namespace {
+
+// exponent_field, in line where three fields are written at once.
+[[gnu::always_inline]] inline void exponent_field_in_line(float v, char* out) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
   const bool negative = (bits >> 31) != 0;
   const std::uint32_t biased = (bits >> 23) & 0xff;
@@ -236,6 +239,17 @@ void exponent_field(float v, char* out) {
     ++q;
   }
   write_field(negative, digits, q, out);
+}
+
+}  // namespace
+
+void exponent_field(float v, char* out) { exponent_field_in_line(v, out); }
+
+void coordinate_fields(const float v[3], char* out) {
+  for (int i = 0; i < 3; ++i, out += 1 + exponent_field_width) {
+    out[0] = ' ';
+    exponent_field_in_line(v[i], out + 1);
+  }
 }
 
 void corner_fields_one_by_one(const std::int32_t corner[3], char* out) {

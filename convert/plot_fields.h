@@ -22,6 +22,12 @@ void exponent_field(float v, char* out);
 // simple enough to trust. exponent_field falls back on it for near ties.
 void exponent_field_exact(float v, char* out);
 
+// Three values as one coordinate record's fields: each a blank and an
+// exponent field, 3 x 13 in all. One call for the three: a call and its
+// loop cost about a tenth of a field.
+inline constexpr std::size_t coordinate_fields_width = 3 * (1 + exponent_field_width);
+void coordinate_fields(const float v[3], char* out);
+
 // n in decimal, right-justified in `width` characters (at most 16);
 // `width` asterisks when it does not fit. No plus sign.
 void integer_field(std::int32_t n, std::size_t width, char* out);
