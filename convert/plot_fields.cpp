@@ -28,7 +28,30 @@ constexpr auto fixed_powers_of_ten = [] {
   return t;
 }();
 
-double fixed_power_of_ten(int p) { return fixed_powers_of_ten[std::size_t(p - lowest_power)]; }
+constexpr double fixed_power_of_ten(int p) {
+  return fixed_powers_of_ten[std::size_t(p - lowest_power)];
+}
+
+// What the biased exponent of a normal value says about its field: |v| lies
+// in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in [10^(q-1), 10^q)
+// or, rarely, one decade higher ((e * 78913) >> 18 is floor(e log10 2) for
+// every binary32 exponent). Scaled by 10^(5-q), or by 10^(4-q) in the decade
+// above, |v| lies in [10^4, 10^5). One table look-up for the three.
+struct decade {
+  double scale;     // 10^(5-q) as a fixed-point factor
+  double scale_up;  // 10^(4-q), the same
+  int q;
+};
+
+constexpr auto decades = [] {
+  std::array<decade, 0xff> t{};
+  for (int biased = 1; biased < 0xff; ++biased) {
+    const int e = biased - 127;
+    const int q = ((e * 78913) >> 18) + 1;
+    t[std::size_t(biased)] = {fixed_power_of_ten(5 - q), fixed_power_of_ten(4 - q), q};
+  }
+  return t;
+}();
 
 // "00" to "99".
 constexpr std::array<char, 200> two_digits = [] {
@@ -205,30 +228,28 @@ namespace {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
   const bool negative = (bits >> 31) != 0;
   const std::uint32_t biased = (bits >> 23) & 0xff;
-  if (biased == 0xff) {
-    write_special(v, out);
-    return;
-  }
-  if (biased == 0) {  // zero, or a subnormal: rare enough for the long way
+  if (biased - 1 >= 0xfe) {  // not a normal value: rare enough for one test
+    if (biased == 0xff) {
+      write_special(v, out);
+      return;
+    }
+    // Zero, or a subnormal: rare enough for the long way.
     if ((bits & 0x7fffff) == 0) return write_field(negative, 0, 0, out);
     return exponent_field_exact(v, out);
   }
 
-  // |v| lies in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in
-  // [10^(q-1), 10^q) or, rarely, one decade higher; scaled by 10^(5-q) it
-  // lies in [10^4, 10^5). (e * 78913) >> 18 is floor(e log10 2) for every
-  // binary32 exponent. The scaled value, with 32 fraction bits, is off by
-  // less than two units of its last bit (the power of ten and the product
-  // each rounded to a part in 2^53 of a value below 2^49, then the cut to an
-  // integer), so the rounding is certain unless its fraction lies within a
-  // hair of a half; the hair is two thousand times wider than that.
-  const int e = int(biased) - 127;
-  int q = ((e * 78913) >> 18) + 1;
+  // The scaled value, with 32 fraction bits, is off by less than two units
+  // of its last bit (the power of ten and the product each rounded to a part
+  // in 2^53 of a value below 2^49, then the cut to an integer), so the
+  // rounding is certain unless its fraction lies within a hair of a half;
+  // the hair is two thousand times wider than that.
+  const decade& dec = decades[biased];
+  int q = dec.q;
   const double d = std::fabs(double(v));
-  std::uint64_t scaled = std::uint64_t(std::int64_t(d * fixed_power_of_ten(5 - q)));
+  std::uint64_t scaled = std::uint64_t(std::int64_t(d * dec.scale));
   if (scaled >= 100000 * one) {
     ++q;
-    scaled = std::uint64_t(std::int64_t(d * fixed_power_of_ten(5 - q)));
+    scaled = std::uint64_t(std::int64_t(d * dec.scale_up));
   }
   constexpr std::uint32_t half = std::uint32_t(one / 2);
   constexpr std::uint32_t hair = 1 << 12;
