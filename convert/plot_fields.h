@@ -45,6 +45,15 @@ void corner_fields_one_by_one(const std::int32_t corner[3], char* out);
 
 #if defined(__SSE2__)
 
+// Eight sixteen-bit lanes of k, hidden from the optimiser: it would turn a
+// multiply by a known constant into a chain of shifts and adds, four or five
+// instructions where the multiply is one.
+inline __m128i multiplier(short k) {
+  __m128i v = _mm_set1_epi16(k);
+  asm("" : "+x"(v));
+  return v;
+}
+
 // The fields of three corners below 10^7, in lanes 0 to 2 of n: the steps
 // of the integer field's digit split and blanking, lane by lane. After the
 // first split every part is below 10^4, so 16-bit multiplies do the rest:
@@ -59,7 +68,7 @@ inline void three_corner_fields(__m128i n, __m128i& first, __m128i& third) {
   // Sixteen-bit lanes: the high and the low four digits of each corner.
   const __m128i four = _mm_packs_epi32(high, low);
   const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(four, _mm_set1_epi16(5243)), 3);
-  const __m128i units = _mm_sub_epi16(four, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+  const __m128i units = _mm_sub_epi16(four, _mm_mullo_epi16(hundreds, multiplier(100)));
   // The two-digit parts in field order, four to a corner.
   const __m128i high_pairs = _mm_unpacklo_epi16(hundreds, units);
   const __m128i low_pairs = _mm_unpackhi_epi16(hundreds, units);
@@ -67,7 +76,7 @@ inline void three_corner_fields(__m128i n, __m128i& first, __m128i& third) {
     // y + 256 (y - 10 t) for t = y / 10: the tens byte, then the ones byte.
     const __m128i tens = _mm_mulhi_epu16(two, _mm_set1_epi16(6554));
     const __m128i digits =
-        _mm_add_epi16(_mm_slli_epi16(two, 8), _mm_mullo_epi16(tens, _mm_set1_epi16(1 - 2560)));
+        _mm_add_epi16(_mm_slli_epi16(two, 8), _mm_mullo_epi16(tens, multiplier(1 - 2560)));
     // Leading zeros as blanks: (x - 1) & ~x has the bits below the lowest one
     // bit of x, so every byte below the first nonzero digit whole and at most
     // bits 0 to 2 of that digit's byte; bit 4 of each byte tells '0' from ' '.
