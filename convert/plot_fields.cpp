@@ -228,7 +228,7 @@ namespace {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
   const bool negative = (bits >> 31) != 0;
   const std::uint32_t biased = (bits >> 23) & 0xff;
-  if (biased - 1 >= 0xfe) {  // not a normal value: rare enough for one test
+  if (biased - 1 >= 0xfe) [[unlikely]] {  // not a normal value: rare enough for one test
     if (biased == 0xff) {
       write_special(v, out);
       return;
