@@ -11,10 +11,6 @@
 
 #include "textio/fixed_text.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // Correctly rounded powers of ten, 10^-35 to 10^50.
@@ -32,7 +28,30 @@ constexpr auto fixed_powers_of_ten = [] {
   return t;
 }();
 
-double fixed_power_of_ten(int p) { return fixed_powers_of_ten[std::size_t(p - lowest_power)]; }
+constexpr double fixed_power_of_ten(int p) {
+  return fixed_powers_of_ten[std::size_t(p - lowest_power)];
+}
+
+// What the biased exponent of a normal value says about its field: |v| lies
+// in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in [10^(q-1), 10^q)
+// or, rarely, one decade higher ((e * 78913) >> 18 is floor(e log10 2) for
+// every binary32 exponent). Scaled by 10^(5-q), or by 10^(4-q) in the decade
+// above, |v| lies in [10^4, 10^5). One table look-up for the three.
+struct decade {
+  double scale;     // 10^(5-q) as a fixed-point factor
+  double scale_up;  // 10^(4-q), the same
+  int q;
+};
+
+constexpr auto decades = [] {
+  std::array<decade, 0xff> t{};
+  for (int biased = 1; biased < 0xff; ++biased) {
+    const int e = biased - 127;
+    const int q = ((e * 78913) >> 18) + 1;
+    t[std::size_t(biased)] = {fixed_power_of_ten(5 - q), fixed_power_of_ten(4 - q), q};
+  }
+  return t;
+}();
 
 // "00" to "99".
 constexpr std::array<char, 200> two_digits = [] {
@@ -202,34 +221,35 @@ void exponent_field_exact(float v, char* out) {
   write_field(negative, first, q, out);
 }
 
-void exponent_field(float v, char* out) {
+namespace {
+
+// exponent_field, in line where three fields are written at once.
+[[gnu::always_inline]] inline void exponent_field_in_line(float v, char* out) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
   const bool negative = (bits >> 31) != 0;
   const std::uint32_t biased = (bits >> 23) & 0xff;
-  if (biased == 0xff) {
-    write_special(v, out);
-    return;
-  }
-  if (biased == 0) {  // zero, or a subnormal: rare enough for the long way
+  if (biased - 1 >= 0xfe) [[unlikely]] {  // not a normal value: rare enough for one test
+    if (biased == 0xff) {
+      write_special(v, out);
+      return;
+    }
+    // Zero, or a subnormal: rare enough for the long way.
     if ((bits & 0x7fffff) == 0) return write_field(negative, 0, 0, out);
     return exponent_field_exact(v, out);
   }
 
-  // |v| lies in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in
-  // [10^(q-1), 10^q) or, rarely, one decade higher; scaled by 10^(5-q) it
-  // lies in [10^4, 10^5). (e * 78913) >> 18 is floor(e log10 2) for every
-  // binary32 exponent. The scaled value, with 32 fraction bits, is off by
-  // less than two units of its last bit (the power of ten and the product
-  // each rounded to a part in 2^53 of a value below 2^49, then the cut to an
-  // integer), so the rounding is certain unless its fraction lies within a
-  // hair of a half; the hair is two thousand times wider than that.
-  const int e = int(biased) - 127;
-  int q = ((e * 78913) >> 18) + 1;
+  // The scaled value, with 32 fraction bits, is off by less than two units
+  // of its last bit (the power of ten and the product each rounded to a part
+  // in 2^53 of a value below 2^49, then the cut to an integer), so the
+  // rounding is certain unless its fraction lies within a hair of a half;
+  // the hair is two thousand times wider than that.
+  const decade& dec = decades[biased];
+  int q = dec.q;
   const double d = std::fabs(double(v));
-  std::uint64_t scaled = std::uint64_t(std::int64_t(d * fixed_power_of_ten(5 - q)));
+  std::uint64_t scaled = std::uint64_t(std::int64_t(d * dec.scale));
   if (scaled >= 100000 * one) {
     ++q;
-    scaled = std::uint64_t(std::int64_t(d * fixed_power_of_ten(5 - q)));
+    scaled = std::uint64_t(std::int64_t(d * dec.scale_up));
   }
   constexpr std::uint32_t half = std::uint32_t(one / 2);
   constexpr std::uint32_t hair = 1 << 12;
@@ -242,72 +262,18 @@ void exponent_field(float v, char* out) {
   write_field(negative, digits, q, out);
 }
 
-namespace {
-
-// A corner that is negative or has more than seven digits: a sign, or
-// asterisks, by the general field.
-[[gnu::noinline]] void wide_corner_field(std::int32_t n, char* out) {
-  out[0] = ' ';
-  integer_field(n, node_number_width, out + 1);
-}
-
 }  // namespace
 
-#if defined(__SSE2__)
+void exponent_field(float v, char* out) { exponent_field_in_line(v, out); }
 
-namespace {
-
-// The fields of three corners below 10^7, in lanes 0 to 2 of n: the steps
-// of eight_digits and blank_leading_zeros, lane by lane. After the first
-// split every part is below 10^4, so 16-bit multiplies do the rest: x / 100
-// is (x 5243) >> 19 and y / 10 is (y 6554) >> 16 in those ranges. Corners 1
-// and 2 come out in `first`, corner 3 in the low half of `third`.
-void three_corner_fields(__m128i n, __m128i& first, __m128i& third) {
-  const __m128i by_10000 = _mm_set1_epi32(int(0xd1b71759u));  // and >> 45
-  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(n, by_10000), 45);
-  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), by_10000), 45);
-  const __m128i high = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
-  const __m128i low = _mm_sub_epi32(n, _mm_madd_epi16(high, _mm_set1_epi32(10000)));
-  // Sixteen-bit lanes: the high and the low four digits of each corner.
-  const __m128i four = _mm_packs_epi32(high, low);
-  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(four, _mm_set1_epi16(5243)), 3);
-  const __m128i units = _mm_sub_epi16(four, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
-  // The two-digit parts in field order, four to a corner.
-  const __m128i high_pairs = _mm_unpacklo_epi16(hundreds, units);
-  const __m128i low_pairs = _mm_unpackhi_epi16(hundreds, units);
-  const auto characters = [](__m128i two) {
-    // y + 256 (y - 10 t) for t = y / 10: the tens byte, then the ones byte.
-    const __m128i tens = _mm_mulhi_epu16(two, _mm_set1_epi16(6554));
-    const __m128i digits =
-        _mm_add_epi16(_mm_slli_epi16(two, 8), _mm_mullo_epi16(tens, _mm_set1_epi16(1 - 2560)));
-    const __m128i x = _mm_or_si128(digits, _mm_set1_epi64x(std::int64_t(1) << 56));
-    const __m128i below = _mm_andnot_si128(x, _mm_sub_epi64(x, _mm_set1_epi64x(1)));
-    return _mm_xor_si128(_mm_add_epi8(digits, _mm_set1_epi8('0')),
-                         _mm_and_si128(below, _mm_set1_epi8(0x10)));
-  };
-  first = characters(_mm_unpacklo_epi32(high_pairs, low_pairs));
-  third = characters(_mm_unpackhi_epi32(high_pairs, low_pairs));
-}
-
-}  // namespace
-
-#endif
-
-void corner_fields(const std::int32_t corner[3], char* out) {
-  static_assert(1 + node_number_width == 8, "a corner is one word");
-#if defined(__SSE2__)
-  // Seven digits or fewer, the common case: all three at once.
-  if (std::max({std::uint32_t(corner[0]), std::uint32_t(corner[1]), std::uint32_t(corner[2])}) <
-      10000000) {
-    const __m128i n = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner)),
-                                         _mm_cvtsi32_si128(corner[2]));
-    __m128i first, third;
-    three_corner_fields(n, first, third);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), third);
-    return;
+void coordinate_fields(const float v[3], char* out) {
+  for (int i = 0; i < 3; ++i, out += 1 + exponent_field_width) {
+    out[0] = ' ';
+    exponent_field_in_line(v[i], out + 1);
   }
-#endif
+}
+
+void corner_fields_one_by_one(const std::int32_t corner[3], char* out) {
   for (int i = 0; i < 3; ++i, out += 8) {
     const std::int32_t n = corner[i];
     if (std::uint32_t(n) < 10000000 && words_little_endian) {
@@ -316,7 +282,9 @@ void corner_fields(const std::int32_t corner[3], char* out) {
       const std::uint64_t word = blank_leading_zeros(eight_digits(std::uint32_t(n)));
       std::memcpy(out, &word, 8);
     } else {
-      wide_corner_field(n, out);
+      // Negative or more than seven digits: a sign, or asterisks.
+      out[0] = ' ';
+      integer_field(n, node_number_width, out + 1);
     }
   }
 }

@@ -36,6 +36,11 @@ public:
     at_ += width;
     return *this;
   }
+  record& exponent(float v) {
+    exponent_field(v, at_);
+    at_ += exponent_field_width;
+    return *this;
+  }
   void hand_to(connection& c, const failure_location& where) {
     text("\r\n");
     put(c, chars_, std::size_t(at_ - chars_), where);
@@ -62,25 +67,20 @@ void write_header(connection& c, const mesh_store& mesh) {
 // coordinate table holds them in just this order.
 void write_coordinates(connection& c, const mesh_store& mesh) {
   if (mesh.nnode <= 0) return record().hand_to(c, loc::coordinates);
-  constexpr std::size_t value_width = 1 + exponent_field_width;
-  const auto fill = [](char* r, const float* v, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i, r += value_width) {
-      r[0] = ' ';
-      exponent_field(v[i], r + 1);
-    }
-    std::memcpy(r, "\r\n", 2);
-  };
+  static_assert(coordinate_fields_width == values_per_record * (1 + exponent_field_width));
   const float* v = mesh.coordinates(1);
   const std::size_t values = 2 * std::size_t(mesh.nnode);
-  char r[values_per_record * value_width + 2];
-  std::size_t k = 0;
-  for (; k + values_per_record <= values; k += values_per_record) {
-    fill(r, v + k, values_per_record);
-    put(c, r, sizeof r, loc::coordinates);
-  }
-  if (k < values) {
-    fill(r, v + k, values - k);
-    put(c, r, (values - k) * value_width + 2, loc::coordinates);
+  char r[coordinate_fields_width + 2];
+  std::memcpy(r + coordinate_fields_width, "\r\n", 2);
+  const std::size_t full = values / values_per_record;
+  put_records(
+      c, r, full, [&](std::size_t k) { coordinate_fields(v + k * values_per_record, r); },
+      loc::coordinates);
+  // The last record, shorter when 2 x nnode is no multiple of three.
+  if (const std::size_t left = values - full * values_per_record; left > 0) {
+    record last;
+    for (std::size_t i = 0; i < left; ++i) last.text(" ").exponent(v[full * values_per_record + i]);
+    last.hand_to(c, loc::coordinates);
   }
 }
 
@@ -88,10 +88,10 @@ void write_connectivity(connection& c, const mesh_store& mesh) {
   if (mesh.ncell <= 0) return record().hand_to(c, loc::connectivity);
   char r[corner_fields_width + 2];
   std::memcpy(r + corner_fields_width, "\r\n", 2);
-  for (std::int64_t k = 1; k <= mesh.ncell; ++k) {
-    corner_fields(mesh.corners(k), r);
-    put(c, r, sizeof r, loc::connectivity);
-  }
+  const std::int32_t* corners = mesh.corners(1);
+  put_records(
+      c, r, std::size_t(mesh.ncell), [&](std::size_t k) { corner_fields(corners + 3 * k, r); },
+      loc::connectivity);
 }
 
 }  // namespace

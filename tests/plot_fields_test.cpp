@@ -140,6 +140,25 @@ TEST(exponent_field, strided_sweep_of_all_values) {
   }
 }
 
+// A record's three values at once, against three exponent fields with a
+// blank before each: every kind of value in every position of the record.
+TEST(coordinate_fields, agree_with_exponent_fields) {
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -2.5f, 1.03125f, 0.99999994f, 3.0e-39f,
+                               1.4e-45f, -FLT_MAX, std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(), 123455.0f, 9.99995e-5f};
+  std::mt19937 random(99);
+  for (int k = 0; k < 3000; ++k) values.push_back(std::bit_cast<float>(std::uint32_t(random())));
+  for (std::size_t k = 0; k + 3 <= values.size(); ++k) {
+    std::string want;
+    for (std::size_t i = k; i < k + 3; ++i) want.append(1, ' ').append(exponent(values[i]));
+    char got[coordinate_fields_width];
+    coordinate_fields(values.data() + k, got);
+    SCOPED_TRACE(want);
+    ASSERT_EQ(std::string(got, sizeof got), want);
+  }
+}
+
 struct integer_case {
   std::int32_t n;
   std::size_t width;
