@@ -1,7 +1,9 @@
 #include "convert/conversion.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/mesh_input.h"
 #include "convert/mesh_store.h"
@@ -89,11 +91,21 @@ void run_conversion(const std::vector<std::string>& arguments) {
                                  "' is too long: the derived file names would coincide");
   }
 
+  // The inputs, known by their identity, so that the plot file is never
+  // written over one of them through a link.
+  std::vector<input_file> inputs;
+  const auto remember = [&](const fixed_text& name) {
+    if (const std::optional<file_identity> id = identify_file(name.view()))
+      inputs.push_back({name.view(), *id});
+  };
+
   if (!test_existence(fne.view())) report_missing(fne, " DOES NOT EXIST! ");
+  remember(fne);
   read_element_file(mesh, fne.view());
   if (!test_existence(fnn.view())) report_missing(fnn, " DOES NOT EXIST! \\n\\n");
+  remember(fnn);
   read_node_file(mesh, fnn.view());
-  write_plot_file(mesh, fno.view());
+  write_plot_file(mesh, fno.view(), inputs);
   console_line().text(" # of cells :").integer(mesh.ncell).write();
   console_line().text(" # of nodes :").integer(mesh.nnode).write();
   stop_run();
