@@ -230,7 +230,7 @@ void write_plot(benchmark::State& state, std::int32_t nodes, std::int32_t cells,
   os::calls.status = status_fake;
   os::calls.write = drop;
   os::calls.close = close_fake;
-  for (auto _ : state) write_plot_file(mesh, "nowhere.tec");
+  for (auto _ : state) write_plot_file(mesh, "nowhere.tec", {});
   os::calls = os::system_calls;
   state.SetItemsProcessed(state.iterations() * plot_records);
 }

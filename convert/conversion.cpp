@@ -1,7 +1,9 @@
 #include "convert/conversion.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/mesh_input.h"
 #include "convert/mesh_store.h"
@@ -52,6 +54,13 @@ private:
   bool items_ = false;
 };
 
+// A text without its leading and trailing blanks and TABs.
+std::string_view trim_blanks_and_tabs(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // The root name followed by an extension, in a text of 32 characters: the
 // extension is cut short when the root name is long.
 fixed_text derived_name(const fixed_text& fn, std::string_view extension) {
@@ -75,7 +84,15 @@ void run_conversion(const std::vector<std::string>& arguments) {
     console_line().text("  Enter the rootname of the EasyMesh data files :").write();
     whole_line_read(loc::root_line, fn);
   } else {
-    free_format_read(argv.view(), loc::root_argument, {text_item(fn)});
+    const text_read_end end = free_format_read(argv.view(), loc::root_argument, {text_item(fn)});
+    // runs/mesh would read as the root name runs, and convert another mesh
+    // than the one named. A slash with nothing after it (mesh/) is harmless.
+    if (end.at_slash && end.after_slash.find_first_not_of(" \t") != std::string_view::npos) {
+      fail_run(loc::root_argument,
+               "Root name '" + std::string(fn.trimmed()) +
+                   "' ends at a slash: name a mesh in another directory as \"'" +
+                   std::string(trim_blanks_and_tabs(argv.view())) + "'\"");
+    }
   }
   console_line().text(" ").write();
 
@@ -89,11 +106,21 @@ void run_conversion(const std::vector<std::string>& arguments) {
                                  "' is too long: the derived file names would coincide");
   }
 
+  // The inputs, known by their identity, so that the plot file is never
+  // written over one of them through a link.
+  std::vector<input_file> inputs;
+  const auto remember = [&](const fixed_text& name) {
+    if (const std::optional<file_identity> id = identify_file(name.view()))
+      inputs.push_back({name.view(), *id});
+  };
+
   if (!test_existence(fne.view())) report_missing(fne, " DOES NOT EXIST! ");
+  remember(fne);
   read_element_file(mesh, fne.view());
   if (!test_existence(fnn.view())) report_missing(fnn, " DOES NOT EXIST! \\n\\n");
+  remember(fnn);
   read_node_file(mesh, fnn.view());
-  write_plot_file(mesh, fno.view());
+  write_plot_file(mesh, fno.view(), inputs);
   console_line().text(" # of cells :").integer(mesh.ncell).write();
   console_line().text(" # of nodes :").integer(mesh.nnode).write();
   stop_run();

@@ -96,8 +96,9 @@ void write_connectivity(connection& c, const mesh_store& mesh) {
 
 }  // namespace
 
-void write_plot_file(const mesh_store& mesh, std::string_view fno) {
-  connect_file(plot_unit, fno, loc::open);
+void write_plot_file(const mesh_store& mesh, std::string_view fno,
+                     std::span<const input_file> inputs) {
+  connect_file_for_writing(plot_unit, fno, loc::open, inputs);
   connection& c = *find_connection(plot_unit);
   write_header(c, mesh);
   write_coordinates(c, mesh);

@@ -429,11 +429,20 @@ TEST_F(file_reads, values_across_window_edges) {
 struct argument_case {
   std::string text;
   std::string root;  // "KEEP": the destination keeps what it held
+  // What stood after the slash that completed the read, trailing blanks
+  // left out; "-" when no slash completed it.
+  std::string after_slash = "-";
 };
 
 const argument_case argument_cases[] = {
     {"mesh", "mesh"},
-    {"dir/mesh", "dir"},
+    {"dir/mesh", "dir", "mesh"},
+    {"mesh/", "mesh", ""},
+    {"mesh /x", "mesh", "x"},
+    {"'a/b'/c", "a/b", "c"},  // a slash in quotes does not end the read
+    {"3*a/b", "a", "b"},
+    {"2*/x", "KEEP", "x"},
+    {"a,/b", "a"},            // the comma ends the one value; the slash is never read
     {"a,b", "a"},
     {"a;b", "a"},
     {"a\tb", "a"},
@@ -452,7 +461,7 @@ const argument_case argument_cases[] = {
     {"2*'a b'", "a b"},
     {"''", ""},
     {",mesh", "KEEP"},
-    {"/mesh", "KEEP"},
+    {"/mesh", "KEEP", "mesh"},
     {";mesh", "KEEP"},
     {"2* mesh", "KEEP"},
     {"   \t mesh", "mesh"},
@@ -463,11 +472,14 @@ TEST(argument_read, one_text_item) {
   for (const argument_case& c : argument_cases) {
     SCOPED_TRACE(c.text);
     fixed_text fn("KEEP");
+    const fixed_text argv(c.text);
+    text_read_end end;
     const run_outcome r = run_capturing([&] {
-      free_format_read(fixed_text(c.text).view(), in_memory, {text_item(fn)});
+      end = free_format_read(argv.view(), in_memory, {text_item(fn)});
     });
     EXPECT_FALSE(r.ended) << r.report;
     EXPECT_EQ(fn.trimmed(), c.root);
+    EXPECT_EQ(end.at_slash ? std::string(trim_blanks(end.after_slash)) : "-", c.after_slash);
   }
 }
 

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,18 +69,36 @@ TEST_F(existence, uses_the_trimmed_name) {
 using connecting = in_temp_dir;
 
 TEST_F(connecting, creates_a_missing_file_for_its_owner_only) {
-  const mode_t old_mask = ::umask(0);
-  connect_file(1, "new.tec                         ", at_open);
+  // Whatever the umask: a created file is never read-only, nor open to others.
+  const mode_t masks[] = {0000, 0022, 0222, 0277};
+  for (const mode_t mask : masks) {
+    SCOPED_TRACE(mask);
+    const mode_t old_mask = ::umask(mask);
+    connect_file(1, "new.tec                         ", at_open);
+    ::umask(old_mask);
+    const connection* c = find_connection(1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->granted, access_mode::read_write);
+    EXPECT_TRUE(c->at_end);  // empty: the first read fails
+    disconnect_file(1, at_open);
+    EXPECT_EQ(find_connection(1), nullptr);
+    struct stat st {};
+    ASSERT_EQ(::stat("new.tec", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::unlink("new.tec");
+  }
+}
+
+TEST_F(connecting, an_existing_file_keeps_its_mode) {
+  write("old.tec", "old");
+  ::chmod("old.tec", 0664);
+  const mode_t old_mask = ::umask(0277);
+  connect_file(1, "old.tec", at_open);
   ::umask(old_mask);
-  const connection* c = find_connection(1);
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->granted, access_mode::read_write);
-  EXPECT_TRUE(c->at_end);  // empty: the first read fails
   disconnect_file(1, at_open);
-  EXPECT_EQ(find_connection(1), nullptr);
   struct stat st {};
-  ASSERT_EQ(::stat("new.tec", &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat("old.tec", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0664u);
 }
 
 TEST_F(connecting, leaves_an_existing_file_alone) {
@@ -118,6 +138,86 @@ TEST_F(connecting, failed_opens) {
     EXPECT_EQ(r.report, "At line 28 of file tests/named_files_test.cpp (unit = 1, file = '')\n"
                         "Runtime error: " + message + "\n");
   }
+}
+
+TEST_F(connecting, a_fifo_is_read_to_the_end_of_its_writer) {
+  ASSERT_EQ(::mkfifo("in.e", 0600), 0);
+  // The writer sends a count record and stops; opening the FIFO waits for it.
+  std::thread writer([] {
+    const int fd = ::open("in.e", O_WRONLY);
+    if (fd >= 0) {
+      (void)!::write(fd, "2\n", 2);
+      ::close(fd);
+    }
+  });
+  connect_file(1, "in.e", at_open);
+  EXPECT_EQ(find_connection(1)->granted, access_mode::read);
+  std::int32_t n = 0;
+  free_format_read(1, at_open, {integer_item(n)});
+  EXPECT_EQ(n, 2);
+  writer.join();
+  // Nothing more will come: the next read meets the end, as in a short file.
+  const run_outcome r = run_capturing([&] { free_format_read(1, at_open, {integer_item(n)}); });
+  EXPECT_EQ(r.status, status_run_failed);
+  EXPECT_EQ(r.report, "At line 28 of file tests/named_files_test.cpp (unit = 1, file = 'in.e')\n"
+                      "Runtime error: End of file\n");
+}
+
+TEST_F(connecting, identities_follow_links) {
+  write("in.e", "1\n");
+  write("other", "");
+  ASSERT_EQ(::symlink("in.e", "soft"), 0);
+  ASSERT_EQ(::link("in.e", "hard"), 0);
+  const std::optional<file_identity> in = identify_file("in.e                            ");
+  ASSERT_TRUE(in.has_value());
+  EXPECT_EQ(identify_file("soft"), in);
+  EXPECT_EQ(identify_file("hard"), in);
+  EXPECT_NE(identify_file("other"), in);
+  EXPECT_FALSE(identify_file("missing").has_value());
+  EXPECT_FALSE(identify_file(std::string(32, ' ')).has_value());
+}
+
+TEST_F(connecting, a_file_to_write_is_never_an_input) {
+  write("in.e", "1\n");
+  write("in.n", "2\n");
+  fs::create_directory("sub");
+  ASSERT_EQ(::symlink("in.e", "soft.tec"), 0);
+  ASSERT_EQ(::link("in.n", "hard.tec"), 0);
+  ASSERT_EQ(::symlink("..", "sub/up"), 0);
+  ASSERT_EQ(::symlink("sub/up/in.e", "through.tec"), 0);
+  const input_file inputs[] = {{"in.e", *identify_file("in.e")}, {"in.n", *identify_file("in.n")}};
+  const std::pair<std::string, std::string> cases[] = {
+      {"soft.tec", "'soft.tec' is the same file as 'in.e'"},
+      {"hard.tec", "'hard.tec' is the same file as 'in.n'"},
+      {"through.tec", "'through.tec' is the same file as 'in.e'"},
+      {"in.n", "'in.n' is the same file as 'in.n'"},
+  };
+  for (const auto& [name, message] : cases) {
+    SCOPED_TRACE(name);
+    const run_outcome r =
+        run_capturing([&] { connect_file_for_writing(1, name, at_open, inputs); });
+    EXPECT_EQ(r.status, status_run_failed);
+    EXPECT_EQ(r.report, "At line 28 of file tests/named_files_test.cpp (unit = 1, file = '')\n"
+                        "Runtime error: " + message + "\n");
+  }
+  EXPECT_EQ(content("in.e"), "1\n");
+  EXPECT_EQ(content("in.n"), "2\n");
+
+  // Both inputs one file: the first of them is named.
+  const input_file same[] = {{"a.e", *identify_file("in.e")}, {"a.n", *identify_file("in.e")}};
+  const run_outcome r = run_capturing([&] { connect_file_for_writing(1, "soft.tec", at_open, same); });
+  EXPECT_EQ(r.report, "At line 28 of file tests/named_files_test.cpp (unit = 1, file = '')\n"
+                      "Runtime error: 'soft.tec' is the same file as 'a.e'\n");
+
+  // Any other file, a link to it included, is connected as before.
+  write("other", "old");
+  ASSERT_EQ(::symlink("other", "to-other.tec"), 0);
+  connect_file_for_writing(1, "to-other.tec", at_open, inputs);
+  EXPECT_EQ(find_connection(1)->granted, access_mode::read_write);
+  disconnect_file(1, at_open);
+  connect_file_for_writing(1, "new.tec", at_open, inputs);
+  disconnect_file(1, at_open);
+  EXPECT_TRUE(fs::exists("new.tec"));
 }
 
 TEST_F(connecting, disconnecting_an_unconnected_number_does_nothing) {

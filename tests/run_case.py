@@ -7,12 +7,16 @@ A case directory holds:
   stdin           standard input (no file: empty)
   stdin-file      standard input is this path of the work directory, opened for
                   reading: a file that setup made, or . for the directory itself
-  setup           shell commands run in the work directory before the run
+  setup           shell commands run in the work directory before the run; a
+                  FIFO it makes is compared by kind, never opened, so a writer
+                  it starts in the background feeds the program alone (give
+                  the writer a time limit, in case the program never opens it)
   close-fds       descriptor numbers to close in the program (for example 1)
   memory-limit    megabytes of address space the program may have (not
                   applied with --sanitized: the sanitizers reserve far more;
                   a case that expects status 1 is then skipped)
   as-nobody       run as an unprivileged user (root bypasses file permissions)
+  umask           the program's umask, in octal (no file: the tester's own)
   README          what the case shows
   expect.stdout   standard output, byte for byte (no file: nothing)
   expect.stderr   standard error, byte for byte (no file: nothing)
@@ -36,7 +40,7 @@ import sys
 import tempfile
 
 CONTROL = {"args", "stdin", "stdin-file", "setup", "close-fds", "memory-limit", "as-nobody",
-           "README"}
+           "umask", "README"}
 SKIP = 77
 
 
@@ -52,6 +56,8 @@ def snapshot(root):
                 seen[rel] = ("link", os.readlink(path))
             elif stat.S_ISDIR(st.st_mode):
                 seen[rel] = ("dir", stat.S_IMODE(st.st_mode))
+            elif stat.S_ISFIFO(st.st_mode):
+                seen[rel] = ("fifo", stat.S_IMODE(st.st_mode))
             else:
                 with open(path, "rb") as f:
                     seen[rel] = ("file", stat.S_IMODE(st.st_mode), f.read())
@@ -94,6 +100,8 @@ def main():
     closed = [int(n) for n in read(os.path.join(case, "close-fds"), b"").split()]
     stdin_file = read(os.path.join(case, "stdin-file"), b"").strip()
     limit = int(read(os.path.join(case, "memory-limit"), b"0").strip() or b"0")
+    umask_text = read(os.path.join(case, "umask"), b"").strip()
+    umask = int(umask_text, 8) if umask_text else None
     if limit and sanitized:
         # A run that must run out of memory cannot be shown without the limit.
         if read(os.path.join(case, "expect.status"), b"0").strip() == b"1":
@@ -118,6 +126,8 @@ def main():
         before = snapshot(work)
 
         def in_child():
+            if umask is not None:
+                os.umask(umask)
             if limit:
                 size = limit * 1024 * 1024
                 resource.setrlimit(resource.RLIMIT_AS, (size, size))
@@ -130,7 +140,7 @@ def main():
         given = {"stdin": stdin_fd} if stdin_fd is not None else {"input": stdin_data}
         try:
             run = subprocess.run(command, cwd=work, capture_output=True, timeout=60,
-                                 preexec_fn=in_child if closed or limit else None, **given)
+                                 preexec_fn=in_child if closed or limit or umask is not None else None, **given)
         except subprocess.TimeoutExpired:
             print("FAILED: the program did not end within 60 seconds")
             return 1

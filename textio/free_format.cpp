@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "textio/connection.h"
@@ -361,6 +362,10 @@ public:
 
   const failure_location& where() const { return where_; }
 
+  // The offset in the buffer of the next character to be taken: in an
+  // in-memory text, the offset in the text.
+  std::size_t position() const { return in_.next - (pushed_back_ ? 1 : 0); }
+
 private:
   // The window of bytes from `base` on, with eight more readable after it.
   // Near the end of the buffer it is a copy, padded with asterisks: they end
@@ -453,7 +458,15 @@ public:
     if (!s_.at_record_end()) s_.skip_rest_of_record();
   }
 
+  // Where in the source the slash that completed the read ended, if one did.
+  std::optional<std::size_t> slash_end() const { return slash_end_; }
+
 private:
+  void complete_at_slash() {
+    complete_ = true;
+    slash_end_ = s_.position();
+  }
+
   void read_item(const item& it) {
     ++item_number_;
     if (repeat_left_ > 0) {
@@ -496,7 +509,7 @@ private:
       comma_seen_ = true;
       s_.skip_blanks();
       break;
-    case '/': complete_ = true; break;
+    case '/': complete_at_slash(); break;
     case record_end: break;
     case '\r':  // on its own: acts as a blank
       s_.take();
@@ -514,7 +527,7 @@ private:
       int c = s_.take();
       if (is_line_end(c)) continue;
       if (c == '/') {
-        complete_ = true;
+        complete_at_slash();
         return;
       }
       if (c == ',' && !comma_seen_) {
@@ -709,6 +722,7 @@ private:
   scanner s_;
   std::int32_t item_number_ = 0;  // position of the item being read, from 1
   bool complete_ = false;         // a slash was met: later items keep their values
+  std::optional<std::size_t> slash_end_;  // just past that slash
   bool comma_seen_ = false;       // the separator consumed last held a comma or semicolon
   std::uint32_t repeat_left_ = 0; // items still to take the repeated value
   bool repeat_null_ = false;
@@ -718,9 +732,12 @@ private:
   float real_ = 0;                // the latest real value
 };
 
-void read_from(connection& in, const failure_location& where, std::initializer_list<item> items) {
+std::optional<std::size_t> read_from(connection& in, const failure_location& where,
+                                     std::initializer_list<item> items) {
   try {
-    free_format_reader(in, where).read(items);
+    free_format_reader reader(in, where);
+    reader.read(items);
+    return reader.slash_end();
   } catch (const std::bad_alloc&) {
     fail_system("Memory allocation failed");
   }
@@ -735,10 +752,12 @@ void free_format_read(int unit, const failure_location& where, std::initializer_
   read_from(*in, where, items);
 }
 
-void free_format_read(std::string_view text, const failure_location& where,
-                      std::initializer_list<item> items) {
+text_read_end free_format_read(std::string_view text, const failure_location& where,
+                               std::initializer_list<item> items) {
   connection in = memory_source(text);
-  read_from(in, where, items);
+  const std::optional<std::size_t> slash_end = read_from(in, where, items);
+  if (!slash_end) return {};
+  return {.at_slash = true, .after_slash = text.substr(std::min(*slash_end, text.size()))};
 }
 
 void whole_line_read(const failure_location& where, char* into, std::size_t width) {

@@ -31,9 +31,16 @@ inline item real_item(float& into) { return {item_kind::real, &into, 0}; }
 // characters from. Every failure ends the run, reported at `where`.
 void free_format_read(int unit, const failure_location& where, std::initializer_list<item> items);
 
+// How a read of an in-memory text ended: whether a slash completed it, and
+// if so, the part of the text after that slash.
+struct text_read_end {
+  bool at_slash = false;
+  std::string_view after_slash;  // a view into the text read
+};
+
 // The same from an in-memory text, which is one record.
-void free_format_read(std::string_view text, const failure_location& where,
-                      std::initializer_list<item> items);
+text_read_end free_format_read(std::string_view text, const failure_location& where,
+                               std::initializer_list<item> items);
 
 // The next line of standard input (connection 5) as a text of `width`
 // characters: every character counts, the rest of a longer line is dropped,

@@ -44,20 +44,32 @@ int open_widest(const std::string& path, access_mode& granted) {
   return os::open(path.c_str(), os::open_mode::write_only);
 }
 
-}  // namespace
+enum class use { reading, writing };
 
-bool test_existence(std::string_view name) {
-  const std::string_view trimmed = trim_blanks(name);
-  if (!usable(trimmed)) return false;
-  return os::exists(std::string(trimmed).c_str());
-}
-
-void connect_file(int number, std::string_view name, const failure_location& where) {
+void connect(int number, std::string_view name, const failure_location& where, use purpose,
+             std::span<const input_file> inputs) {
   connection& c = enter_connection(number);
   const std::string_view trimmed = trim_blanks(name);
   int fd = -1;
   if (usable(trimmed)) {
-    fd = open_widest(std::string(trimmed), c.granted);
+    const std::string path(trimmed);
+    os::file_status named;
+    const bool found = os::status_by_name(path.c_str(), named);
+    // Nothing may be created or written in an input's place: the name is
+    // looked at before anything is opened.
+    for (const input_file& input : inputs) {
+      if (found && file_identity{named.device, named.inode} == input.identity) {
+        fail_run(where, "'" + path + "' is the same file as '" +
+                            std::string(trim_blanks(input.name)) + "'");
+      }
+    }
+    if (found && named.fifo && purpose == use::reading) {
+      // Held open for writing as well, a pipe would never come to its end.
+      fd = os::open(path.c_str(), os::open_mode::read_only);
+      c.granted = access_mode::read;
+    } else {
+      fd = open_widest(path, c.granted);
+    }
   } else {
     errno = ENOENT;
   }
@@ -76,6 +88,30 @@ void connect_file(int number, std::string_view name, const failure_location& whe
   } catch (const std::bad_alloc&) {
     fail_system("Memory allocation failed");
   }
+}
+
+}  // namespace
+
+bool test_existence(std::string_view name) {
+  const std::string_view trimmed = trim_blanks(name);
+  if (!usable(trimmed)) return false;
+  return os::exists(std::string(trimmed).c_str());
+}
+
+std::optional<file_identity> identify_file(std::string_view name) {
+  const std::string_view trimmed = trim_blanks(name);
+  os::file_status st;
+  if (!usable(trimmed) || !os::status_by_name(std::string(trimmed).c_str(), st)) return {};
+  return file_identity{st.device, st.inode};
+}
+
+void connect_file(int number, std::string_view name, const failure_location& where) {
+  connect(number, name, where, use::reading, {});
+}
+
+void connect_file_for_writing(int number, std::string_view name, const failure_location& where,
+                              std::span<const input_file> inputs) {
+  connect(number, name, where, use::writing, inputs);
 }
 
 void disconnect_file(int number, const failure_location& where) {

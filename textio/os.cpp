@@ -9,6 +9,16 @@
 namespace os {
 namespace {
 
+// The standard descriptors that were closed at start and are held on
+// /dev/null only to keep their numbers.
+bool held_closed[stderr_fd + 1] = {};
+
+bool closed_standard(int fd) {
+  if (fd < stdin_fd || fd > stderr_fd || !held_closed[fd]) return false;
+  errno = EBADF;
+  return true;
+}
+
 int open_file(const char* path, open_mode mode) {
   int flags = O_CREAT | O_CLOEXEC | O_NOCTTY;
   switch (mode) {
@@ -16,23 +26,53 @@ int open_file(const char* path, open_mode mode) {
   case open_mode::read_only: flags |= O_RDONLY; break;
   case open_mode::write_only: flags |= O_WRONLY; break;
   }
-  return ::open(path, flags, 0600);
+  // A file created here is its owner's to read and write: a umask such as
+  // 0222 must not make it read-only, and so unwritable by the next run. The
+  // mode of an existing file is left as it is.
+  const mode_t umask_before = ::umask(0);
+  const int fd = ::open(path, flags, 0600);
+  const int error = errno;
+  ::umask(umask_before);
+  errno = error;
+  return fd;
 }
 
-long read_bytes(int fd, void* into, std::size_t size) { return ::read(fd, into, size); }
+long read_bytes(int fd, void* into, std::size_t size) {
+  if (closed_standard(fd)) return -1;
+  return ::read(fd, into, size);
+}
 
-long write_bytes(int fd, const void* from, std::size_t size) { return ::write(fd, from, size); }
+long write_bytes(int fd, const void* from, std::size_t size) {
+  if (closed_standard(fd)) return -1;
+  return ::write(fd, from, size);
+}
 
 int truncate_file(int fd, std::int64_t length) { return ::ftruncate(fd, off_t(length)); }
 
 int close_file(int fd) { return ::close(fd); }
 
+void fill_status(const struct stat& st, file_status& out) {
+  out.regular = S_ISREG(st.st_mode);
+  out.fifo = S_ISFIFO(st.st_mode);
+  out.length = out.regular ? std::int64_t(st.st_size) : 0;
+  out.device = std::uint64_t(st.st_dev);
+  out.inode = std::uint64_t(st.st_ino);
+}
+
 bool file_status_of(int fd, file_status& out) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
-  out.regular = S_ISREG(st.st_mode);
+  out = {};
+  fill_status(st, out);
   out.terminal = ::isatty(fd) == 1;
-  out.length = out.regular ? std::int64_t(st.st_size) : 0;
+  return true;
+}
+
+bool file_status_by_name(const char* path, file_status& out) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return false;
+  out = {};
+  fill_status(st, out);
   return true;
 }
 
@@ -43,8 +83,9 @@ bool file_exists(const char* path) {
 
 }  // namespace
 
-const call_table system_calls = {open_file,  read_bytes,     write_bytes, truncate_file,
-                                 close_file, file_status_of, file_exists};
+const call_table system_calls = {open_file,      read_bytes,  write_bytes,
+                                 truncate_file,  close_file,  file_status_of,
+                                 file_exists,    file_status_by_name};
 call_table calls = system_calls;
 
 bool write_all(int fd, const char* from, std::size_t size) {
@@ -69,7 +110,11 @@ void hold_standard_descriptors() {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // open() takes the lowest free number, which is this one.
     const int held = ::open("/dev/null", fd == stdin_fd ? O_RDONLY : O_WRONLY);
-    if (held != fd && held >= 0) ::close(held);
+    if (held == fd) {
+      held_closed[fd] = true;
+    } else if (held >= 0) {
+      ::close(held);
+    }
   }
 }
 

@@ -18,18 +18,24 @@ enum class open_mode { read_write, read_only, write_only };
 struct file_status {
   bool regular = false;   // a regular file: it has a length and can be cut
   bool terminal = false;  // a terminal: read and written without buffering
+  bool fifo = false;      // a named pipe: its end comes only when no writer holds it
   std::int64_t length = 0;
+  // Which file it is: two names of one file (links) give the same pair.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 // Each returns -1 (or false) with errno set on failure, like the calls below it.
 struct call_table {
-  int (*open)(const char* path, open_mode mode);  // creates a missing file, 0600
+  // Creates a missing file with permissions 0600 exactly, whatever the umask.
+  int (*open)(const char* path, open_mode mode);
   long (*read)(int fd, void* into, std::size_t size);
   long (*write)(int fd, const void* from, std::size_t size);
   int (*truncate)(int fd, std::int64_t length);
   int (*close)(int fd);
   bool (*status)(int fd, file_status& out);
   bool (*exists)(const char* path);  // any file-status success
+  bool (*status_by_name)(const char* path, file_status& out);  // follows links
 };
 
 extern call_table calls;              // what the connections use
@@ -44,6 +50,9 @@ inline int truncate(int fd, std::int64_t length) { return calls.truncate(fd, len
 inline int close(int fd) { return calls.close(fd); }
 inline bool status(int fd, file_status& out) { return calls.status(fd, out); }
 inline bool exists(const char* path) { return calls.exists(path); }
+inline bool status_by_name(const char* path, file_status& out) {
+  return calls.status_by_name(path, out);
+}
 
 // Writes all of [from, from + size) or returns false; a short or interrupted
 // write goes round again with the rest.
@@ -53,7 +62,9 @@ bool write_all(int fd, const char* from, std::size_t size);
 std::string error_text(int error);
 
 // Makes sure descriptors 0, 1 and 2 are open (on /dev/null if they were not),
-// so that no file opened later can take one of their numbers.
+// so that no file opened later can take one of their numbers. One that was
+// closed stays closed to the program: a read or write on it is refused with
+// EBADF, as the system would refuse it.
 void hold_standard_descriptors();
 
 }  // namespace os

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "textio/os.h"
 
@@ -103,10 +104,24 @@ bool status(int fd, os::file_status& out) {
 
 bool exists(const char* path) { return current.files.count(path) > 0; }
 
+// Each name is a file of its own, with no links between them.
+bool status_by_name(const char* path, os::file_status& out) {
+  const auto it = current.files.find(path);
+  if (it == current.files.end()) {
+    errno = ENOENT;
+    return false;
+  }
+  out = {};
+  out.regular = true;
+  out.length = std::int64_t(it->second.size());
+  out.inode = std::uint64_t(std::distance(current.files.begin(), it)) + 1;
+  return true;
+}
+
 }  // namespace
 
 state& reset() {
-  os::calls = {open, read, write, truncate, close, status, exists};
+  os::calls = {open, read, write, truncate, close, status, exists, status_by_name};
   current = state{};
   descriptors.clear();
   next_fd = 3;
