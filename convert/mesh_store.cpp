@@ -53,7 +53,7 @@ zeroed_table::zeroed_table(std::size_t bytes) : size_(large_page_rounded(bytes))
   data_ = aligned_room(size_);
   if (data_ == nullptr) {
     data_ = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data_ == MAP_FAILED) fail_system("Memory allocation failed");
+    if (data_ == MAP_FAILED) fail_out_of_memory();
   }
 }
 

@@ -43,6 +43,21 @@ TEST(reports, system_failure_has_no_location_line) {
   EXPECT_EQ(r.report, "Operating system error: Cannot allocate memory\nMemory allocation failed\n");
 }
 
+// A refused allocation (a thrown bad_alloc leaves errno alone, often 0)
+// and a refused mapping (errno is ENOMEM) give the same report.
+TEST(reports, out_of_memory_is_a_system_failure) {
+  for (const int error : {0, ENOMEM}) {
+    SCOPED_TRACE(error);
+    const run_outcome r = run_capturing([&] {
+      errno = error;
+      fail_out_of_memory();
+    });
+    EXPECT_EQ(r.status, status_system_failed);
+    EXPECT_EQ(r.report,
+              "Operating system error: Cannot allocate memory\nMemory allocation failed\n");
+  }
+}
+
 // A failure met while a report is being written (here: the exit-time
 // closing fails again) ends the run with nothing more written.
 TEST(reports, only_the_first_failure_is_reported) {

@@ -70,6 +70,8 @@ void fail_system(std::string_view message) {
   end_run(status_system_failed);
 }
 
+void fail_out_of_memory() { fail_system("Memory allocation failed"); }
+
 void stop_run(int status) { end_run(status); }
 
 void reset_reports() { report_begun = false; }

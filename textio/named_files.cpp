@@ -74,7 +74,7 @@ void connect_file(int number, std::string_view name, const failure_location& whe
     c.name.assign(name);
     c.buffer.resize(transfer_size);
   } catch (const std::bad_alloc&) {
-    fail_system("Memory allocation failed");
+    fail_out_of_memory();
   }
 }
 
