@@ -17,6 +17,7 @@
 #include <string>
 
 #include "convert/conversion.h"
+#include "convert/locations.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/memory_files.h"
 #include "tests/support/fresh_run.h"
@@ -95,14 +96,19 @@ void check_report(const outcome& o, const mesh_files& m) {
   FUZZ_CHECK(o.out == blank_line);
   std::string location, message;
   FUZZ_CHECK(fuzz::two_lines(o.err, location, message));
+  namespace at = locations::mesh_input;
+  const auto line = [](int number, const char* file) {
+    return "At line " + std::to_string(number) + " of file " + at::source + " (unit = 1, file = '" +
+           file + "')\n";
+  };
   const struct {
-    const char* line;
+    std::string line;
     int items;
   } reads[] = {
-      {"At line 29 of file convert/mesh_input.cpp (unit = 1, file = 'mesh.e')\n", 1},
-      {"At line 33 of file convert/mesh_input.cpp (unit = 1, file = 'mesh.e')\n", 7},
-      {"At line 48 of file convert/mesh_input.cpp (unit = 1, file = 'mesh.n')\n", 1},
-      {"At line 50 of file convert/mesh_input.cpp (unit = 1, file = 'mesh.n')\n", 4},
+      {line(at::element_count, "mesh.e"), 1},
+      {line(at::cell_record, "mesh.e"), 7},
+      {line(at::node_count, "mesh.n"), 1},
+      {line(at::node_record, "mesh.n"), 4},
   };
   int items = 0;
   for (const auto& r : reads)
