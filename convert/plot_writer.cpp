@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/corner_fields.h"
 #include "convert/locations.h"
 #include "convert/plot_fields.h"
 #include "textio/connection.h"

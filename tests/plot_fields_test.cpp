@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/corner_fields.h"
+
 namespace {
 
 std::string exponent(float v) {
