@@ -14,8 +14,9 @@ inline constexpr std::size_t node_number_width = 7;  // the corners of a cell
 // forms. Writes exactly exponent_field_width characters.
 void exponent_field(float v, char* out);
 
-// The same by long-hand decimal arithmetic on the exact value: slow, and
-// simple enough to trust. exponent_field falls back on it for near ties.
+// The same from the standard library's exact conversion (std::to_chars
+// with a precision): slower, and none of exponent_field's arithmetic.
+// exponent_field falls back on it for near ties and subnormals.
 void exponent_field_exact(float v, char* out);
 
 // Three values as one coordinate record's fields: each a blank and an
