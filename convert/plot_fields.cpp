@@ -14,7 +14,14 @@ namespace {
 
 // Correctly rounded powers of ten, 10^-35 to 10^50.
 constexpr int lowest_power = -35;
-constexpr double powers_of_ten[] = {1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50};
+constexpr double powers_of_ten[] = {
+    1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23,
+    1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10,
+    1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,
+    1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,
+    1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27,  1e28,  1e29,
+    1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,  1e40,  1e41,  1e42,
+    1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50};
 
 // A scaled value held as an integer with 32 fraction bits: `one` is 1.
 constexpr std::uint64_t one = std::uint64_t(1) << 32;
@@ -75,7 +82,8 @@ constexpr auto exponent_tails = [] {
     const std::size_t e = std::size_t(q < 0 ? -q : q);
     const auto byte = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)); };
     t[std::size_t(q - lowest_q)] = byte('E') | byte(q < 0 ? '-' : '+') << 8 |
-                                   byte(two_digits[2 * e]) << 16 | byte(two_digits[2 * e + 1]) << 24;
+                                   byte(two_digits[2 * e]) << 16 |
+                                   byte(two_digits[2 * e + 1]) << 24;
   }
   return t;
 }();
@@ -93,7 +101,7 @@ std::uint64_t eight_digits(std::uint32_t n) {
   const std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007f0000007fu;
   v = (v << 16) + hundreds * (1 - (std::uint64_t(100) << 16));  // 4 x 2 digits
   const std::uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000fu;
-  return (v << 8) + tens * (1 - (std::uint64_t(10) << 8));      // 8 x 1 digit
+  return (v << 8) + tens * (1 - (std::uint64_t(10) << 8));  // 8 x 1 digit
 }
 
 // The characters of eight_digits' word with its leading zeros as blanks; the

@@ -63,9 +63,9 @@ const std::string summary = "  # of cells :         400\r\n  # of nodes :       
 
 std::string report(int location, const char* source, const std::string& message,
                    const std::string& file = "mesh.tec") {
-  return "At line " + std::to_string(location) + " of file " + source + " (unit = " +
-         (file == "stdin" ? "5" : "1") + ", file = '" + file + "')\nRuntime error: " + message +
-         "\n";
+  return "At line " + std::to_string(location) + " of file " + source +
+         " (unit = " + (file == "stdin" ? "5" : "1") + ", file = '" + file +
+         "')\nRuntime error: " + message + "\n";
 }
 std::string plot_report(int location, int error) {
   return report(location, plot::source, std::strerror(error));
@@ -164,7 +164,8 @@ const stride_case stride_cases[] = {
     {"first plot write interrupted", {{call::write, "mesh.tec", 1, EINTR}}},
     {"third plot write interrupted", {{call::write, "mesh.tec", 3, EINTR}}},
     {"short and interrupted together",
-     {{call::write, "mesh.tec", 1, 0, 7}, {call::write, "mesh.tec", 2, EINTR},
+     {{call::write, "mesh.tec", 1, 0, 7},
+      {call::write, "mesh.tec", 2, EINTR},
       {call::write, "mesh.tec", 3, 0, 8000}}},
     {"console writes a byte at a time", {{call::write, "stdout", 0, 0, 1}}},
     {"console write interrupted", {{call::write, "stdout", 1, EINTR}}},
@@ -221,20 +222,20 @@ TEST_F(faulted_run, taken_in_stride) {
 //   connectivity  [8233, 16412)   1 coordinate record + 313 cells
 //   close         [16412, 18674)  the last 87 cells
 struct full_disk_case {
-  bool older;        // an older, longer plot file is there
-  std::int64_t at;   // the disk takes the plot file's bytes up to here
+  bool older;       // an older, longer plot file is there
+  std::int64_t at;  // the disk takes the plot file's bytes up to here
   int location;
 };
 
 const full_disk_case full_disk_cases[] = {
-    {false, 0, plot::coordinates},      {false, 1, plot::coordinates},
-    {false, 8191, plot::coordinates},   {false, 8192, plot::connectivity},
-    {false, 8193, plot::connectivity},  {false, 16359, plot::connectivity},
-    {false, 16360, plot::close},        {false, 18673, plot::close},
-    {true, 0, plot::header},            {true, 73, plot::header},
-    {true, 74, plot::coordinates},      {true, 8232, plot::coordinates},
-    {true, 8233, plot::connectivity},   {true, 16411, plot::connectivity},
-    {true, 16412, plot::close},         {true, 18673, plot::close},
+    {false, 0, plot::coordinates},     {false, 1, plot::coordinates},
+    {false, 8191, plot::coordinates},  {false, 8192, plot::connectivity},
+    {false, 8193, plot::connectivity}, {false, 16359, plot::connectivity},
+    {false, 16360, plot::close},       {false, 18673, plot::close},
+    {true, 0, plot::header},           {true, 73, plot::header},
+    {true, 74, plot::coordinates},     {true, 8232, plot::coordinates},
+    {true, 8233, plot::connectivity},  {true, 16411, plot::connectivity},
+    {true, 16412, plot::close},        {true, 18673, plot::close},
 };
 
 TEST_F(faulted_run, full_disk_at_every_step) {
@@ -281,6 +282,8 @@ struct fatal_case {
 
 const std::string older_plot = std::string(20000, 'o');
 
+// Laid out by hand, two lines a case.
+// clang-format off
 const fatal_case fatal_cases[] = {
     {"cut refused", {call::truncate, "mesh.tec", 1, EIO}, true, plot_report(plot::header, EIO),
      fatal_case::header_on_older},
@@ -306,6 +309,7 @@ const fatal_case fatal_cases[] = {
     {"node file read fails in a node record", {call::read, "mesh.n", 2, EIO}, false,
      input_report(input::node_record, EIO, "mesh.n"), fatal_case::absent},
 };
+// clang-format on
 
 TEST_F(faulted_run, reported_at_the_failing_step) {
   for (const fatal_case& c : fatal_cases) {

@@ -120,8 +120,9 @@ TEST_F(paging, growth_refused_is_reported_where_asked) {
     t.reserve(3 * large_page, growing);
   });
   EXPECT_EQ(r.status, status_run_failed);
-  EXPECT_EQ(r.report, "At line 7 of file tests/mesh_store_test.cpp\n"
-                      "Runtime error: Cannot allocate memory\n");
+  EXPECT_EQ(r.report,
+            "At line 7 of file tests/mesh_store_test.cpp\n"
+            "Runtime error: Cannot allocate memory\n");
   EXPECT_EQ(paged.mapped, paged.unmapped);
 }
 

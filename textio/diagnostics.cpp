@@ -34,13 +34,12 @@ void fail_run(const failure_location& where, std::string_view message) {
 
   char line[2048];
   int n;
-  const connection* unit = where.connection > no_connection ? find_connection(where.connection)
-                                                            : nullptr;
+  const connection* unit =
+      where.connection > no_connection ? find_connection(where.connection) : nullptr;
   if (unit) {
     const std::string_view name = unit->trimmed_name();
     n = std::snprintf(line, sizeof line, "At line %d of file %s (unit = %d, file = '%.*s')\n",
-                      where.number, where.source, where.connection, int(name.size()),
-                      name.data());
+                      where.number, where.source, where.connection, int(name.size()), name.data());
   } else if (where.connection > no_connection) {
     n = std::snprintf(line, sizeof line, "At line %d of file %s (unit = %d)\n", where.number,
                       where.source, where.connection);

@@ -87,8 +87,8 @@ void check_summary(const outcome& o) {
                              " N=" + count_field(nnode) + " F=FEPOINT ET=triangle\r\n";
   FUZZ_CHECK(o.plot->compare(0, header.size(), header) == 0);
   const long long records = nnode > 0 ? (2 * nnode + 2) / 3 : 0;
-  const long long size = 74 + (nnode > 0 ? 26 * nnode + 2 * records : 2) +
-                         (ncell > 0 ? 26 * ncell : 2);
+  const long long size =
+      74 + (nnode > 0 ? 26 * nnode + 2 * records : 2) + (ncell > 0 ? 26 * ncell : 2);
   FUZZ_CHECK((long long)o.plot->size() == size);
 }
 
@@ -121,8 +121,8 @@ void check_report(const outcome& o, const mesh_files& m) {
 
 void check_node_file_missing(const outcome& o, const mesh_files& m) {
   FUZZ_CHECK(m.node_missing);
-  FUZZ_CHECK(o.out == blank_line + "   mesh.n" + std::string(26, ' ') +
-                          " DOES NOT EXIST! \\n\\n\r\n");
+  FUZZ_CHECK(o.out ==
+             blank_line + "   mesh.n" + std::string(26, ' ') + " DOES NOT EXIST! \\n\\n\r\n");
   FUZZ_CHECK(o.err.empty());
   FUZZ_CHECK(m.older ? o.plot == older_plot : !o.plot.has_value());
 }
