@@ -76,8 +76,8 @@ struct paging_table {
   void (*put_in_place)(void* at, std::size_t bytes);
 };
 
-extern paging_table paging;              // what the mesh store uses
-extern const paging_table system_paging; // the real one, for tests to restore
+extern paging_table paging;               // what the mesh store uses
+extern const paging_table system_paging;  // the real one, for tests to restore
 
 inline void* map_pages(std::size_t bytes) { return paging.map(bytes); }
 inline void unmap_pages(void* at, std::size_t bytes) { paging.unmap(at, bytes); }
