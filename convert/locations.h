@@ -10,7 +10,7 @@ namespace conversion {
 inline constexpr const char* source = "convert/conversion.cpp";
 inline constexpr int root_line = 11;      // the root name read from standard input
 inline constexpr int root_argument = 13;  // the root name read from the command line
-inline constexpr int root_name = 14;      // the file names derived from the root name
+inline constexpr int root_name = 14;      // the derived file names, which must differ
 inline constexpr int console = 0;         // console output, which never fails
 }  // namespace conversion
 
