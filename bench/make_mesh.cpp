@@ -190,8 +190,8 @@ int main(int argc, char** argv) {
             e.text(k % 3 == 0 && k > 0 ? "  " : " ");
             e.integer(v[k], 4);
           }
-          const point cc = circumcentre(xy[std::size_t(v[0])], xy[std::size_t(v[1])],
-                                        xy[std::size_t(v[2])]);
+          const point cc =
+              circumcentre(xy[std::size_t(v[0])], xy[std::size_t(v[1])], xy[std::size_t(v[2])]);
           e.text("  ");
           e.real(cc.x);
           e.ch(' ');

@@ -8,8 +8,8 @@
 // floor is the price of the transfer size and the store, and what tri2tec
 // needs over it is the conversion itself.
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -43,7 +43,8 @@ void fill_store(std::size_t bytes) {
   void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) fail("mmap");
   const auto at = reinterpret_cast<std::uintptr_t>(p);
-  char* const table = static_cast<char*>(p) + ((at + large_page - 1) / large_page * large_page - at);
+  char* const table =
+      static_cast<char*>(p) + ((at + large_page - 1) / large_page * large_page - at);
 #ifdef MADV_HUGEPAGE
   ::madvise(table, span - large_page, MADV_HUGEPAGE);
 #endif
@@ -66,7 +67,8 @@ void write_through(const char* name, std::size_t bytes, const char* buffer) {
 
 int main(int argc, char** argv) {
   if (argc != 6) {
-    std::fprintf(stderr, "usage: no_conversion ELEMENT_FILE NODE_FILE STORE_BYTES PLOT_BYTES PLOT_FILE\n");
+    std::fprintf(stderr,
+                 "usage: no_conversion ELEMENT_FILE NODE_FILE STORE_BYTES PLOT_BYTES PLOT_FILE\n");
     return 2;
   }
   static char buffer[transfer];

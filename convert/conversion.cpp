@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/locations.h"
 #include "convert/mesh_input.h"
 #include "convert/mesh_store.h"
 #include "convert/plot_fields.h"
@@ -16,13 +17,13 @@
 
 namespace {
 
-// Location numbers of this file's operations that can fail. [LOCATIONS]
+// This file's operations that can fail, numbered in convert/locations.h.
 namespace loc {
-constexpr const char* here = "convert/conversion.cpp";
-constexpr failure_location root_line{11, here, stdin_unit};
-constexpr failure_location root_argument{13, here, no_connection};
-constexpr failure_location root_name{14, here, no_connection};
-constexpr failure_location console{0, here, stdout_unit};  // console output never fails
+namespace at = locations::conversion;
+constexpr failure_location root_line{at::root_line, at::source, stdin_unit};
+constexpr failure_location root_argument{at::root_argument, at::source, no_connection};
+constexpr failure_location root_name{at::root_name, at::source, no_connection};
+constexpr failure_location console{at::console, at::source, stdout_unit};
 }  // namespace loc
 
 constexpr std::size_t console_integer_width = 11;  // every 32-bit value fits

@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
     run_conversion(start_up(argc, argv));
   } catch (const std::bad_alloc&) {
     // A small fixed-size request (a name, a console line) that cannot be met.
-    fail_system("Memory allocation failed");
+    fail_out_of_memory();
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "convert/locations.h"
 #include "textio/fixed_text.h"
 #include "textio/free_format.h"
 #include "textio/named_files.h"
@@ -12,17 +13,17 @@ namespace {
 // Both files are read through this connection, one after the other.
 constexpr int mesh_unit = 1;
 
-// Location numbers of this file's operations that can fail. [LOCATIONS]
+// This file's operations that can fail, numbered in convert/locations.h.
 namespace loc {
-constexpr const char* here = "convert/mesh_input.cpp";
-constexpr failure_location open_element{28, here, mesh_unit};
-constexpr failure_location element_count{29, here, mesh_unit};
-constexpr failure_location cell_record{33, here, mesh_unit};
-constexpr failure_location close_element{39, here, mesh_unit};
-constexpr failure_location open_node{47, here, mesh_unit};
-constexpr failure_location node_count{48, here, mesh_unit};
-constexpr failure_location node_record{50, here, mesh_unit};
-constexpr failure_location close_node{52, here, mesh_unit};
+namespace at = locations::mesh_input;
+constexpr failure_location open_element{at::open_element, at::source, mesh_unit};
+constexpr failure_location element_count{at::element_count, at::source, mesh_unit};
+constexpr failure_location cell_record{at::cell_record, at::source, mesh_unit};
+constexpr failure_location close_element{at::close_element, at::source, mesh_unit};
+constexpr failure_location open_node{at::open_node, at::source, mesh_unit};
+constexpr failure_location node_count{at::node_count, at::source, mesh_unit};
+constexpr failure_location node_record{at::node_record, at::source, mesh_unit};
+constexpr failure_location close_node{at::close_node, at::source, mesh_unit};
 }  // namespace loc
 
 // No integer value reads as this, so a count still holding it got none.

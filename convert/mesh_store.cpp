@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <sys/mman.h>
 
 #include "textio/os.h"
 
@@ -29,35 +28,26 @@ std::size_t large_page_rounded(std::size_t bytes) {
 void* aligned_room(std::size_t bytes) {
   if (bytes > SIZE_MAX - large_page) return nullptr;
   const std::size_t span = bytes + large_page;
-  void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
+  void* p = os::map_pages(span);
+  if (p == nullptr) return nullptr;
   const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t start = (at + large_page - 1) / large_page * large_page;
   char* const base = static_cast<char*>(p);
   const std::size_t head = start - at;
-  if (head > 0) ::munmap(base, head);
-  ::munmap(base + head + bytes, large_page - head);
+  if (head > 0) os::unmap_pages(base, head);
+  os::unmap_pages(base + head + bytes, large_page - head);
   return base + head;
-}
-
-// Large pages where the system gives them only on request.
-void ask_for_large_pages([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  ::madvise(at, bytes, MADV_HUGEPAGE);
-#endif
 }
 
 }  // namespace
 
 zeroed_table::zeroed_table(std::size_t bytes) : size_(large_page_rounded(bytes)) {
   data_ = aligned_room(size_);
-  if (data_ == nullptr) {
-    data_ = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data_ == MAP_FAILED) fail_system("Memory allocation failed");
-  }
+  if (data_ == nullptr) data_ = os::map_pages(size_);
+  if (data_ == nullptr) fail_out_of_memory();
 }
 
-zeroed_table::~zeroed_table() { ::munmap(data_, size_); }
+zeroed_table::~zeroed_table() { os::unmap_pages(data_, size_); }
 
 void zeroed_table::prepare(std::size_t bytes, const failure_location& where) {
   if (bytes > size_) {
@@ -66,17 +56,18 @@ void zeroed_table::prepare(std::size_t bytes, const failure_location& where) {
     while (target < bytes) target = target > (SIZE_MAX >> 1) ? bytes : target * 2;
     target = page_rounded(target);
     // Into aligned room where there is some, else wherever the system puts it.
-    void* moved = MAP_FAILED;
+    void* moved = nullptr;
     if (void* room = aligned_room(target)) {
-      moved = ::mremap(data_, size_, target, MREMAP_MAYMOVE | MREMAP_FIXED, room);
-      if (moved == MAP_FAILED) ::munmap(room, target);
+      moved = os::move_pages(data_, size_, target, room);
+      if (moved == nullptr) os::unmap_pages(room, target);
     }
-    if (moved == MAP_FAILED) moved = ::mremap(data_, size_, target, MREMAP_MAYMOVE);
-    if (moved == MAP_FAILED) fail_run(where, os::error_text(errno));
+    if (moved == nullptr) moved = os::move_pages(data_, size_, target, nullptr);
+    if (moved == nullptr) fail_run(where, os::error_text(errno));
     data_ = moved;
     size_ = target;
     // Only a grown table: a small mesh would pay for whole large pages.
-    ask_for_large_pages(data_, size_);
+    // Large pages where the system gives them only on request.
+    os::ask_for_large_pages(data_, size_);
   }
   // The pages of the next stretch in one request rather than one fault each,
   // which costs several microseconds in a virtual machine. Only the pages
@@ -86,9 +77,7 @@ void zeroed_table::prepare(std::size_t bytes, const failure_location& where) {
   const std::size_t from = ready_;
   const std::size_t stretch = std::clamp(from, std::size_t(1) << 16, std::size_t(1) << 20);
   ready_ = std::min(size_, page_rounded(std::max(bytes, from + stretch)));
-#ifdef MADV_POPULATE_WRITE
-  ::madvise(static_cast<char*>(data_) + from, ready_ - from, MADV_POPULATE_WRITE);
-#endif
+  os::put_pages_in_place(static_cast<char*>(data_) + from, ready_ - from);
 }
 
 mesh_store::mesh_store()

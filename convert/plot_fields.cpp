@@ -4,10 +4,9 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "textio/fixed_text.h"
 
@@ -15,7 +14,14 @@ namespace {
 
 // Correctly rounded powers of ten, 10^-35 to 10^50.
 constexpr int lowest_power = -35;
-constexpr double powers_of_ten[] = {1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50};
+constexpr double powers_of_ten[] = {
+    1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23,
+    1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10,
+    1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,
+    1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,
+    1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27,  1e28,  1e29,
+    1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,  1e40,  1e41,  1e42,
+    1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50};
 
 // A scaled value held as an integer with 32 fraction bits: `one` is 1.
 constexpr std::uint64_t one = std::uint64_t(1) << 32;
@@ -76,7 +82,8 @@ constexpr auto exponent_tails = [] {
     const std::size_t e = std::size_t(q < 0 ? -q : q);
     const auto byte = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)); };
     t[std::size_t(q - lowest_q)] = byte('E') | byte(q < 0 ? '-' : '+') << 8 |
-                                   byte(two_digits[2 * e]) << 16 | byte(two_digits[2 * e + 1]) << 24;
+                                   byte(two_digits[2 * e]) << 16 |
+                                   byte(two_digits[2 * e + 1]) << 24;
   }
   return t;
 }();
@@ -94,7 +101,7 @@ std::uint64_t eight_digits(std::uint32_t n) {
   const std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007f0000007fu;
   v = (v << 16) + hundreds * (1 - (std::uint64_t(100) << 16));  // 4 x 2 digits
   const std::uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000fu;
-  return (v << 8) + tens * (1 - (std::uint64_t(10) << 8));      // 8 x 1 digit
+  return (v << 8) + tens * (1 - (std::uint64_t(10) << 8));  // 8 x 1 digit
 }
 
 // The characters of eight_digits' word with its leading zeros as blanks; the
@@ -150,75 +157,23 @@ bool write_special(float v, char* out) {
   return false;
 }
 
-// The exact decimal digits of a nonnegative integer held as base-10^9 limbs,
-// least significant first.
-class long_decimal {
-public:
-  explicit long_decimal(std::uint32_t n) : limbs_{n % base, n / base} {}
-
-  void multiply(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (std::uint32_t& limb : limbs_) {
-      const std::uint64_t t = std::uint64_t(limb) * factor + carry;
-      limb = std::uint32_t(t % base);
-      carry = t / base;
-    }
-    while (carry > 0) {
-      limbs_.push_back(std::uint32_t(carry % base));
-      carry /= base;
-    }
-  }
-
-  std::string digits() const {
-    std::string out;
-    for (auto it = limbs_.rbegin(); it != limbs_.rend(); ++it) {
-      std::string limb = std::to_string(*it);
-      if (!out.empty()) limb.insert(0, 9 - limb.size(), '0');
-      if (out.empty() && *it == 0) continue;
-      out += limb;
-    }
-    return out;
-  }
-
-private:
-  static constexpr std::uint32_t base = 1000000000;
-  std::vector<std::uint32_t> limbs_;
-};
-
 }  // namespace
 
 void exponent_field_exact(float v, char* out) {
   if (write_special(v, out)) return;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-  const bool negative = (bits >> 31) != 0;
-  const std::uint32_t biased = (bits >> 23) & 0xff;
-  std::uint32_t significand = bits & 0x7fffff;
-  if (biased == 0 && significand == 0) return write_field(negative, 0, 0, out);
-
-  // |v| = significand x 2^e exactly; as a decimal, digits x 10^-shift.
-  int e = biased == 0 ? -149 : int(biased) - 150;
-  if (biased != 0) significand |= 0x800000;
-  long_decimal n(significand);
-  int shift = 0;
-  for (; e > 0; --e) n.multiply(2);
-  for (; e < 0; ++e, ++shift) n.multiply(5);  // m / 2^k = m x 5^k / 10^k
-  const std::string d = n.digits();
-
-  int q = int(d.size()) - shift;
-  std::uint32_t first = 0;
-  for (std::size_t i = 0; i < 5; ++i) first = first * 10 + (i < d.size() ? std::uint32_t(d[i] - '0') : 0);
-  // Round on everything after the fifth digit: above half up, exactly half
-  // to the even fifth digit.
-  const std::string rest = d.size() > 5 ? d.substr(5) : "";
-  bool up = false;
-  if (!rest.empty() && rest[0] > '5') up = true;
-  if (!rest.empty() && rest[0] == '5')
-    up = rest.find_first_not_of('0', 1) != std::string::npos || first % 2 == 1;
-  if (up && ++first == 100000) {
-    first = 10000;
-    ++q;
-  }
-  write_field(negative, first, q, out);
+  const bool negative = std::signbit(v);
+  if (v == 0) return write_field(negative, 0, 0, out);
+  // "d.dddde+XX" or "d.dddde-XX", the digits rounded once from the exact
+  // value, to nearest with ties to even: a binary32 exponent has two digits.
+  char text[16];
+  [[maybe_unused]] const auto [end, error] =
+      std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific, 4);
+  assert(error == std::errc() && end - text == 10);
+  const auto digit = [&](int i) { return std::uint32_t(text[i] - '0'); };
+  const std::uint32_t digits =
+      digit(0) * 10000 + digit(2) * 1000 + digit(3) * 100 + digit(4) * 10 + digit(5);
+  const int e = int(digit(8) * 10 + digit(9));
+  write_field(negative, digits, (text[7] == '-' ? -e : e) + 1, out);
 }
 
 namespace {

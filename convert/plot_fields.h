@@ -4,10 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 inline constexpr std::size_t exponent_field_width = 12;
 inline constexpr std::size_t count_width = 8;        // the counts of the zone record
 inline constexpr std::size_t node_number_width = 7;  // the corners of a cell
@@ -18,8 +14,9 @@ inline constexpr std::size_t node_number_width = 7;  // the corners of a cell
 // forms. Writes exactly exponent_field_width characters.
 void exponent_field(float v, char* out);
 
-// The same by long-hand decimal arithmetic on the exact value: slow, and
-// simple enough to trust. exponent_field falls back on it for near ties.
+// The same from the standard library's exact conversion (std::to_chars
+// with a precision): slower, and none of exponent_field's arithmetic.
+// exponent_field falls back on it for near ties and subnormals.
 void exponent_field_exact(float v, char* out);
 
 // Three values as one coordinate record's fields: each a blank and an
@@ -32,81 +29,10 @@ void coordinate_fields(const float v[3], char* out);
 // `width` asterisks when it does not fit. No plus sign.
 void integer_field(std::int32_t n, std::size_t width, char* out);
 
-// The corners of a cell as one connectivity record's fields: each a blank
-// and n in node_number_width characters (as integer_field), 3 x 8 in all.
-// In line: in the writer's loop a call, and the loading of the constants
-// on every call, would cost about a fifth of the record.
+// The width of one connectivity record's fields, the corners of a cell:
+// corner_fields, in line in the writer's loop, is in convert/corner_fields.h.
 inline constexpr std::size_t corner_fields_width = 3 * (1 + node_number_width);
-inline void corner_fields(const std::int32_t corner[3], char* out);
 
 // The same one corner at a time, for every corner: corner_fields' way when
 // a corner is negative or has more than seven digits.
 void corner_fields_one_by_one(const std::int32_t corner[3], char* out);
-
-#if defined(__SSE2__)
-
-// Eight sixteen-bit lanes of k, hidden from the optimiser: it would turn a
-// multiply by a known constant into a chain of shifts and adds, four or five
-// instructions where the multiply is one.
-inline __m128i multiplier(short k) {
-  __m128i v = _mm_set1_epi16(k);
-  asm("" : "+x"(v));
-  return v;
-}
-
-// The fields of three corners below 10^7, in lanes 0 to 2 of n: the steps
-// of the integer field's digit split and blanking, lane by lane. After the
-// first split every part is below 10^4, so 16-bit multiplies do the rest:
-// x / 100 is (x 5243) >> 19 and y / 10 is (y 6554) >> 16 in those ranges.
-// Corners 1 and 2 come out in `first`, corner 3 in the low half of `third`.
-inline void three_corner_fields(__m128i n, __m128i& first, __m128i& third) {
-  const __m128i by_10000 = _mm_set1_epi32(int(0xd1b71759u));  // and >> 45
-  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(n, by_10000), 45);
-  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), by_10000), 45);
-  const __m128i high = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
-  const __m128i low = _mm_sub_epi32(n, _mm_madd_epi16(high, _mm_set1_epi32(10000)));
-  // Sixteen-bit lanes: the high and the low four digits of each corner.
-  const __m128i four = _mm_packs_epi32(high, low);
-  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(four, _mm_set1_epi16(5243)), 3);
-  const __m128i units = _mm_sub_epi16(four, _mm_mullo_epi16(hundreds, multiplier(100)));
-  // The two-digit parts in field order, four to a corner.
-  const __m128i high_pairs = _mm_unpacklo_epi16(hundreds, units);
-  const __m128i low_pairs = _mm_unpackhi_epi16(hundreds, units);
-  const auto characters = [](__m128i two) {
-    // y + 256 (y - 10 t) for t = y / 10: the tens byte, then the ones byte.
-    const __m128i tens = _mm_mulhi_epu16(two, _mm_set1_epi16(6554));
-    const __m128i digits =
-        _mm_add_epi16(_mm_slli_epi16(two, 8), _mm_mullo_epi16(tens, multiplier(1 - 2560)));
-    // Leading zeros as blanks: (x - 1) & ~x has the bits below the lowest one
-    // bit of x, so every byte below the first nonzero digit whole and at most
-    // bits 0 to 2 of that digit's byte; bit 4 of each byte tells '0' from ' '.
-    // Bit 56 keeps the last digit, also for zero.
-    const __m128i x = _mm_or_si128(digits, _mm_set1_epi64x(std::int64_t(1) << 56));
-    const __m128i below = _mm_andnot_si128(x, _mm_sub_epi64(x, _mm_set1_epi64x(1)));
-    return _mm_xor_si128(_mm_add_epi8(digits, _mm_set1_epi8('0')),
-                         _mm_and_si128(below, _mm_set1_epi8(0x10)));
-  };
-  first = characters(_mm_unpacklo_epi32(high_pairs, low_pairs));
-  third = characters(_mm_unpackhi_epi32(high_pairs, low_pairs));
-}
-
-#endif
-
-inline void corner_fields(const std::int32_t corner[3], char* out) {
-  static_assert(1 + node_number_width == 8, "a corner is one word");
-#if defined(__SSE2__)
-  const __m128i n = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner)),
-                                       _mm_cvtsi32_si128(corner[2]));
-  // Seven digits or fewer, the common case: all three at once. A sign bit
-  // in n, or in the comparison, marks a corner that is not.
-  const __m128i wide = _mm_or_si128(n, _mm_cmpgt_epi32(n, _mm_set1_epi32(9999999)));
-  if (_mm_movemask_ps(_mm_castsi128_ps(wide)) == 0) {
-    __m128i first, third;
-    three_corner_fields(n, first, third);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), third);
-    return;
-  }
-#endif
-  corner_fields_one_by_one(corner, out);
-}

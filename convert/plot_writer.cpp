@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/corner_fields.h"
+#include "convert/locations.h"
 #include "convert/plot_fields.h"
 #include "textio/connection.h"
 #include "textio/named_files.h"
@@ -11,14 +13,14 @@ namespace {
 
 constexpr int plot_unit = 1;
 
-// Location numbers of this file's operations that can fail. [LOCATIONS]
+// This file's operations that can fail, numbered in convert/locations.h.
 namespace loc {
-constexpr const char* here = "convert/plot_writer.cpp";
-constexpr failure_location open{71, here, plot_unit};
-constexpr failure_location header{72, here, plot_unit};
-constexpr failure_location coordinates{73, here, plot_unit};
-constexpr failure_location connectivity{74, here, plot_unit};
-constexpr failure_location close{75, here, plot_unit};
+namespace at = locations::plot_writer;
+constexpr failure_location open{at::open, at::source, plot_unit};
+constexpr failure_location header{at::header, at::source, plot_unit};
+constexpr failure_location coordinates{at::coordinates, at::source, plot_unit};
+constexpr failure_location connectivity{at::connectivity, at::source, plot_unit};
+constexpr failure_location close{at::close, at::source, plot_unit};
 }  // namespace loc
 
 constexpr std::size_t values_per_record = 3;

@@ -19,12 +19,13 @@ TEST(reports, location_line_forms) {
     std::string report;
   };
   const report_case cases[] = {
-      {{11, "convert/conversion.cpp", stdin_unit},
-       "At line 11 of file convert/conversion.cpp (unit = 5, file = 'stdin')\n"},
-      {{33, "convert/mesh_input.cpp", 1},  // no record with that number
-       "At line 33 of file convert/mesh_input.cpp (unit = 1)\n"},
-      {{13, "convert/conversion.cpp", no_connection}, "At line 13 of file convert/conversion.cpp\n"},
-      {{14, "convert/conversion.cpp", -3}, "At line 14 of file convert/conversion.cpp\n"},
+      {{11, "tests/diagnostics_test.cpp", stdin_unit},
+       "At line 11 of file tests/diagnostics_test.cpp (unit = 5, file = 'stdin')\n"},
+      {{33, "tests/diagnostics_test.cpp", 1},  // no record with that number
+       "At line 33 of file tests/diagnostics_test.cpp (unit = 1)\n"},
+      {{13, "tests/diagnostics_test.cpp", no_connection},
+       "At line 13 of file tests/diagnostics_test.cpp\n"},
+      {{14, "tests/diagnostics_test.cpp", -3}, "At line 14 of file tests/diagnostics_test.cpp\n"},
   };
   for (const report_case& c : cases) {
     SCOPED_TRACE(c.report);
@@ -43,18 +44,33 @@ TEST(reports, system_failure_has_no_location_line) {
   EXPECT_EQ(r.report, "Operating system error: Cannot allocate memory\nMemory allocation failed\n");
 }
 
+// A refused allocation (a thrown bad_alloc leaves errno alone, often 0)
+// and a refused mapping (errno is ENOMEM) give the same report.
+TEST(reports, out_of_memory_is_a_system_failure) {
+  for (const int error : {0, ENOMEM}) {
+    SCOPED_TRACE(error);
+    const run_outcome r = run_capturing([&] {
+      errno = error;
+      fail_out_of_memory();
+    });
+    EXPECT_EQ(r.status, status_system_failed);
+    EXPECT_EQ(r.report,
+              "Operating system error: Cannot allocate memory\nMemory allocation failed\n");
+  }
+}
+
 // A failure met while a report is being written (here: the exit-time
 // closing fails again) ends the run with nothing more written.
 TEST(reports, only_the_first_failure_is_reported) {
   const run_outcome r = run_capturing([] {
     try {
-      fail_run({71, "convert/plot_writer.cpp", no_connection}, "first");
+      fail_run({71, "tests/diagnostics_test.cpp", no_connection}, "first");
     } catch (const run_ended&) {
-      fail_run({72, "convert/plot_writer.cpp", no_connection}, "second");
+      fail_run({72, "tests/diagnostics_test.cpp", no_connection}, "second");
     }
   });
   EXPECT_EQ(r.status, status_report_failed);
-  EXPECT_EQ(r.report, "At line 71 of file convert/plot_writer.cpp\nRuntime error: first\n");
+  EXPECT_EQ(r.report, "At line 71 of file tests/diagnostics_test.cpp\nRuntime error: first\n");
 }
 
 TEST(reports, stop_writes_nothing) {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "convert/conversion.h"
+#include "convert/locations.h"
 #include "tests/support/fresh_run.h"
 #include "tests/support/os_faults.h"
 #include "tests/support/run_ended.h"
@@ -25,6 +26,8 @@ namespace {
 
 using faults::call;
 using faults::fault;
+namespace input = locations::mesh_input;
+namespace plot = locations::plot_writer;
 
 // 300 nodes and 400 cells: 74 header bytes, 200 coordinate records of 41
 // bytes, 400 connectivity records of 26 bytes.
@@ -60,15 +63,15 @@ const std::string summary = "  # of cells :         400\r\n  # of nodes :       
 
 std::string report(int location, const char* source, const std::string& message,
                    const std::string& file = "mesh.tec") {
-  return "At line " + std::to_string(location) + " of file " + source + " (unit = " +
-         (file == "stdin" ? "5" : "1") + ", file = '" + file + "')\nRuntime error: " + message +
-         "\n";
+  return "At line " + std::to_string(location) + " of file " + source +
+         " (unit = " + (file == "stdin" ? "5" : "1") + ", file = '" + file +
+         "')\nRuntime error: " + message + "\n";
 }
 std::string plot_report(int location, int error) {
-  return report(location, "convert/plot_writer.cpp", std::strerror(error));
+  return report(location, plot::source, std::strerror(error));
 }
 std::string input_report(int location, int error, const std::string& file) {
-  return report(location, "convert/mesh_input.cpp", std::strerror(error), file);
+  return report(location, input::source, std::strerror(error), file);
 }
 
 struct outcome {
@@ -161,7 +164,8 @@ const stride_case stride_cases[] = {
     {"first plot write interrupted", {{call::write, "mesh.tec", 1, EINTR}}},
     {"third plot write interrupted", {{call::write, "mesh.tec", 3, EINTR}}},
     {"short and interrupted together",
-     {{call::write, "mesh.tec", 1, 0, 7}, {call::write, "mesh.tec", 2, EINTR},
+     {{call::write, "mesh.tec", 1, 0, 7},
+      {call::write, "mesh.tec", 2, EINTR},
       {call::write, "mesh.tec", 3, 0, 8000}}},
     {"console writes a byte at a time", {{call::write, "stdout", 0, 0, 1}}},
     {"console write interrupted", {{call::write, "stdout", 1, EINTR}}},
@@ -218,16 +222,20 @@ TEST_F(faulted_run, taken_in_stride) {
 //   connectivity  [8233, 16412)   1 coordinate record + 313 cells
 //   close         [16412, 18674)  the last 87 cells
 struct full_disk_case {
-  bool older;        // an older, longer plot file is there
-  std::int64_t at;   // the disk takes the plot file's bytes up to here
+  bool older;       // an older, longer plot file is there
+  std::int64_t at;  // the disk takes the plot file's bytes up to here
   int location;
 };
 
 const full_disk_case full_disk_cases[] = {
-    {false, 0, 73},     {false, 1, 73},     {false, 8191, 73},  {false, 8192, 74},
-    {false, 8193, 74},  {false, 16359, 74}, {false, 16360, 75}, {false, 18673, 75},
-    {true, 0, 72},      {true, 73, 72},     {true, 74, 73},     {true, 8232, 73},
-    {true, 8233, 74},   {true, 16411, 74},  {true, 16412, 75},  {true, 18673, 75},
+    {false, 0, plot::coordinates},     {false, 1, plot::coordinates},
+    {false, 8191, plot::coordinates},  {false, 8192, plot::connectivity},
+    {false, 8193, plot::connectivity}, {false, 16359, plot::connectivity},
+    {false, 16360, plot::close},       {false, 18673, plot::close},
+    {true, 0, plot::header},           {true, 73, plot::header},
+    {true, 74, plot::coordinates},     {true, 8232, plot::coordinates},
+    {true, 8233, plot::connectivity},  {true, 16411, plot::connectivity},
+    {true, 16412, plot::close},        {true, 18673, plot::close},
 };
 
 TEST_F(faulted_run, full_disk_at_every_step) {
@@ -274,30 +282,34 @@ struct fatal_case {
 
 const std::string older_plot = std::string(20000, 'o');
 
+// Laid out by hand, two lines a case.
+// clang-format off
 const fatal_case fatal_cases[] = {
-    {"cut refused", {call::truncate, "mesh.tec", 1, EIO}, true, plot_report(72, EIO),
+    {"cut refused", {call::truncate, "mesh.tec", 1, EIO}, true, plot_report(plot::header, EIO),
      fatal_case::header_on_older},
     {"cut beyond the file size limit", {call::truncate, "mesh.tec", 1, EFBIG}, true,
-     plot_report(72, EFBIG), fatal_case::header_on_older},
+     plot_report(plot::header, EFBIG), fatal_case::header_on_older},
     // The last bytes may never have reached the disk.
-    {"plot file close fails", {call::close, "mesh.tec", 1, EIO}, false, plot_report(75, EIO),
-     fatal_case::complete},
+    {"plot file close fails", {call::close, "mesh.tec", 1, EIO}, false,
+     plot_report(plot::close, EIO), fatal_case::complete},
     // What the system took before the refused write stays.
     {"plot file write refused", {call::write, "mesh.tec", 2, EIO}, false,
-     plot_report(74, EIO), fatal_case::first_block},
+     plot_report(plot::connectivity, EIO), fatal_case::first_block},
     {"plot file cannot be created", {call::open, "mesh.tec", 0, ENOSPC}, false,
-     report(71, "convert/plot_writer.cpp", std::strerror(ENOSPC), ""), fatal_case::absent},
+     report(plot::open, plot::source, std::strerror(ENOSPC), ""), fatal_case::absent},
     {"no descriptor for the element file", {call::open, "mesh.e", 1, EMFILE}, true,
-     report(28, "convert/mesh_input.cpp", std::strerror(EMFILE), ""), fatal_case::untouched},
+     report(input::open_element, input::source, std::strerror(EMFILE), ""),
+     fatal_case::untouched},
     {"element file read fails at once", {call::read, "mesh.e", 1, EIO}, true,
-     input_report(29, EIO, "mesh.e"), fatal_case::untouched},
+     input_report(input::element_count, EIO, "mesh.e"), fatal_case::untouched},
     {"element file read fails in a cell record", {call::read, "mesh.e", 2, EIO}, true,
-     input_report(33, EIO, "mesh.e"), fatal_case::untouched},
+     input_report(input::cell_record, EIO, "mesh.e"), fatal_case::untouched},
     {"node file read fails at once", {call::read, "mesh.n", 1, EIO}, true,
-     input_report(48, EIO, "mesh.n"), fatal_case::untouched},
+     input_report(input::node_count, EIO, "mesh.n"), fatal_case::untouched},
     {"node file read fails in a node record", {call::read, "mesh.n", 2, EIO}, false,
-     input_report(50, EIO, "mesh.n"), fatal_case::absent},
+     input_report(input::node_record, EIO, "mesh.n"), fatal_case::absent},
 };
+// clang-format on
 
 TEST_F(faulted_run, reported_at_the_failing_step) {
   for (const fatal_case& c : fatal_cases) {
@@ -344,7 +356,8 @@ TEST_F(faulted_run, standard_input_on_the_prompt_path) {
     const outcome o = convert(layer, {});
     expect_nothing_after_report(layer);
     EXPECT_EQ(o.status, status_run_failed);
-    EXPECT_EQ(o.err, report(11, "convert/conversion.cpp", std::strerror(EIO), "stdin"));
+    EXPECT_EQ(o.err, report(locations::conversion::root_line, locations::conversion::source,
+                            std::strerror(EIO), "stdin"));
     EXPECT_EQ(o.out, prompt_line);  // held, and written out after the report
   }
 }
@@ -352,8 +365,8 @@ TEST_F(faulted_run, standard_input_on_the_prompt_path) {
 // A failure while the report goes out ends the run with nothing more; the
 // console lines held are still written out.
 TEST_F(faulted_run, failure_while_reporting) {
-  const std::string first_line =
-      "At line 50 of file convert/mesh_input.cpp (unit = 1, file = 'mesh.n')\n";
+  const std::string full_report = input_report(input::node_record, EIO, "mesh.n");
+  const std::string first_line = full_report.substr(0, full_report.find('\n') + 1);
   struct {
     fault on_report;
     int status;
@@ -361,8 +374,8 @@ TEST_F(faulted_run, failure_while_reporting) {
   } cases[] = {
       {{call::write, "stderr", 1, EIO}, status_report_failed, ""},
       {{call::write, "stderr", 2, EIO}, status_report_failed, first_line},
-      {{call::write, "stderr", 0, 0, 5}, status_run_failed, input_report(50, EIO, "mesh.n")},
-      {{call::write, "stderr", 1, EINTR}, status_run_failed, input_report(50, EIO, "mesh.n")},
+      {{call::write, "stderr", 0, 0, 5}, status_run_failed, full_report},
+      {{call::write, "stderr", 1, EINTR}, status_run_failed, full_report},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/corner_fields.h"
+
 namespace {
 
 std::string exponent(float v) {
@@ -62,17 +64,17 @@ const exponent_case exponent_cases[] = {
     {0.1f, " 0.10000E+00"},
     {-2.5f, "-0.25000E+01"},
     {123456.0f, " 0.12346E+06"},
-    {1.03125f, " 0.10312E+01"},   // exactly halfway: to the even fifth digit
-    {1.09375f, " 0.10938E+01"},   // exactly halfway, the other way
-    {123445.0f, " 0.12344E+06"},  // exactly halfway
-    {123455.0f, " 0.12346E+06"},  // exactly halfway
+    {1.03125f, " 0.10312E+01"},     // exactly halfway: to the even fifth digit
+    {1.09375f, " 0.10938E+01"},     // exactly halfway, the other way
+    {123445.0f, " 0.12344E+06"},    // exactly halfway
+    {123455.0f, " 0.12346E+06"},    // exactly halfway
     {0.99999994f, " 0.10000E+01"},  // carries into a new decade
     {3.0e-39f, " 0.30000E-38"},     // subnormal
     {1.4e-45f, " 0.14013E-44"},     // smallest subnormal
     {FLT_MAX, " 0.34028E+39"},
     {0.5f, " 0.50000E+00"},
     {0.0f, " 0.00000E+00"},
-    {-0.0f, "-0.00000E+00"},       // the sign bit shows
+    {-0.0f, "-0.00000E+00"},  // the sign bit shows
     {1.5f, " 0.15000E+01"},
     {-2250.0f, "-0.22500E+04"},
     {std::numeric_limits<float>::infinity(), "   +Infinity"},
@@ -87,8 +89,8 @@ const exponent_case exponent_cases[] = {
 
 TEST(exponent_field, telling_values) {
   for (const exponent_case& c : exponent_cases) {
-    SCOPED_TRACE(testing::Message() << "value bits " << std::hex
-                                    << std::bit_cast<std::uint32_t>(c.value));
+    SCOPED_TRACE(testing::Message()
+                 << "value bits " << std::hex << std::bit_cast<std::uint32_t>(c.value));
     EXPECT_EQ(exponent(c.value), c.field);
     EXPECT_EQ(exponent_exact(c.value), c.field);
   }
@@ -100,8 +102,9 @@ TEST(exponent_field, agrees_with_exact_arithmetic) {
   std::mt19937 random(12345);
   for (std::uint32_t biased = 0; biased < 255; ++biased) {
     for (int i = 0; i < 400; ++i) {
-      const std::uint32_t significand =
-          i < 4 ? std::uint32_t(i) : i < 8 ? 0x7fffffu - std::uint32_t(i - 4) : random() & 0x7fffffu;
+      const std::uint32_t significand = i < 4   ? std::uint32_t(i)
+                                        : i < 8 ? 0x7fffffu - std::uint32_t(i - 4)
+                                                : random() & 0x7fffffu;
       const std::uint32_t bits = (biased << 23) | significand | (i % 2 ? 0x80000000u : 0);
       const float v = std::bit_cast<float>(bits);
       SCOPED_TRACE(testing::Message() << "bits " << std::hex << bits);
@@ -119,7 +122,8 @@ TEST(exponent_field, values_next_to_halves) {
     for (int n = 100000; n < 1000000; n += 997) {
       const std::string text = std::to_string(n * 10 + 5) + "e" + std::to_string(q);
       const float nearest = std::strtof(text.c_str(), nullptr);
-      for (const float v : {nearest, std::nextafter(nearest, 0.0f), std::nextafter(nearest, FLT_MAX)}) {
+      for (const float v :
+           {nearest, std::nextafter(nearest, 0.0f), std::nextafter(nearest, FLT_MAX)}) {
         SCOPED_TRACE(text);
         ASSERT_EQ(exponent(v), exponent_by_printf(v));
       }
@@ -143,10 +147,12 @@ TEST(exponent_field, strided_sweep_of_all_values) {
 // A record's three values at once, against three exponent fields with a
 // blank before each: every kind of value in every position of the record.
 TEST(coordinate_fields, agree_with_exponent_fields) {
+  // clang-format off
   std::vector<float> values = {0.0f, -0.0f, 1.0f, -2.5f, 1.03125f, 0.99999994f, 3.0e-39f,
                                1.4e-45f, -FLT_MAX, std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity(),
                                std::numeric_limits<float>::quiet_NaN(), 123455.0f, 9.99995e-5f};
+  // clang-format on
   std::mt19937 random(99);
   for (int k = 0; k < 3000; ++k) values.push_back(std::bit_cast<float>(std::uint32_t(random())));
   for (std::size_t k = 0; k + 3 <= values.size(); ++k) {
@@ -165,6 +171,8 @@ struct integer_case {
   std::string_view field;
 };
 
+// Laid out by hand, in columns.
+// clang-format off
 const integer_case integer_cases[] = {
     {2, 8, "       2"},          {0, 8, "       0"},         {-3, 8, "      -3"},
     {99999999, 8, "99999999"},   {100000000, 8, "********"}, {-10000000, 8, "********"},
@@ -173,6 +181,7 @@ const integer_case integer_cases[] = {
     {-1000000, 7, "*******"},    {INT32_MIN, 8, "********"}, {INT32_MIN, 7, "*******"},
     {INT32_MIN, 11, "-2147483648"}, {INT32_MAX, 11, " 2147483647"}, {1234, 11, "       1234"},
 };
+// clang-format on
 
 TEST(integer_field, telling_values) {
   for (const integer_case& c : integer_cases) {
@@ -187,7 +196,8 @@ TEST(integer_field, agrees_with_printf) {
   std::mt19937 random(4321);
   std::vector<std::int32_t> values = {INT32_MIN, INT32_MAX, 0, -1};
   for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
-    for (const std::int64_t v : {p - 1, p, p + 1, -p + 1, -p, -p - 1}) values.push_back(std::int32_t(v));
+    for (const std::int64_t v : {p - 1, p, p + 1, -p + 1, -p, -p - 1})
+      values.push_back(std::int32_t(v));
   }
   for (int k = 0; k < 30000; ++k) {
     const std::int32_t v = std::int32_t(random() >> (random() % 32));
@@ -208,7 +218,8 @@ TEST(integer_field, agrees_with_printf) {
 // blank before each: every digit count up to past the field, both signs.
 TEST(corner_fields, agree_with_integer_fields) {
   std::mt19937 random(77);
-  std::vector<std::int32_t> values = {INT32_MIN, INT32_MAX, 0, -1, 9999999, 10000000, -999999, -1000000};
+  std::vector<std::int32_t> values = {INT32_MIN, INT32_MAX, 0,       -1,
+                                      9999999,   10000000,  -999999, -1000000};
   for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
     for (const std::int64_t v : {p - 1, p, p + 1, -p + 1, -p}) values.push_back(std::int32_t(v));
   }

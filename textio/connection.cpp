@@ -24,7 +24,7 @@ void enter_standard(int number, std::string name, int fd, access_mode granted, b
   try {
     c.buffer.resize(transfer_size);
   } catch (const std::bad_alloc&) {
-    fail_system("Memory allocation failed");
+    fail_out_of_memory();
   }
 }
 
@@ -59,7 +59,7 @@ connection& enter_connection(int number) {
   try {
     table.push_back(std::make_unique<connection>());
   } catch (const std::bad_alloc&) {
-    fail_system("Memory allocation failed");
+    fail_out_of_memory();
   }
   table.back()->number = number;
   return *table.back();
@@ -79,7 +79,7 @@ connection memory_source(std::string_view text) {
   try {
     c.buffer.assign(text.begin(), text.end());
   } catch (const std::bad_alloc&) {
-    fail_system("Memory allocation failed");
+    fail_out_of_memory();
   }
   c.end = text.size();
   return c;

@@ -34,13 +34,12 @@ void fail_run(const failure_location& where, std::string_view message) {
 
   char line[2048];
   int n;
-  const connection* unit = where.connection > no_connection ? find_connection(where.connection)
-                                                            : nullptr;
+  const connection* unit =
+      where.connection > no_connection ? find_connection(where.connection) : nullptr;
   if (unit) {
     const std::string_view name = unit->trimmed_name();
     n = std::snprintf(line, sizeof line, "At line %d of file %s (unit = %d, file = '%.*s')\n",
-                      where.number, where.source, where.connection, int(name.size()),
-                      name.data());
+                      where.number, where.source, where.connection, int(name.size()), name.data());
   } else if (where.connection > no_connection) {
     n = std::snprintf(line, sizeof line, "At line %d of file %s (unit = %d)\n", where.number,
                       where.source, where.connection);
@@ -69,6 +68,8 @@ void fail_system(std::string_view message) {
   write_report_line(report, clamp(n, sizeof report));
   end_run(status_system_failed);
 }
+
+void fail_out_of_memory() { fail_system("Memory allocation failed"); }
 
 void stop_run(int status) { end_run(status); }
 

@@ -31,6 +31,9 @@ inline constexpr std::string_view failure_prefix = "Runtime error: ";
 // message) and ends the run with status_system_failed.
 [[noreturn]] void fail_system(std::string_view message);
 
+// The system failure report for a memory request that could not be met.
+[[noreturn]] void fail_out_of_memory();
+
 // Ends the run with `status`, writing nothing.
 [[noreturn]] void stop_run(int status = status_normal);
 

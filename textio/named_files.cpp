@@ -86,7 +86,7 @@ void connect(int number, std::string_view name, const failure_location& where, u
     c.name.assign(name);
     c.buffer.resize(transfer_size);
   } catch (const std::bad_alloc&) {
-    fail_system("Memory allocation failed");
+    fail_out_of_memory();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,5 +118,42 @@ void hold_standard_descriptors() {
     }
   }
 }
+
+}  // namespace os
+
+// ----- Pages of memory -----
+
+namespace os {
+namespace {
+
+void* map_fresh(std::size_t bytes) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void unmap(void* at, std::size_t bytes) { ::munmap(at, bytes); }
+
+void* move_mapping(void* at, std::size_t bytes, std::size_t new_bytes, void* into) {
+  void* p = into != nullptr ? ::mremap(at, bytes, new_bytes, MREMAP_MAYMOVE | MREMAP_FIXED, into)
+                            : ::mremap(at, bytes, new_bytes, MREMAP_MAYMOVE);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void advise_large_pages([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  ::madvise(at, bytes, MADV_HUGEPAGE);
+#endif
+}
+
+void populate([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(at, bytes, MADV_POPULATE_WRITE);
+#endif
+}
+
+}  // namespace
+
+const paging_table system_paging = {map_fresh, unmap, move_mapping, advise_large_pages, populate};
+paging_table paging = system_paging;
 
 }  // namespace os

@@ -67,4 +67,37 @@ std::string error_text(int error);
 // EBADF, as the system would refuse it.
 void hold_standard_descriptors();
 
+// ----- Pages of memory, for tables that grow without copying -----
+// Through `paging`, a second table of plain functions, so that a test can
+// refuse memory the way a system that has run out of it would.
+struct paging_table {
+  // Fresh pages, zero-filled, readable and writable; nullptr with errno set
+  // when there are none.
+  void* (*map)(std::size_t bytes);
+  void (*unmap)(void* at, std::size_t bytes);
+  // The pages at `at` made `new_bytes` long without copying their contents:
+  // moved into the mapped room at `into`, which they replace, or, with
+  // `into` null, wherever the system puts them. nullptr with errno set on
+  // failure, the pages left as they were.
+  void* (*move)(void* at, std::size_t bytes, std::size_t new_bytes, void* into);
+  // Hints that a system without the feature ignores. Large pages: one fault
+  // for many small pages. In place: every page now, in one request, rather
+  // than one fault at each first write.
+  void (*ask_for_large_pages)(void* at, std::size_t bytes);
+  void (*put_in_place)(void* at, std::size_t bytes);
+};
+
+extern paging_table paging;               // what the mesh store uses
+extern const paging_table system_paging;  // the real one, for tests to restore
+
+inline void* map_pages(std::size_t bytes) { return paging.map(bytes); }
+inline void unmap_pages(void* at, std::size_t bytes) { paging.unmap(at, bytes); }
+inline void* move_pages(void* at, std::size_t bytes, std::size_t new_bytes, void* into) {
+  return paging.move(at, bytes, new_bytes, into);
+}
+inline void ask_for_large_pages(void* at, std::size_t bytes) {
+  paging.ask_for_large_pages(at, bytes);
+}
+inline void put_pages_in_place(void* at, std::size_t bytes) { paging.put_in_place(at, bytes); }
+
 }  // namespace os

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "convert/conversion.h"
+#include "convert/locations.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/memory_files.h"
 #include "tests/support/fresh_run.h"
@@ -86,8 +87,8 @@ void check_summary(const outcome& o) {
                              " N=" + count_field(nnode) + " F=FEPOINT ET=triangle\r\n";
   FUZZ_CHECK(o.plot->compare(0, header.size(), header) == 0);
   const long long records = nnode > 0 ? (2 * nnode + 2) / 3 : 0;
-  const long long size = 74 + (nnode > 0 ? 26 * nnode + 2 * records : 2) +
-                         (ncell > 0 ? 26 * ncell : 2);
+  const long long size =
+      74 + (nnode > 0 ? 26 * nnode + 2 * records : 2) + (ncell > 0 ? 26 * ncell : 2);
   FUZZ_CHECK((long long)o.plot->size() == size);
 }
 
@@ -95,14 +96,19 @@ void check_report(const outcome& o, const mesh_files& m) {
   FUZZ_CHECK(o.out == blank_line);
   std::string location, message;
   FUZZ_CHECK(fuzz::two_lines(o.err, location, message));
+  namespace at = locations::mesh_input;
+  const auto line = [](int number, const char* file) {
+    return "At line " + std::to_string(number) + " of file " + at::source + " (unit = 1, file = '" +
+           file + "')\n";
+  };
   const struct {
-    const char* line;
+    std::string line;
     int items;
   } reads[] = {
-      {"At line 29 of file convert/mesh_input.cpp (unit = 1, file = 'mesh.e')\n", 1},
-      {"At line 33 of file convert/mesh_input.cpp (unit = 1, file = 'mesh.e')\n", 7},
-      {"At line 48 of file convert/mesh_input.cpp (unit = 1, file = 'mesh.n')\n", 1},
-      {"At line 50 of file convert/mesh_input.cpp (unit = 1, file = 'mesh.n')\n", 4},
+      {line(at::element_count, "mesh.e"), 1},
+      {line(at::cell_record, "mesh.e"), 7},
+      {line(at::node_count, "mesh.n"), 1},
+      {line(at::node_record, "mesh.n"), 4},
   };
   int items = 0;
   for (const auto& r : reads)
@@ -115,8 +121,8 @@ void check_report(const outcome& o, const mesh_files& m) {
 
 void check_node_file_missing(const outcome& o, const mesh_files& m) {
   FUZZ_CHECK(m.node_missing);
-  FUZZ_CHECK(o.out == blank_line + "   mesh.n" + std::string(26, ' ') +
-                          " DOES NOT EXIST! \\n\\n\r\n");
+  FUZZ_CHECK(o.out ==
+             blank_line + "   mesh.n" + std::string(26, ' ') + " DOES NOT EXIST! \\n\\n\r\n");
   FUZZ_CHECK(o.err.empty());
   FUZZ_CHECK(m.older ? o.plot == older_plot : !o.plot.has_value());
 }
