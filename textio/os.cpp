@@ -31,7 +31,7 @@ bool file_status_of(int fd, file_status& out) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   out.regular = S_ISREG(st.st_mode);
-  out.terminal = ::isatty(fd) == 1;
+  out.terminal = S_ISCHR(st.st_mode) && ::isatty(fd) == 1;  // no terminal test on a file
   out.length = out.regular ? std::int64_t(st.st_size) : 0;
   return true;
 }
