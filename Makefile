@@ -21,7 +21,7 @@ FUZZ_B := $(abspath $(FUZZ_BUILD))
 # program needs nothing beyond the compiler; a command that needs more asks
 # for it with an option, and stops with one line naming each missing package.
 configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(CMAKE_FLAGS) $(3)
-stop_if_missing = @if [ -s $(1)/missing-packages.txt ]; then cat $(1)/missing-packages.txt >&2; exit 1; fi
+stop_if_missing = @if grep -s '^make $(2) needs' $(1)/missing-packages.txt >&2; then exit 1; fi
 
 .PHONY: all build run test asan-test bench fuzz install package picture clean
 
@@ -39,7 +39,7 @@ run:
 
 test:
 	$(call configure,$(B),Release,-DTRI2TEC_TESTS=ON)
-	$(call stop_if_missing,$(B))
+	$(call stop_if_missing,$(B),test)
 	cmake --build $(B) -j $(JOBS)
 	@set -e; status=0; ctest --test-dir $(B) --output-on-failure -j $(JOBS) || status=$$?; \
 	  awk -f tests/skipped.awk $(B)/Testing/Temporary/LastTest.log; exit $$status
@@ -47,7 +47,7 @@ test:
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test:
 	$(call configure,$(ASAN_B),Debug,-DTRI2TEC_SANITIZE=ON -DTRI2TEC_TESTS=ON)
-	$(call stop_if_missing,$(ASAN_B))
+	$(call stop_if_missing,$(ASAN_B),test)
 	cmake --build $(ASAN_B) -j $(JOBS)
 	@set -e; status=0; ctest --test-dir $(ASAN_B) --output-on-failure -j $(JOBS) || status=$$?; \
 	  awk -f tests/skipped.awk $(ASAN_B)/Testing/Temporary/LastTest.log; exit $$status
@@ -98,7 +98,7 @@ fuzz:
 # bytes, and start-up on small meshes against cat; not part of the tests.
 bench:
 	$(call configure,$(B),Release,-DTRI2TEC_BENCH=ON)
-	$(call stop_if_missing,$(B))
+	$(call stop_if_missing,$(B),bench)
 	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh timed no_conversion micro linkings
 	bench/run --build $(B)
 
