@@ -44,13 +44,13 @@ test:
 	@set -e; status=0; ctest --test-dir $(B) --output-on-failure -j $(JOBS) || status=$$?; \
 	  awk -f tests/skipped.awk $(B)/Testing/Temporary/LastTest.log; exit $$status
 
-# The same tests with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same tests with AddressSanitizer and UndefinedBehaviorSanitizer (CI's
+# last step, so it ends on ctest's own summary).
 asan-test:
 	$(call configure,$(ASAN_B),Debug,-DTRI2TEC_SANITIZE=ON -DTRI2TEC_TESTS=ON)
 	$(call stop_if_missing,$(ASAN_B),test)
 	cmake --build $(ASAN_B) -j $(JOBS)
-	@set -e; status=0; ctest --test-dir $(ASAN_B) --output-on-failure -j $(JOBS) || status=$$?; \
-	  awk -f tests/skipped.awk $(ASAN_B)/Testing/Temporary/LastTest.log; exit $$status
+	ctest --test-dir $(ASAN_B) --output-on-failure -j $(JOBS)
 
 # doc/plate.png: the bundled example as VTK loads the plot file that `make run`
 # wrote.
