@@ -5,7 +5,8 @@
 # empty directories), then
 #   - `make run` must build the program and nothing else, and convert the
 #     bundled example;
-#   - `make test` must stop with one line that names libgtest-dev.
+#   - `make test` must stop with one line that names libgtest-dev, and
+#     `make bench` with one that names libbenchmark-dev.
 # BUILD must not exist yet. Afterwards, with the packages visible again,
 # `make test BUILD=...` in the same directory must pass with nothing deleted
 # in between (CI runs it next).
@@ -49,4 +50,11 @@ make test BUILD="$build" JOBS="${JOBS:-2}" >"$build/fresh-test.out" 2>"$build/fr
 grep -qx "make test needs GoogleTest: install the Debian package libgtest-dev" "$build/fresh-test.err" ||
   fail "make test did not name libgtest-dev: $(cat "$build/fresh-test.err")"
 echo "make test without GoogleTest: $(grep libgtest-dev "$build/fresh-test.err")"
+
+status=0
+make bench BUILD="$build" JOBS="${JOBS:-2}" >"$build/fresh-bench.out" 2>"$build/fresh-bench.err" || status=$?
+[ "$status" -ne 0 ] || fail "make bench went on without Google Benchmark"
+grep -qx "make bench needs Google Benchmark: install the Debian package libbenchmark-dev" \
+  "$build/fresh-bench.err" || fail "make bench did not name libbenchmark-dev: $(cat "$build/fresh-bench.err")"
+echo "make bench without Google Benchmark: $(grep libbenchmark-dev "$build/fresh-bench.err")"
 echo "fresh machine: make run built the program alone and converted the example"
