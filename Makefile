@@ -10,62 +10,97 @@ PREFIX ?= /usr/local
 DEBIAN_PYTHON ?= /usr/bin/python3
 CMAKE_FLAGS ?=
 
+# Absolute, so that recipes may change directory; a relative BUILD is taken
+# from here.
+B := $(abspath $(BUILD))
+ASAN_B := $(abspath $(ASAN_BUILD))
+FUZZ_B := $(abspath $(FUZZ_BUILD))
+
+# Configuring runs every time: it is quick once done, it takes up a changed
+# option, and a configure that failed part-way is simply done again. The
+# program needs nothing beyond the compiler; a command that needs more asks
+# for it with an option, and stops with one line naming each missing package.
+configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(CMAKE_FLAGS) $(3)
+stop_if_missing = @if grep -s '^make $(2) needs' $(1)/missing-packages.txt >&2; then exit 1; fi
+
 .PHONY: all build run test asan-test bench fuzz install package picture clean
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+# What the build directory is configured for (the program alone at first).
+build:
+	$(call configure,$(B),Release)
+	cmake --build $(B) -j $(JOBS)
 
-build: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+run:
+	$(call configure,$(B),Release)
+	cmake --build $(B) -j $(JOBS) --target tri2tec
+	cd examples && $(B)/tri2tec plate
 
-run: build
-	cd examples && ../$(BUILD)/tri2tec plate
+test:
+	$(call configure,$(B),Release,-DTRI2TEC_TESTS=ON)
+	$(call stop_if_missing,$(B),test)
+	cmake --build $(B) -j $(JOBS)
+	@set -e; status=0; ctest --test-dir $(B) --output-on-failure -j $(JOBS) || status=$$?; \
+	  awk -f tests/skipped.awk $(B)/Testing/Temporary/LastTest.log; exit $$status
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	@awk '/^[0-9]+\/[0-9]+ Test: /{t=$$3} /^SKIPPED: /{print "skipped " t ": " substr($$0, 10)}' \
-	  $(BUILD)/Testing/Temporary/LastTest.log
-
-# The same tests with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same tests with AddressSanitizer and UndefinedBehaviorSanitizer (CI's
+# last step, so it ends on ctest's own summary).
 asan-test:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTRI2TEC_SANITIZE=ON -DTRI2TEC_BENCH=OFF
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	$(call configure,$(ASAN_B),Debug,-DTRI2TEC_SANITIZE=ON -DTRI2TEC_TESTS=ON)
+	$(call stop_if_missing,$(ASAN_B),test)
+	cmake --build $(ASAN_B) -j $(JOBS)
+	ctest --test-dir $(ASAN_B) --output-on-failure -j $(JOBS)
 
-# doc/plate.png: the bundled example as VTK loads the plot file that `make run` wrote.
-picture: run
+# doc/plate.png: the bundled example as VTK loads the plot file that `make run`
+# wrote.
+picture:
+	@$(DEBIAN_PYTHON) -c 'import vtkmodules, matplotlib' 2>/dev/null || { echo \
+	  "make picture needs VTK's and Matplotlib's Python modules: install the Debian packages python3-vtk9 python3-matplotlib" >&2; \
+	  exit 1; }
+	$(MAKE) run
 	$(DEBIAN_PYTHON) doc/mesh_picture.py examples/plate.tec doc/plate.png
 
-# The program and its manual page under $(PREFIX) (bin/, share/man/man1/).
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# The program, its manual page and its licence under $(PREFIX) (bin/,
+# share/man/man1/, share/doc/tri2tec/).
+install:
+	$(call configure,$(B),Release)
+	cmake --build $(B) -j $(JOBS) --target tri2tec
+	cmake --install $(B) --prefix $(PREFIX)
 
 # A Debian package, written into $(BUILD).
-package: build
-	cmake --build $(BUILD) --target package
+package:
+	$(call configure,$(B),Release)
+	cmake --build $(B) -j $(JOBS) --target tri2tec
+	cd $(B) && cpack --config CPackConfig.cmake
 
 # Each fuzz target for FUZZ_SECONDS, starting from its saved corpus (clang,
 # libFuzzer, ASan and UBSan). New inputs go to $(FUZZ_BUILD)/corpus, and an
 # input that crashes, leaks or hangs to $(FUZZ_BUILD)/artifacts, failing the run.
 fuzz:
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DTRI2TEC_FUZZ=ON -DTRI2TEC_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzz)
+	@command -v clang++ >/dev/null || { \
+	  echo "make fuzz needs clang: install the Debian package clang" >&2; exit 1; }
+	@echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' | \
+	  clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null || { \
+	  echo "make fuzz needs libFuzzer: install the Debian package libclang-rt-14-dev" >&2; exit 1; }
+	$(call configure,$(FUZZ_B),RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DTRI2TEC_FUZZ=ON)
+	cmake --build $(FUZZ_B) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzz)
 	@set -e; for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts; \
+	  mkdir -p $(FUZZ_B)/corpus/$$t $(FUZZ_B)/artifacts; \
 	  echo "fuzzing $$t for $(FUZZ_SECONDS) seconds"; \
-	  $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	  $(FUZZ_B)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 	    -rss_limit_mb=2048 -dict=tests/fuzz/mesh_values.dict -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- \
-	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t; \
+	    -artifact_prefix=$(FUZZ_B)/artifacts/$$t- \
+	    $(FUZZ_B)/corpus/$$t tests/fuzz/corpus/$$t; \
 	done
 
 # Wall time and peak memory on synthetic meshes against the floor for the same
-# bytes; not part of the tests.
-bench: build
-	bench/run --build $(BUILD)
+# bytes, and start-up on small meshes against cat; not part of the tests.
+bench:
+	$(call configure,$(B),Release,-DTRI2TEC_BENCH=ON)
+	$(call stop_if_missing,$(B),bench)
+	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh timed no_conversion micro linkings
+	bench/run --build $(B)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(B) $(ASAN_B) $(FUZZ_B)

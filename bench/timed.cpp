@@ -1,5 +1,6 @@
 // timed OUT PROGRAM ARGS...: runs PROGRAM with standard output to OUT (and
-// standard input from /dev/null) and prints "SECONDS PEAK_KIB STATUS".
+// standard input from /dev/null) and prints "SECONDS PEAK_KIB STATUS
+// CPU_SECONDS", the last the processor time (user and system) the run took.
 //
 // A child's peak resident set, as wait4 reports it, starts at the peak of the
 // process it was started from: started from a large interpreter, a small
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
   const double seconds =
       double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("%.6f %ld %d\n", seconds, usage.ru_maxrss, code);
+  const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  std::printf("%.6f %ld %d %.6f\n", seconds, usage.ru_maxrss, code, cpu);
   return 0;
 }

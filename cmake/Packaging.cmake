@@ -1,5 +1,20 @@
-# A Debian package of what `cmake --install` installs: the program and its
-# manual page, under /usr. Built by `make package` (cpack).
+# A Debian package of what `cmake --install` installs: the program, its manual
+# page, the licence as the copyright file, the changelog and the lintian
+# overrides, under /usr. Built by `make package` (cpack).
+set(package_doc ${CMAKE_INSTALL_DATADIR}/doc/tri2tec)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${package_doc} RENAME copyright)
+find_program(GZIP gzip REQUIRED)
+execute_process(COMMAND ${GZIP} -9 -n -c ${CMAKE_CURRENT_LIST_DIR}/changelog
+                OUTPUT_FILE ${CMAKE_BINARY_DIR}/changelog.gz
+                RESULT_VARIABLE zipped)
+if(NOT zipped EQUAL 0)
+  message(FATAL_ERROR "gzip could not compress the changelog")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${package_doc})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tri2tec)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tri2tec)
 set(CPACK_PACKAGE_VENDOR "tri2tec developers")

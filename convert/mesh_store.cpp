@@ -49,7 +49,7 @@ zeroed_table::zeroed_table(std::size_t bytes) : size_(large_page_rounded(bytes))
 
 zeroed_table::~zeroed_table() { os::unmap_pages(data_, size_); }
 
-void zeroed_table::prepare(std::size_t bytes, const failure_location& where) {
+void zeroed_table::prepare(std::size_t bytes, std::size_t whole, const failure_location& where) {
   if (bytes > size_) {
     // Doubling keeps growth rare; the pages move, their contents are not copied.
     std::size_t target = size_;
@@ -71,12 +71,14 @@ void zeroed_table::prepare(std::size_t bytes, const failure_location& where) {
   }
   // The pages of the next stretch in one request rather than one fault each,
   // which costs several microseconds in a virtual machine. Only the pages
-  // about to be filled, the stretch doubling from 64 KiB to 1 MiB: untouched
-  // room costs no memory, and a small mesh stays small. A system that cannot
-  // do this faults the pages in as before.
+  // about to be filled, the stretch doubling from 64 KiB to 1 MiB and never
+  // past what the count asks for: untouched room costs no memory, and a small
+  // mesh stays small. A system that cannot do this faults the pages in as
+  // before.
   const std::size_t from = ready_;
   const std::size_t stretch = std::clamp(from, std::size_t(1) << 16, std::size_t(1) << 20);
-  ready_ = std::min(size_, page_rounded(std::max(bytes, from + stretch)));
+  const std::size_t ahead = std::min(from + stretch, whole);
+  ready_ = std::min(size_, page_rounded(std::max(bytes, ahead)));
   os::put_pages_in_place(static_cast<char*>(data_) + from, ready_ - from);
 }
 

@@ -19,15 +19,15 @@ public:
   zeroed_table(const zeroed_table&) = delete;
   zeroed_table& operator=(const zeroed_table&) = delete;
 
-  // Makes at least `bytes` usable; memory that cannot be had ends the run,
-  // reported at `where`.
-  void reserve(std::size_t bytes, const failure_location& where) {
-    if (bytes > ready_) prepare(bytes, where);
+  // Makes at least `bytes` usable, of `whole` that the count asks for in
+  // all; memory that cannot be had ends the run, reported at `where`.
+  void reserve(std::size_t bytes, std::size_t whole, const failure_location& where) {
+    if (bytes > ready_) prepare(bytes, whole, where);
   }
   void* data() const { return data_; }
 
 private:
-  void prepare(std::size_t bytes, const failure_location& where);
+  void prepare(std::size_t bytes, std::size_t whole, const failure_location& where);
   void* data_;
   std::size_t size_;
   std::size_t ready_ = 0;  // bytes from the start whose pages are in place
@@ -42,7 +42,8 @@ struct mesh_store {
   // Corners 1 to 3 of cell k (k from 1), counted from 1, made available
   // first when needed.
   std::int32_t* cell(std::int64_t k, const failure_location& where) {
-    node.reserve(std::size_t(k) * 3 * sizeof(std::int32_t), where);
+    node.reserve(std::size_t(k) * 3 * sizeof(std::int32_t),
+                 std::size_t(std::uint32_t(ncell)) * 3 * sizeof(std::int32_t), where);
     return corners(k);
   }
   std::int32_t* corners(std::int64_t k) const {
@@ -51,7 +52,8 @@ struct mesh_store {
 
   // x and y of node k (k from 1).
   float* point(std::int64_t k, const failure_location& where) {
-    xy.reserve(std::size_t(k) * 2 * sizeof(float), where);
+    xy.reserve(std::size_t(k) * 2 * sizeof(float),
+               std::size_t(std::uint32_t(nnode)) * 2 * sizeof(float), where);
     return coordinates(k);
   }
   float* coordinates(std::int64_t k) const { return static_cast<float*>(xy.data()) + (k - 1) * 2; }

@@ -25,6 +25,7 @@ struct paging_record {
   std::size_t unmapped = 0;  // bytes handed back so far
   std::size_t largest_map = SIZE_MAX;
   bool refuse_moves = false;
+  std::size_t put_in_place = 0;  // bytes readied ahead of use
 };
 paging_record paged;
 
@@ -53,6 +54,11 @@ void* counted_move(void* at, std::size_t bytes, std::size_t new_bytes, void* int
   return p;
 }
 
+void counted_put_in_place(void* at, std::size_t bytes) {
+  paged.put_in_place += bytes;
+  os::system_paging.put_in_place(at, bytes);
+}
+
 class paging : public testing::Test {
 protected:
   paging() {
@@ -60,6 +66,7 @@ protected:
     os::paging.map = counted_map;
     os::paging.unmap = counted_unmap;
     os::paging.move = counted_move;
+    os::paging.put_in_place = counted_put_in_place;
   }
   ~paging() override { os::paging = os::system_paging; }
 };
@@ -72,12 +79,12 @@ TEST_F(paging, tables_grow_on_large_page_boundaries_and_keep_their_contents) {
   {
     zeroed_table t(12345);
     EXPECT_TRUE(on_large_page_boundary(t.data()));
-    t.reserve(12345, growing);
+    t.reserve(12345, 12345, growing);
     std::memset(t.data(), 0x5a, 12345);
     // Past the first large page, twice over: the pages move, their contents stay.
     for (const std::size_t bytes : {3 * large_page + 1, 9 * large_page}) {
       SCOPED_TRACE(bytes);
-      t.reserve(bytes, growing);
+      t.reserve(bytes, bytes, growing);
       EXPECT_TRUE(on_large_page_boundary(t.data()));
       const auto* b = static_cast<const unsigned char*>(t.data());
       EXPECT_EQ(b[0], 0x5a);
@@ -89,15 +96,27 @@ TEST_F(paging, tables_grow_on_large_page_boundaries_and_keep_their_contents) {
   EXPECT_EQ(paged.mapped, paged.unmapped);
 }
 
+// A small mesh readies the pages its count asks for, not a whole stretch
+// ahead; a large one readies a stretch at a time, never past its count.
+TEST_F(paging, pages_readied_ahead_as_far_as_the_count_asks) {
+  zeroed_table t(64 * large_page);
+  t.reserve(24, 24, growing);
+  EXPECT_EQ(paged.put_in_place, 4096u);
+  const std::size_t whole = 10 * large_page + 100;
+  for (std::size_t bytes = 4096 + 12; bytes <= whole; bytes += 4096) t.reserve(bytes, whole, growing);
+  EXPECT_GE(paged.put_in_place, whole);
+  EXPECT_LE(paged.put_in_place, whole + 4096);
+}
+
 // Without room for the alignment the table goes wherever the system puts it.
 TEST_F(paging, no_room_for_alignment_is_no_failure) {
   paged.largest_map = large_page;
   {
     zeroed_table t(large_page);
-    t.reserve(large_page, growing);
+    t.reserve(large_page, large_page, growing);
     std::memset(t.data(), 1, large_page);
     paged.largest_map = 0;  // grown by moving alone
-    t.reserve(2 * large_page, growing);
+    t.reserve(2 * large_page, 2 * large_page, growing);
     EXPECT_EQ(static_cast<const char*>(t.data())[large_page - 1], 1);
     EXPECT_EQ(static_cast<const char*>(t.data())[2 * large_page - 1], 0);
   }
@@ -117,7 +136,7 @@ TEST_F(paging, growth_refused_is_reported_where_asked) {
   paged.refuse_moves = true;
   const run_outcome r = run_capturing([] {
     zeroed_table t(4096);
-    t.reserve(3 * large_page, growing);
+    t.reserve(3 * large_page, 3 * large_page, growing);
   });
   EXPECT_EQ(r.status, status_run_failed);
   EXPECT_EQ(r.report,

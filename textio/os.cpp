@@ -65,7 +65,7 @@ bool file_status_of(int fd, file_status& out) {
   if (::fstat(fd, &st) != 0) return false;
   out = {};
   fill_status(st, out);
-  out.terminal = ::isatty(fd) == 1;
+  out.terminal = S_ISCHR(st.st_mode) && ::isatty(fd) == 1;  // no terminal test on a file
   return true;
 }
 

@@ -27,7 +27,7 @@ written = set()
 
 
 def write(target, name, data):
-    if (target, data) in written:  # many cases share the worked example's files
+    if (target, data) in written:  # many cases share the two-triangles files
         return
     written.add((target, data))
     directory = os.path.join(HERE, "corpus", target)
@@ -38,9 +38,10 @@ def write(target, name, data):
 
 def main():
     paths = sorted(glob.glob(os.path.join(CASES, "*", "*.e")))
-    # The plain examples first, so that a file that other cases copy is named
+    # The plain meshes first, so that a file that other cases copy is named
     # after its own case.
-    paths.sort(key=lambda p: "example" not in os.path.basename(os.path.dirname(p)))
+    plain = ("bundled-example", "two-triangles")
+    paths.sort(key=lambda p: os.path.basename(os.path.dirname(p)) not in plain)
     for path in paths:
         case = os.path.basename(os.path.dirname(path))
         node_path = path[:-2] + ".n"

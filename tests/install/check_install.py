@@ -3,17 +3,21 @@
 lands where.
 
   prefix   `cmake --install BUILD --prefix TMP` (what `make install PREFIX=TMP`
-           runs): TMP/bin/tri2tec converts the bundled example, and
-           TMP/share/man/man1/tri2tec.1 is the page in the sources and renders
-           with `man -l` (or groff) with its sections and exit statuses.
+           runs): TMP/bin/tri2tec converts the bundled example,
+           TMP/share/man/man1/tri2tec.1.gz is the page in the sources,
+           compressed, and renders with `man --warnings -l` (or groff) without
+           a warning and with its sections and exit statuses, and
+           TMP/share/doc/tri2tec/copyright is the licence.
   package  cpack builds the Debian package (what `make package` runs): it
-           holds /usr/bin/tri2tec and /usr/share/man/man1/tri2tec.1, and the
-           program unpacked from it converts the bundled example.
+           holds exactly the files that the prefix install makes, under /usr,
+           the program unpacked from it converts the bundled example, and
+           lintian reports neither an error nor a warning on it.
 
 Usage: check_install.py prefix|package CMAKE_OR_CPACK BUILD_DIR SOURCE_DIR
 Exit status 0 passed, 1 failed, 77 skipped.
 """
 import glob
+import gzip
 import os
 import re
 import shutil
@@ -22,6 +26,8 @@ import sys
 import tempfile
 
 SKIP = 77
+INSTALLED = ["bin/tri2tec", "share/doc/tri2tec/changelog.gz", "share/doc/tri2tec/copyright",
+             "share/lintian/overrides/tri2tec", "share/man/man1/tri2tec.1.gz"]
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "INPUT FILES", "OUTPUT FILE",
             "STANDARD OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "FILES", "EXAMPLES"]
 
@@ -56,12 +62,21 @@ def rendered(page):
     """The page as man (or else groff) renders it, with any warnings, or None."""
     env = dict(os.environ, MANPAGER="cat", PAGER="cat", MANWIDTH="80", LC_ALL="C.UTF-8")
     if shutil.which("man"):
-        result = run(["man", "-l", page], env=env)
-        return "man -l", result.stdout.decode(), result.stderr.decode(), result.returncode
+        result = run(["man", "--warnings", "-l", page], env=env)
+        return ("man --warnings -l", result.stdout.decode(), result.stderr.decode(),
+                result.returncode)
     if shutil.which("groff"):
-        result = run(["groff", "-man", "-ww", "-Tutf8", "-P-cbou", page], env=env)
+        result = run(["groff", "-man", "-ww", "-Tutf8", "-P-cbou"], input=source_of(page),
+                     env=env)
         return "groff", result.stdout.decode(), result.stderr.decode(), result.returncode
     return None
+
+
+def source_of(page):
+    """The page's roff text, uncompressed."""
+    with open(page, "rb") as f:
+        data = f.read()
+    return gzip.decompress(data) if page.endswith(".gz") else data
 
 
 def page_failures(page):
@@ -73,7 +88,7 @@ def page_failures(page):
     if status != 0 or warnings:
         failures.append("%s ended with status %d: %s" % (tool, status, warnings))
     if shutil.which("groff"):
-        lint = run(["groff", "-man", "-ww", "-z", page])
+        lint = run(["groff", "-man", "-ww", "-z"], input=source_of(page))
         if lint.returncode != 0 or lint.stderr:
             failures.append("groff warns: %s" % lint.stderr.decode())
     headings = [line for line in text.splitlines() if re.match(r"[A-Z][A-Z ]+$", line)]
@@ -89,6 +104,20 @@ def page_failures(page):
     return failures
 
 
+def lintian_complaints(package):
+    """lintian's errors and warnings on the package, or None without lintian.
+    Overrides shipped in the package are honoured; each gives its reason."""
+    if not shutil.which("lintian"):
+        return None
+    result = run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0", package])
+    tags = [line for line in result.stdout.decode().splitlines()
+            if line.startswith(("E: ", "W: "))]
+    if result.returncode != 0 or tags:
+        return ["lintian (status %d): %s%s" % (result.returncode, "\n".join(tags),
+                                               result.stderr.decode())]
+    return []
+
+
 def check_prefix(cmake, build, source):
     prefix = tempfile.mkdtemp(prefix="tri2tec-prefix-")
     try:
@@ -97,15 +126,23 @@ def check_prefix(cmake, build, source):
             print("FAILED: cmake --install: %s" % result.stderr.decode())
             return 1
         program = os.path.join(prefix, "bin", "tri2tec")
-        page = os.path.join(prefix, "share", "man", "man1", "tri2tec.1")
+        page = os.path.join(prefix, "share", "man", "man1", "tri2tec.1.gz")
         failures = []
+        files = sorted(os.path.relpath(os.path.join(d, f), prefix)
+                       for d, _, names in os.walk(prefix) for f in names)
+        if files != INSTALLED:
+            failures.append("installed %s, expected %s" % (files, INSTALLED))
         if not os.access(program, os.X_OK):
             failures.append("no executable bin/tri2tec")
         else:
             failures += converts_example(program, source)
         with open(os.path.join(source, "man", "tri2tec.1"), "rb") as f:
-            if not os.path.isfile(page) or open(page, "rb").read() != f.read():
-                failures.append("share/man/man1/tri2tec.1 is not the page in man/")
+            if not os.path.isfile(page) or source_of(page) != f.read():
+                failures.append("share/man/man1/tri2tec.1.gz is not the page in man/")
+        with open(os.path.join(source, "LICENSE"), "rb") as f:
+            copyright_file = os.path.join(prefix, "share", "doc", "tri2tec", "copyright")
+            if not os.path.isfile(copyright_file) or open(copyright_file, "rb").read() != f.read():
+                failures.append("share/doc/tri2tec/copyright is not LICENSE")
         from_page = page_failures(page) if os.path.isfile(page) else []
         if failures or from_page:
             print("FAILED:\n" + "\n".join(failures + (from_page or [])))
@@ -133,7 +170,7 @@ def check_package(cpack, build, source):
         failures = []
         listing = run(["dpkg-deb", "-c", packages[0]]).stdout.decode()
         files = sorted(line.split()[-1] for line in listing.splitlines() if line[0] == "-")
-        if files != ["./usr/bin/tri2tec", "./usr/share/man/man1/tri2tec.1"]:
+        if files != ["./usr/" + f for f in INSTALLED]:
             failures.append("the package holds %s" % files)
         name = run(["dpkg-deb", "-f", packages[0], "Package"]).stdout.decode().strip()
         if name != "tri2tec":
@@ -141,9 +178,19 @@ def check_package(cpack, build, source):
         root = os.path.join(out, "root")
         run(["dpkg-deb", "-x", packages[0], root])
         failures += converts_example(os.path.join(root, "usr", "bin", "tri2tec"), source)
+        complaints = lintian_complaints(packages[0])
+        if complaints is None:
+            if os.environ.get("CI"):
+                # CI installs lintian; a skip there would hide a broken install.
+                failures.append("lintian is missing although CI installs it")
+        else:
+            failures += complaints
         if failures:
             print("FAILED:\n" + "\n".join(failures))
             return 1
+        if complaints is None:
+            print("SKIPPED: lintian is not installed (Debian: lintian)")
+            return SKIP
         return 0
     finally:
         shutil.rmtree(out, ignore_errors=True)

@@ -73,7 +73,7 @@ ONE_CELL = "1\n0: 0 1 2 -1 -1 -1\n"
 
 CASES = {
     "bundled-example": (copied("examples/plate"), None),
-    "worked-example": (copied("tests/cases/worked-example/mesh"), None),
+    "two-triangles": (copied("tests/cases/two-triangles/mesh"), None),
     # Node counts leaving remainders 1, 2 and 0 on division by 3, so the last
     # coordinate record holds two, one and three values; then larger meshes,
     # the largest beyond the initial capacities of the mesh store.

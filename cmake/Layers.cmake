@@ -1,0 +1,40 @@
+# The two layers as libraries: textio, the text-record layer, knows nothing of
+# the converter; convert builds on it.
+#
+# textio's own sources see only an include directory that holds textio/
+# alone, so `#include "convert/..."` in a textio file fails to compile; a
+# path that climbs out of textio/ (`../convert/...`) is caught by the scan
+# below before textio is compiled.
+add_library(textio STATIC
+  textio/os.cpp
+  textio/diagnostics.cpp
+  textio/connection.cpp
+  textio/named_files.cpp
+  textio/number_values.cpp
+  textio/free_format.cpp
+  textio/start_up.cpp)
+set(textio_include ${CMAKE_BINARY_DIR}/layers/textio)
+file(MAKE_DIRECTORY ${textio_include})
+file(CREATE_LINK ${PROJECT_SOURCE_DIR}/textio ${textio_include}/textio SYMBOLIC)
+target_include_directories(textio PUBLIC ${textio_include})
+
+file(GLOB textio_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/textio/*.h
+                                         ${PROJECT_SOURCE_DIR}/textio/*.cpp)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/layers/textio-checked
+  COMMAND ${CMAKE_COMMAND} -DSTAMP=${CMAKE_BINARY_DIR}/layers/textio-checked
+          -P ${PROJECT_SOURCE_DIR}/cmake/check_textio_includes.cmake ${textio_files}
+  DEPENDS ${textio_files} ${PROJECT_SOURCE_DIR}/cmake/check_textio_includes.cmake
+  COMMENT "Checking that textio includes nothing from outside textio/"
+  VERBATIM)
+add_custom_target(textio_includes DEPENDS ${CMAKE_BINARY_DIR}/layers/textio-checked)
+add_dependencies(textio textio_includes)
+
+add_library(convert STATIC
+  convert/conversion.cpp
+  convert/mesh_store.cpp
+  convert/mesh_input.cpp
+  convert/plot_fields.cpp
+  convert/plot_writer.cpp)
+target_include_directories(convert PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(convert PUBLIC textio)

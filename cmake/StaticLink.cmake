@@ -1,0 +1,21 @@
+# tri2tec_link(TARGET HOW): how a program is linked.
+#   static-pie      everything in the file, position-independent: no dynamic
+#                   loader at start-up, and the address space still randomised
+#   static          everything in the file at a fixed address
+#   static-runtime  the C++ runtime in the file, the C library shared
+#   dynamic         the toolchain's default
+# A small conversion is mostly process start-up, and the dynamic loader with
+# the shared C++ runtime's start-up is most of that.
+function(tri2tec_link target how)
+  if(how STREQUAL "static-pie")
+    target_compile_options(${target} PRIVATE -fPIE)
+    target_link_options(${target} PRIVATE -static-pie)
+  elseif(how STREQUAL "static")
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_link_options(${target} PRIVATE -static -no-pie)
+  elseif(how STREQUAL "static-runtime")
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  elseif(NOT how STREQUAL "dynamic")
+    message(FATAL_ERROR "TRI2TEC_LINK is ${how}: expected static-pie, static, static-runtime or dynamic")
+  endif()
+endfunction()

@@ -1,0 +1,22 @@
+# cmake -DSTAMP=FILE -P check_textio_includes.cmake FILE...
+# Fails when a textio file includes a project header from outside textio/;
+# touches STAMP when none does.
+set(bad "")
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  set(file "${CMAKE_ARGV${i}}")
+  if(NOT file MATCHES "/textio/[^/]+\\.(h|cpp)$")
+    continue()
+  endif()
+  file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*" "\\1" header "${line}")
+    if(NOT header MATCHES "^textio/[^/]+$")
+      string(APPEND bad "${file}: #include \"${header}\"\n")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "textio may include only textio/ headers:\n${bad}")
+endif()
+file(TOUCH "${STAMP}")
