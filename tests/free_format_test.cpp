@@ -365,6 +365,49 @@ TEST_F(file_reads, tiny_transfer_buffers) {
   }
 }
 
+// Values longer than the transfer buffer are taken a piece at a time and
+// kept only as far as their items need them: they read as the same values
+// held whole do, failures included.
+TEST_F(file_reads, values_longer_than_the_buffer) {
+  const std::string zeros(300, '0');
+  const std::string content =
+      zeros + "12345678901234567890123456789012345 " + zeros + "7 -" + zeros + "2147483647 '" +
+      zeros + "''x' 2*" + zeros + "9 +" + zeros + ".5e-" + zeros + "3\n" +  //
+      zeros + "3*" + zeros + "1.5 2*x" + zeros + " 12" + zeros + "x*7\n" +    //
+      zeros + "99999999999 1\n";
+  const auto read_all = [&](std::size_t buffer_size) {
+    open(content);
+    find_connection(1)->buffer.resize(buffer_size);
+    std::string seen;
+    fixed_text t[4];
+    std::int32_t n[2] = {};
+    float x[3] = {};
+    free_format_read(1, here,
+                     {text_item(t[0]), integer_item(n[0]), integer_item(n[1]), text_item(t[1]),
+                      text_item(t[2]), text_item(t[3]), real_item(x[0])});
+    for (const fixed_text& v : t) seen.append("[").append(v.trimmed()).append("]");
+    seen += std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(x[0]) + " ";
+    free_format_read(1, here,
+                     {real_item(x[0]), real_item(x[1]), real_item(x[2]), text_item(t[0]),
+                      text_item(t[1]), text_item(t[2])});
+    for (const float v : x) seen += std::to_string(v) + " ";
+    for (int i = 0; i < 3; ++i) seen.append("[").append(t[i].trimmed()).append("]");
+    const run_outcome r = run_capturing([&] { free_format_read(1, here, {integer_item(n[0])}); });
+    return seen + r.report;
+    return seen;
+  };
+  const std::string full = read_all(transfer_size);
+  const std::string z32 = zeros.substr(0, 32);
+  EXPECT_EQ(full, "[" + z32 + "][" + z32 + "][" + z32 + "][" + z32 + "]7 -2147483647 0.000500 " +
+                      "1.500000 1.500000 1.500000 [x" + zeros.substr(0, 31) + "][x" +
+                      zeros.substr(0, 31) + "][12" + zeros.substr(0, 30) + "]" +
+                      report(33, "Integer overflow while reading item 1"));
+  for (const std::size_t size : {std::size_t(1), std::size_t(7), std::size_t(64)}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(read_all(size), full);
+  }
+}
+
 struct edge_case {
   std::string text;
   std::int32_t a, b;  // -9: kept its value

@@ -238,14 +238,18 @@ public:
   // `stop_at_asterisk`, an asterisk ends the text as well, and a second call
   // goes on past it with the same value.
   //
-  // The text is valid until the next character is taken. It lies in the
-  // transfer buffer unless the value ran across a refill; then it is
-  // gathered in `spilled`, which keeps its room between reads.
+  // The text is valid until the next character is taken, and lies in the
+  // transfer buffer. A value that runs across a refill is not held whole:
+  // from its first character on, its pieces go to `pieces.add` (which keeps
+  // what the value needs, in bounded memory), `spilled()` says so and the
+  // text returned is empty. When `add` refuses a piece, the gathering stops
+  // there: the value is malformed, whatever may follow.
   void begin_value() {
     mark_ = in_.next - 1;
-    spilled_.clear();
+    spilled_ = false;
   }
-  std::string_view gather_value(bool stop_at_asterisk = false) {
+  template <class Pieces>
+  std::string_view gather_value(Pieces& pieces, bool stop_at_asterisk = false) {
     const std::uint8_t stop = stop_at_asterisk ? ends_value | asterisk : ends_value;
     for (;;) {
       const char* b = in_.buffer.data();
@@ -253,17 +257,20 @@ public:
       while (i < in_.end && !(class_of(b[i]) & stop)) ++i;
       in_.next = i;
       if (i < in_.end || in_.memory) break;
-      // The buffer is about to be reused: keep what it holds of the value.
-      spilled_.append(b + mark_, i - mark_);
+      // The buffer is about to be reused: hand on what it holds of the value.
+      spilled_ = true;
+      const bool taken = pieces.add(std::string_view(b + mark_, i - mark_));
       mark_ = 0;
+      if (!taken) return {};
       if (refill(in_, where_) == 0) break;
     }
     const std::string_view here(in_.buffer.data() + mark_, in_.next - mark_);
-    if (spilled_.empty()) return here;
-    spilled_.append(here);
+    if (!spilled_) return here;
+    pieces.add(here);
     mark_ = in_.next;
-    return spilled_;
+    return {};
   }
+  bool spilled() const { return spilled_; }
 
   // The quick way through the common case: up to `most` values, each of
   // them blanks and then a plain value (no quote, asterisk or control
@@ -396,9 +403,37 @@ private:
   int last_ = 0;
   bool pushed_back_ = false;
   std::size_t mark_ = 0;  // where the value being gathered begins in the buffer
-  static std::string spilled_;
+  bool spilled_ = false;  // the value being gathered ran across a refill
 };
-std::string scanner::spilled_;
+
+// The text of a value that runs across a refill, as far as an item can hold
+// it: its first `room` characters, and while it is all digits, their value as
+// a repeat count.
+class text_in_pieces {
+public:
+  explicit text_in_pieces(std::size_t room) : room_(room) {}
+  bool add(std::string_view piece) {
+    kept_.append(piece.substr(0, room_ - std::min(room_, kept_.size())));
+    for (const char c : piece) {
+      if (!digits_only_) break;
+      if (!is_digit(c)) {
+        digits_only_ = false;
+      } else if (count_ <= largest_repeat) {
+        count_ = count_ * 10 + std::uint32_t(c - '0');
+      }
+    }
+    return true;
+  }
+  std::string_view text() const { return kept_; }
+  bool digits_only() const { return digits_only_; }
+  std::uint32_t count() const { return count_; }
+
+private:
+  std::size_t room_;
+  std::string kept_;
+  bool digits_only_ = true;
+  std::uint32_t count_ = 0;  // saturated just above the largest repeat count
+};
 
 // The text of a delimited value, and of a text value that a repeat count
 // hands on to later items. Kept between reads only to keep its room; its
@@ -431,6 +466,7 @@ public:
   free_format_reader(connection& in, const failure_location& where) : s_(in, where) {}
 
   void read(std::initializer_list<item> items) {
+    items_ = items;
     const item* const list = items.begin();
     const std::size_t count = items.size();
     for (std::size_t k = 0; k < count;) {
@@ -594,19 +630,24 @@ private:
 
   // A text is stored as soon as it is complete: an undelimited one lies in
   // the transfer buffer, which the separator after it may refill. One that
-  // a repeat count hands on to later items is kept in value_text.
+  // a repeat count hands on to later items is kept in value_text. Only as
+  // many characters as an item of the read holds are ever kept.
   value_outcome read_text(const item& it, int c) {
     if (is_quote(c)) {
       read_delimited(c);
       store(it);
       return {};
     }
+    text_in_pieces pieces(text_room());
     s_.begin_value();
     if (is_digit(c)) {
-      const std::string_view digits = s_.gather_value(true);
-      if (s_.at_asterisk() && digits.find_first_not_of("0123456789") == std::string_view::npos) {
-        const repeat_prefix r = find_repeat_count(std::string(digits) + '*');
-        value_outcome v{.repeat = checked_repeat(r.count)};
+      const std::string_view digits = s_.gather_value(pieces, true);
+      const bool all_digits = s_.spilled() ? pieces.digits_only()
+                                           : digits.find_first_not_of("0123456789") == std::string_view::npos;
+      if (s_.at_asterisk() && all_digits) {
+        const std::uint32_t count =
+            s_.spilled() ? pieces.count() : find_repeat_count(std::string(digits) + '*').count;
+        value_outcome v{.repeat = checked_repeat(count)};
         s_.take();  // the asterisk
         c = s_.take();
         if (is_separator(c)) {
@@ -617,8 +658,10 @@ private:
           read_delimited(c);
           store(it);
         } else {
+          text_in_pieces repeated(text_room());
           s_.begin_value();
-          text_ = s_.gather_value();
+          text_ = s_.gather_value(repeated);
+          if (s_.spilled()) text_ = repeated.text();
           if (v.repeat > 1) text_ = value_text.assign(text_);
           store(it);
           consume_separator();
@@ -626,16 +669,26 @@ private:
         return v;
       }
     }
-    text_ = s_.gather_value();
+    text_ = s_.gather_value(pieces);
+    if (s_.spilled()) text_ = pieces.text();
     store(it);
     consume_separator();
     return {};
+  }
+
+  // The most characters that a text item of this read holds.
+  std::size_t text_room() const {
+    std::size_t room = 0;
+    for (const item& i : items_)
+      if (i.kind == item_kind::text) room = std::max(room, i.width);
+    return room;
   }
 
   // A text in quotes may hold blanks, commas and slashes, and runs on over
   // record ends; a doubled quote stands for one.
   void read_delimited(int quote) {
     value_text.clear();
+    const std::size_t room = text_room();
     int c;
     for (;;) {
       c = s_.take();
@@ -645,7 +698,7 @@ private:
       } else if (is_line_end(c)) {
         continue;
       }
-      value_text.push_back(char(c));
+      if (value_text.size() < room) value_text.push_back(char(c));
     }
     text_ = value_text;
     if (c == '!') {  // not a separator: it begins whatever is read next
@@ -660,9 +713,13 @@ private:
   // Takes the whole value up to its separator, so that a text like 12x
   // reaches number values whole and gets its own report. A repeat count is
   // looked for only in a text that is no number: no number holds an asterisk.
+  // A value too long for the buffer is judged as it comes instead, and
+  // refused at its first character that cannot belong to it.
   value_outcome read_number(item_kind kind) {
+    number_in_pieces pieces(kind == item_kind::real);
     s_.begin_value();
-    std::string_view text = s_.gather_value();
+    std::string_view text = s_.gather_value(pieces);
+    if (s_.spilled()) return finish_number(kind, pieces);
     value_outcome v;
     if (!convert(kind, text)) {
       const repeat_prefix r = find_repeat_count(text);
@@ -671,6 +728,29 @@ private:
       text.remove_prefix(r.digits + 1);
       v.null = text.empty();
       if (!v.null && !convert(kind, text)) fail(bad_number_message(kind));
+    }
+    consume_separator();
+    return v;
+  }
+
+  // The same outcome for a value taken in pieces.
+  value_outcome finish_number(item_kind kind, const number_in_pieces& pieces) {
+    value_outcome v;
+    if (pieces.repeat().digits != 0) {
+      v.repeat = checked_repeat(pieces.repeat().count);
+      v.null = pieces.nothing_after_repeat();
+    }
+    if (!v.null) {
+      if (kind == item_kind::integer) {
+        const int32_value n = pieces.integer();
+        if (n.error == number_error::malformed) fail(bad_number_message(kind));
+        if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
+        integer_ = n.value;
+      } else {
+        const real32_value r = pieces.real();
+        if (r.error != number_error::none) fail(bad_number_message(kind));
+        real_ = r.value;
+      }
     }
     consume_separator();
     return v;
@@ -707,6 +787,7 @@ private:
   }
 
   scanner s_;
+  std::initializer_list<item> items_;
   std::int32_t item_number_ = 0;  // position of the item being read, from 1
   bool complete_ = false;         // a slash was met: later items keep their values
   bool comma_seen_ = false;       // the separator consumed last held a comma or semicolon
