@@ -1,0 +1,13 @@
+// The list grammar: one free-format read by the general rules, from any
+// source and any record. See list_grammar.cpp.
+#pragma once
+
+#include <span>
+
+#include "textio/connection.h"
+#include "textio/diagnostics.h"
+#include "textio/free_format.h"
+
+// Reads `items` from `in`, which stands at the start of a record; every
+// failure ends the run, reported at `where`.
+void read_list(connection& in, const failure_location& where, std::span<const item> items);
