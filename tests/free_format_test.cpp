@@ -489,9 +489,13 @@ struct fast_path_case {
 const fast_path_case fast_path_cases[] = {
     {"  7:  4  0  5   1 -1  2   9 9 9  0.5 0.25 1 x'y\n", true},
     {"7: 4 0 5 1 -1 2\r\n", true},
-    {"\t7:\t4 0 5 1 -1 2,x\n", true},     // the last value may end at any separator
-    {"7: 4 0 5 1 -1 2/\n", true},
-    {"7: 4 0 5 1 -1 2\rx\n", true},
+    {"\t7:\t4 0 5 1 -1 2\rx\n", true},   // a CR on its own acts as a blank
+    {"7: 4 0 5 1 -1 2\t,x\n", true},
+    {"7: 4 0 5 1 -1 2 /\n", true},
+    {"7: 4 0 5 1 -1 2,x\n", false},          // a comma or slash right after a value:
+    {"7: 4 0 5 1 -1 2/\n", false},           // the list grammar's
+    {"7: 4 0 5 1 -1 2, \rx\n", false},      // a lone CR after a comma ends the read there
+    {"7: 4 0 5 1 -1 2 \r\rx\n", false},
     {"7: 4 0 5 1 -1 2 " + std::string(200, 'z') + "\n", true},
     {std::string(100, ' ') + "7: 4 0 5 1 -1 2\n", true},
     {"x1234567890123456789012345678901234567890 4 0 5 1 -1 2\n", true},
@@ -507,6 +511,8 @@ const fast_path_case fast_path_cases[] = {
     {"\n7: 4 0 5 1 -1 2\n", false},
     {", 4 0 5 1 -1 2\n", false},
     {"x" + std::string(70, 'y') + " 4 0 5 1 -1 2\n", false},  // a value as long as a window
+    {"7,: 4 0 5 1 -1 2\n", false},
+    {"7: 4 0 5 1 -1 \x01" "2\n", false},
 };
 
 TEST_F(file_reads, fast_path_completes_or_changes_nothing) {
@@ -670,12 +676,13 @@ TEST(character_classes, wide_tests_agree_with_the_table) {
       return unsigned(chars::in(p[k], classes));
     };
     EXPECT_EQ(chars::block_mask<chars::blank>(p), chars::block_mask_portable<chars::blank>(p));
+    EXPECT_EQ(chars::low_mask(p), chars::low_mask_portable(p));
     EXPECT_EQ(chars::block_mask<chars::separator | chars::asterisk>(p),
               (chars::block_mask_portable<chars::separator | chars::asterisk>(p)));
     const chars::window_masks m = chars::window_masks_of(p);
     for (std::size_t k = 0; k < 64; ++k) {
       ASSERT_EQ((m.blanks >> k) & 1, expect(chars::blank, k)) << at + k;
-      ASSERT_EQ((m.not_plain >> k) & 1, expect(chars::any_class, k)) << at + k;
+      ASSERT_EQ((m.ends >> k) & 1, unsigned(static_cast<unsigned char>(p[k]) <= ' ')) << at + k;
     }
     for (std::size_t k = 0; k < 16; ++k)
       ASSERT_EQ((chars::block_mask<chars::quote>(p) >> k) & 1, expect(chars::quote, k));

@@ -111,18 +111,41 @@ std::size_t first_inside(const char* b, std::size_t i, std::size_t end) {
   return i;
 }
 
-// Sixty-four bytes, one bit a byte: the blanks, and the bytes that are not
-// plain (blanks included), which are where a value may end.
+// Sixty-four bytes, one bit a byte (the first byte lowest): the blanks, and
+// the bytes that may end a plain value there, the blanks, line ends and
+// other control characters (all below the first printable character). The
+// other separators (comma, semicolon, slash) are left inside the value: a
+// number that holds one does not convert, and a text is looked at for them.
+inline constexpr std::size_t window_size = 64;
+inline constexpr unsigned char below_printable = ' ' + 1;
+static_assert([] {
+  for (const char c : members<blank | line_end>())
+    if (static_cast<unsigned char>(c) >= below_printable) return false;
+  return true;
+}());
 struct window_masks {
   std::uint64_t blanks;
-  std::uint64_t not_plain;
+  std::uint64_t ends;
 };
-inline constexpr std::uint8_t any_class = blank | separator | line_end | asterisk | quote;
+inline unsigned low_mask_portable(const char* at) {
+  unsigned m = 0;
+  for (std::size_t k = 0; k < 16; ++k) m |= unsigned(static_cast<unsigned char>(at[k]) < below_printable) << k;
+  return m;
+}
+inline unsigned low_mask(const char* at) {
+#if defined(TRI2TEC_SSE2_CLASSES)
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i limit = _mm_set1_epi8(char(below_printable - 1));
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(w, limit), w)));
+#else
+  return low_mask_portable(at);
+#endif
+}
 inline window_masks window_masks_of(const char* at) {
   window_masks m{0, 0};
   for (int k = 0; k < 4; ++k) {
     m.blanks |= std::uint64_t(block_mask<blank>(at + 16 * k)) << (16 * k);
-    m.not_plain |= std::uint64_t(block_mask<any_class>(at + 16 * k)) << (16 * k);
+    m.ends |= std::uint64_t(low_mask(at + 16 * k)) << (16 * k);
   }
   return m;
 }

@@ -51,7 +51,11 @@ void free_format_read_records(int unit, const failure_location& where, std::span
                               std::int64_t count, record_done after) {
   connection& in = readable_connection(unit, where);
   for (std::int64_t k = 0; k < count; ++k) {
-    read_one(in, where, items);
+    // As many as the fast path takes from this buffer, then one by the
+    // list grammar, which refills it.
+    k += read_plain_records(in, items, k, count - k, after);
+    if (k == count) break;
+    read_list(in, where, items);
     after(k);
   }
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "textio/character_classes.h"
 #include "textio/fixed_text.h"
@@ -34,7 +35,6 @@ bool record_fast_path_on = true;
 namespace {
 
 constexpr std::size_t most_items = 16;
-constexpr std::size_t window_size = 64;
 
 // A value converted and waiting to be stored.
 union converted {
@@ -42,9 +42,10 @@ union converted {
   float real;
 };
 
-// The classes of the sixty-four bytes from `base` on. Near the end of the
-// buffer they are a copy padded with asterisks, which no plain value holds:
-// a value or a run of blanks that runs into them is handed over.
+// The sixty-four bytes from `base` on, as two masks (see window_masks).
+// Near the end of the buffer they are a copy padded with bytes that end a
+// value and are no separator: a value or a run of blanks that runs into
+// them is handed over.
 class window {
 public:
   explicit window(const connection& in) : in_(in) {}
@@ -52,25 +53,38 @@ public:
   void load(std::size_t base) {
     base_ = base;
     const char* w = in_.buffer.data() + base;
-    if (base + window_size > in_.end) {
-      std::memset(tail_, '*', sizeof tail_);
+    if (base + chars::window_size > in_.end) {
+      std::memset(tail_, 0, sizeof tail_);
       if (base < in_.end) std::memcpy(tail_, w, in_.end - base);
       w = tail_;
     }
     masks_ = chars::window_masks_of(w);
   }
-  bool holds(std::size_t p) const { return p - base_ < window_size; }
-  std::size_t past() const { return base_ + window_size; }
+  bool holds(std::size_t p) const { return p - base_ < chars::window_size; }
+  std::size_t past() const { return base_ + chars::window_size; }
   // The bits from p on (p held), p lowest.
   std::uint64_t non_blanks_from(std::size_t p) const { return ~masks_.blanks >> (p - base_); }
-  std::uint64_t not_plain_from(std::size_t p) const { return masks_.not_plain >> (p - base_); }
+  std::uint64_t ends_from(std::size_t p) const { return masks_.ends >> (p - base_); }
 
 private:
   const connection& in_;
   std::size_t base_ = std::size_t(-1) / 2;  // holds nothing yet
   chars::window_masks masks_{};
-  char tail_[window_size];
+  char tail_[chars::window_size];
 };
+
+// A text value that the list grammar would read otherwise: one that holds
+// a separator that is not a blank (the end found was only the first blank
+// or control character), an asterisk or a quote.
+// Sixteen bytes are looked at once where that many are readable.
+bool plain_text(std::string_view text, bool sixteen_readable) {
+  constexpr std::uint8_t not_in_plain_text = chars::separator | chars::asterisk | chars::quote;
+  if (sixteen_readable && text.size() <= 16)
+    return (chars::block_mask<not_in_plain_text>(text.data()) & ((1u << text.size()) - 1)) == 0;
+  for (const char c : text)
+    if (chars::in(c, not_in_plain_text)) return false;
+  return true;
+}
 
 // Where the list grammar ends a read whose last value ends at `q`: the
 // separator after the value is consumed, and unless the character taken
@@ -104,17 +118,24 @@ std::size_t end_of_read(const char* b, std::size_t q, std::size_t end) {
   }
 }
 
-}  // namespace
-
-bool read_plain_record(connection& in, std::span<const item> items) {
-  if (!record_fast_path_on || in.memory || items.empty() || items.size() > most_items) return false;
+// One record at `p`, items converted into `values` and `texts`; the
+// position after the read, or 0 to hand over.
+//
+// `Kinds` gives the items' kinds: looked up in the list, or, for the two
+// records that make up nearly all of a mesh, known when compiled, so that
+// the loop is unrolled and each value converted without a switch.
+template <class Kinds>
+std::size_t read_record(const connection& in, window& w, Kinds kinds, std::size_t p,
+                        converted* values, std::string_view* texts) {
   const char* const b = in.buffer.data();
   const std::size_t end = in.end;
-  converted values[most_items];
-  std::string_view texts[most_items];
-  window w(in);
-  std::size_t p = in.next;
-  for (std::size_t k = 0; k < items.size(); ++k) {
+  const std::size_t room = in.buffer.size();
+  const std::size_t last = kinds.size() - 1;
+  // A record usually lies in the window from its start: loaded each time,
+  // so that whether it holds a value is foreseeable.
+  w.load(p);
+#pragma GCC unroll 8
+  for (std::size_t k = 0; k <= last; ++k) {
     // The blanks and TABs before the value.
     for (;;) {
       if (!w.holds(p)) w.load(p);
@@ -124,50 +145,129 @@ bool read_plain_record(connection& in, std::span<const item> items) {
       }
       p = w.past();  // blanks to the end of the window
     }
-    if (p >= end || (w.not_plain_from(p) & 1) != 0) return false;
-    // The value, up to the first byte that is not plain.
-    std::uint64_t ends = w.not_plain_from(p) & ~std::uint64_t(1);
+    // The value, up to the first blank or control character.
+    std::uint64_t ends = w.ends_from(p);
+    if (ends & 1) return 0;  // a line end or control character where a value begins
     if (ends == 0) {
       w.load(p);
-      ends = w.not_plain_from(p) & ~std::uint64_t(1);
-      if (ends == 0) return false;  // as long as a window: rare, and the list grammar's
+      ends = w.ends_from(p);
+      if (ends == 0) return 0;  // as long as a window: rare, and the list grammar's
     }
     const std::size_t q = p + std::size_t(std::countr_zero(ends));
-    if (q >= end) return false;
+    if (q >= end) return 0;
     const char stop = b[q];
-    if (!chars::is_separator(stop)) return false;
-    if (k + 1 < items.size() && !chars::is_blank(stop)) return false;
+    if (k < last ? !chars::is_blank(stop) : !chars::is_separator(stop)) return 0;
     const std::string_view text(b + p, q - p);
-    switch (items[k].kind) {
-    case item_kind::text: texts[k] = text; break;
+    // A number that holds a comma, semicolon, slash, asterisk or quote does
+    // not convert, so only a text needs looking at for them.
+    switch (kinds[k]) {
+    case item_kind::text:
+      if (!plain_text(text, p + 16 <= room)) return 0;
+      texts[k] = text;
+      break;
     case item_kind::integer: {
       // Eight bytes are readable past the start of a value that stands
       // that far from the end of the buffer's room.
-      const int32_value n = p + 8 <= in.buffer.size() ? to_int32_padded(text) : to_int32(text);
-      if (n.error != number_error::none) return false;
+      const int32_value n = p + 8 <= room ? to_int32_padded(text) : to_int32(text);
+      if (n.error != number_error::none) return 0;
       values[k].integer = n.value;
       break;
     }
     case item_kind::real: {
       const real32_value r = to_real32(text);
-      if (r.error != number_error::none) return false;
+      if (r.error != number_error::none) return 0;
       values[k].real = r.value;
       break;
     }
     }
     p = q;
   }
-  const std::size_t next = end_of_read(b, p, end);
-  if (next == 0) return false;
+  return end_of_read(b, p, end);
+}
 
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    const item& it = items[k];
-    switch (it.kind) {
-    case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, texts[k]); break;
-    case item_kind::integer: *static_cast<std::int32_t*>(it.destination) = values[k].integer; break;
-    case item_kind::real: *static_cast<float*>(it.destination) = values[k].real; break;
-    }
+inline void store_one(const item& it, item_kind kind, const converted& value, std::string_view text) {
+  if (kind == item_kind::text)
+    store_text(static_cast<char*>(it.destination), it.width, text);
+  else  // an integer or a real: four bytes either way
+    std::memcpy(it.destination, &value, 4);
+}
+template <class Kinds>
+void store(std::span<const item> items, Kinds kinds, const converted* values,
+           const std::string_view* texts) {
+  if constexpr (requires { Kinds::unrolled; }) {
+    [&]<std::size_t... k>(std::index_sequence<k...>) {
+      (store_one(items[k], kinds[k], values[k], texts[k]), ...);
+    }(std::make_index_sequence<Kinds::size()>{});
+  } else {
+    for (std::size_t k = 0; k < kinds.size(); ++k) store_one(items[k], kinds[k], values[k], texts[k]);
   }
+}
+
+// The kinds of a list, looked up.
+struct listed_kinds {
+  std::span<const item> items;
+  std::size_t size() const { return items.size(); }
+  item_kind operator[](std::size_t k) const { return items[k].kind; }
+};
+// Kinds known when compiled.
+template <item_kind... kind>
+struct fixed_kinds {
+  static constexpr item_kind all[] = {kind...};
+  static constexpr bool unrolled = true;
+  static constexpr std::size_t size() { return sizeof...(kind); }
+  constexpr item_kind operator[](std::size_t k) const { return all[k]; }
+  bool match(std::span<const item> items) const {
+    if (items.size() != size()) return false;
+    for (std::size_t k = 0; k < size(); ++k)
+      if (items[k].kind != all[k]) return false;
+    return true;
+  }
+};
+constexpr item_kind text = item_kind::text, integer = item_kind::integer, real = item_kind::real;
+using cell_record = fixed_kinds<text, integer, integer, integer, integer, integer, integer>;
+using node_record = fixed_kinds<text, real, real, integer>;
+
+template <class Kinds>
+std::int64_t read_records(connection& in, std::span<const item> items, Kinds kinds,
+                          std::int64_t first, std::int64_t most, record_done after) {
+  converted values[most_items];
+  std::string_view texts[most_items];
+  window w(in);
+  std::int64_t n = 0;
+  while (n < most) {
+    const std::size_t next = read_record(in, w, kinds, in.next, values, texts);
+    if (next == 0) break;
+    store(items, kinds, values, texts);
+    in.next = next;
+    after(first + n);
+    ++n;
+  }
+  return n;
+}
+
+bool usable(const connection& in, std::span<const item> items) {
+  return record_fast_path_on && !in.memory && !items.empty() && items.size() <= most_items;
+}
+
+}  // namespace
+
+bool read_plain_record(connection& in, std::span<const item> items) {
+  if (!usable(in, items)) return false;
+  converted values[most_items];
+  std::string_view texts[most_items];
+  window w(in);
+  const listed_kinds kinds{items};
+  const std::size_t next = read_record(in, w, kinds, in.next, values, texts);
+  if (next == 0) return false;
+  store(items, kinds, values, texts);
   in.next = next;
   return true;
+}
+
+std::int64_t read_plain_records(connection& in, std::span<const item> items, std::int64_t first,
+                                std::int64_t most, record_done after) {
+  if (!usable(in, items)) return 0;
+  if (cell_record().match(items)) return read_records(in, items, cell_record(), first, most, after);
+  if (node_record().match(items)) return read_records(in, items, node_record(), first, most, after);
+  return read_records(in, items, listed_kinds{items}, first, most, after);
 }
