@@ -1,18 +1,22 @@
 // The record fast path: most records of a mesh file are a line of plain
 // values separated by blanks, and the buffer holds the line whole. Such a
-// record is read here in one pass over its bytes: the classes of sixty-four
-// bytes at a time give where the blanks end and where each value ends, each
-// value is converted as it stands in the buffer, and only when every item
-// has its value are they stored and the connection moved past the line end.
+// record is read here in one pass over its bytes: two masks of sixty-four
+// bytes at a time give where the blanks end and where each value ends (at
+// its first blank or control character), each value is converted as it
+// stands in the buffer, and only when every item has its value are they
+// stored and the connection moved past the record.
 //
 // Its promise: it completes the whole read with exactly the values and the
 // position that the list grammar would give, or it hands over (returns
-// false) before it has changed anything. It hands over at anything that is
-// not plain where a value may begin or inside a value (a separator other
-// than blanks between two values, a quote, an asterisk, a line end before
-// the last item), at a value that does not convert (the list grammar then
-// reports it), at a record whose line end the buffer does not hold, and at
-// the rare separators after the last value that end the read at a lone CR.
+// false) before it has changed anything. It hands over at anything but
+// blanks between two values and a plain value's first character; at a
+// value that holds a comma, semicolon, slash, asterisk or quote (a number
+// that does then not convert, a text looked at for them), also where one
+// directly follows it, so that separators other than blanks are always
+// left to the list grammar; at a value that does not convert (the list
+// grammar then reports it); at a record whose end the buffer does not hold;
+// and at the rare separators after the last value that end the read at a
+// lone CR.
 #include "textio/record_fast_path.h"
 
 #include <algorithm>
