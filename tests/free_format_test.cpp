@@ -21,6 +21,10 @@ namespace {
 constexpr failure_location here{33, "tests/free_format_test.cpp", 1};
 constexpr failure_location in_memory{13, "tests/free_format_test.cpp", no_connection};
 
+// Whether this build reads on the record fast path; tests that switch it
+// put it back.
+const bool default_fast_path = record_fast_path_on;
+
 std::string report(int location, const std::string& message, const std::string& file = "m.e") {
   return "At line " + std::to_string(location) + " of file tests/free_format_test.cpp (unit = 1, file = '" +
          file + "')\nRuntime error: " + message + "\n";
@@ -450,31 +454,31 @@ const edge_case edge_cases[] = {
 // the record is read from a full one. The next read must start on the next
 // record.
 TEST_F(file_reads, values_across_window_edges) {
-  for (const bool fast : {true, false}) {
-  SCOPED_TRACE(fast ? "fast path on" : "fast path off");
-  record_fast_path_on = fast;
   std::vector<std::size_t> leads;
   for (std::size_t lead = 0; lead <= 140; ++lead) leads.push_back(lead);
   for (std::size_t lead = transfer_size - 90; lead <= transfer_size + 4; ++lead) leads.push_back(lead);
-  for (const edge_case& e : edge_cases) {
-    for (const std::size_t lead : leads) {
-      SCOPED_TRACE(e.text + " after " + std::to_string(lead) + " blanks");
-      open("0\n" + std::string(lead, ' ') + e.text + "\n9\n");
-      std::int32_t a = -9, b = -9, next = -9;
-      fixed_text t("KEEP");
-      free_format_read(1, here, {integer_item(a)});
-      free_format_read(1, here, {integer_item(a), integer_item(b), text_item(t)});
-      free_format_read(1, here, {integer_item(next)});
-      EXPECT_EQ(a, e.a);
-      EXPECT_EQ(b, e.b);
-      EXPECT_EQ(t.trimmed(), e.t);
-      EXPECT_EQ(next, 9);
-      disconnect_file(1, here);
-      if (HasFailure()) break;
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast path on" : "fast path off");
+    record_fast_path_on = fast;
+    for (const edge_case& e : edge_cases) {
+      for (const std::size_t lead : leads) {
+        SCOPED_TRACE(e.text + " after " + std::to_string(lead) + " blanks");
+        open("0\n" + std::string(lead, ' ') + e.text + "\n9\n");
+        std::int32_t a = -9, b = -9, next = -9;
+        fixed_text t("KEEP");
+        free_format_read(1, here, {integer_item(a)});
+        free_format_read(1, here, {integer_item(a), integer_item(b), text_item(t)});
+        free_format_read(1, here, {integer_item(next)});
+        EXPECT_EQ(a, e.a);
+        EXPECT_EQ(b, e.b);
+        EXPECT_EQ(t.trimmed(), e.t);
+        EXPECT_EQ(next, 9);
+        disconnect_file(1, here);
+        if (HasFailure()) break;
+      }
     }
   }
-  record_fast_path_on = true;
-  }
+  record_fast_path_on = default_fast_path;
 }
 
 // The record fast path either reads a record exactly as the list grammar
@@ -516,6 +520,8 @@ const fast_path_case fast_path_cases[] = {
 };
 
 TEST_F(file_reads, fast_path_completes_or_changes_nothing) {
+  const bool was_on = record_fast_path_on;  // off in a build without it
+  record_fast_path_on = true;
   for (const fast_path_case& f : fast_path_cases) {
     SCOPED_TRACE(f.record);
     const std::string content = f.record + "8: 1 2 3 4 5 6\n";
@@ -558,6 +564,7 @@ TEST_F(file_reads, fast_path_completes_or_changes_nothing) {
     }
     fresh_run();
   }
+  record_fast_path_on = was_on;
 }
 
 // Many records through one call read as one call per record does, with and
@@ -590,7 +597,7 @@ TEST_F(file_reads, many_records_per_call) {
     });
     EXPECT_EQ(r.report, report(33, "Bad integer for item 6 in list input"));
   }
-  record_fast_path_on = true;
+  record_fast_path_on = default_fast_path;
 }
 
 struct argument_case {
