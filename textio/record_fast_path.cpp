@@ -170,9 +170,9 @@ std::size_t read_record(const connection& in, window& w, Kinds kinds, std::size_
       texts[k] = text;
       break;
     case item_kind::integer: {
-      // Eight bytes are readable past the start of a value that stands
-      // that far from the end of the buffer's room.
-      const int32_value n = p + 8 <= room ? to_int32_padded(text) : to_int32(text);
+      // A padded integer needs eight bytes readable past its end in the
+      // buffer's room.
+      const int32_value n = q + 8 <= room ? to_int32_padded(text) : to_int32(text);
       if (n.error != number_error::none) return 0;
       values[k].integer = n.value;
       break;
