@@ -3,11 +3,13 @@
 // time, with one character of look-back.
 //
 // Its promises:
-// - What ends a record is decided in take_boundary alone: LF, a CR directly
-//   followed by LF (also across a refill), and the end of the source, which
-//   ends the last record once; every record end reaches the reader as LF. A
-//   CR on its own reaches it as CR. A second request past the end of the
-//   source is the end-of-file failure.
+// - What ends a record, taken a character at a time, is decided in
+//   take_boundary alone: LF, a CR directly followed by LF (also across a
+//   refill), and the end of the source, which ends the last record once;
+//   every record end reaches the reader as LF. A CR on its own reaches it as
+//   CR. A second request past the end of the source is the end-of-file
+//   failure. (Skipping the rest of a record, here and on the record fast
+//   path, looks for its LF, which every record end but the source's has.)
 // - One character of look-back: give_back twice in a row is a fault of
 //   the reader, not of the input, and is asserted.
 // - A value's characters are gathered from the transfer buffer as they
