@@ -23,6 +23,7 @@
 #include "textio/free_format.h"
 #include "textio/number_values.h"
 #include "textio/os.h"
+#include "textio/record_fast_path.h"
 
 namespace {
 
@@ -207,6 +208,26 @@ void read_cell_record(benchmark::State& state) {
   state.SetItemsProcessed(std::int64_t(state.iterations()));
 }
 BENCHMARK(read_cell_record);
+
+// A thousand cell records through one call, as the element file is read;
+// with the record fast path on (1) and off (0).
+void read_cell_records(benchmark::State& state) {
+  endless_input in(cell_records(1000));
+  record_fast_path_on = state.range(0) != 0;
+  fixed_text label;
+  std::int32_t v[6];
+  const item items[] = {text_item(label),     integer_item(v[0]), integer_item(v[1]),
+                        integer_item(v[2]),   integer_item(v[3]), integer_item(v[4]),
+                        integer_item(v[5])};
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    free_format_read_records(1, here, items, 1000, [&](std::int64_t) { sum += v[0]; });
+    benchmark::DoNotOptimize(sum);
+  }
+  record_fast_path_on = true;
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * 1000);
+}
+BENCHMARK(read_cell_records)->Arg(1)->Arg(0);
 
 // A whole plot file of `nodes` nodes and `cells` cells, written to nowhere.
 void write_plot(benchmark::State& state, std::int32_t nodes, std::int32_t cells,

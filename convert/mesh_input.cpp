@@ -52,29 +52,41 @@ void read_element_file(mesh_store& mesh, std::string_view fne) {
   // The corners are read here and then stored, so that one list of items
   // serves every record. Each read starts them at 0, as the store holds
   // them, for a corner that gets no value.
-  std::int32_t read_corner[3];
-  const std::initializer_list<item> items = {
+  std::int32_t read_corner[3] = {};
+  const item items[] = {
       text_item(label),           integer_item(read_corner[0]), integer_item(read_corner[1]),
       integer_item(read_corner[2]), integer_item(neighbour[0]),   integer_item(neighbour[1]),
       integer_item(neighbour[2])};
-  for (std::int64_t k = 1; k <= mesh.ncell; ++k) {
-    std::int32_t* corner = mesh.cell(k, loc::cell_record);
-    for (std::int32_t& c : read_corner) c = 0;
-    free_format_read(mesh_unit, loc::cell_record, items);
-    for (int i = 0; i < 3; ++i) corner[i] = counted_from_one(read_corner[i]);
-  }
+  // The room for a cell is made before its record is read, as a failure to
+  // make it is reported before anything wrong in the record.
+  if (mesh.ncell >= 1) mesh.cell(1, loc::cell_record);
+  free_format_read_records(mesh_unit, loc::cell_record, items, mesh.ncell, [&](std::int64_t k) {
+    std::int32_t* corner = mesh.corners(k + 1);
+    for (int i = 0; i < 3; ++i) {
+      corner[i] = counted_from_one(read_corner[i]);
+      read_corner[i] = 0;
+    }
+    if (k + 2 <= mesh.ncell) mesh.cell(k + 2, loc::cell_record);
+  });
   disconnect_file(mesh_unit, loc::close_element);
 }
 
 void read_node_file(mesh_store& mesh, std::string_view fnn) {
   connect_file(mesh_unit, fnn, loc::open_node);
   mesh.nnode = read_count(loc::node_count);
-  fixed_text label;           // parsed, then dropped
-  std::int32_t marker = 0;    // boundary marker: parsed, then dropped
-  for (std::int64_t k = 1; k <= mesh.nnode; ++k) {
-    float* xy = mesh.point(k, loc::node_record);
-    free_format_read(mesh_unit, loc::node_record,
-                     {text_item(label), real_item(xy[0]), real_item(xy[1]), integer_item(marker)});
-  }
+  fixed_text label;         // parsed, then dropped
+  std::int32_t marker = 0;  // boundary marker: parsed, then dropped
+  // Read here and then stored; a coordinate that gets no value stays 0.
+  float read_xy[2] = {};
+  const item items[] = {text_item(label), real_item(read_xy[0]), real_item(read_xy[1]),
+                        integer_item(marker)};
+  if (mesh.nnode >= 1) mesh.point(1, loc::node_record);
+  free_format_read_records(mesh_unit, loc::node_record, items, mesh.nnode, [&](std::int64_t k) {
+    float* xy = mesh.coordinates(k + 1);
+    xy[0] = read_xy[0];
+    xy[1] = read_xy[1];
+    read_xy[0] = read_xy[1] = 0;
+    if (k + 2 <= mesh.nnode) mesh.point(k + 2, loc::node_record);
+  });
   disconnect_file(mesh_unit, loc::close_node);
 }

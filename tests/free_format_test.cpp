@@ -11,12 +11,19 @@
 #include <unistd.h>
 
 #include "tests/support/run_capture.h"
+#include "textio/character_classes.h"
+#include "textio/list_grammar.h"
 #include "textio/named_files.h"
+#include "textio/record_fast_path.h"
 
 namespace {
 
 constexpr failure_location here{33, "tests/free_format_test.cpp", 1};
 constexpr failure_location in_memory{13, "tests/free_format_test.cpp", no_connection};
+
+// Whether this build reads on the record fast path; tests that switch it
+// put it back.
+const bool default_fast_path = record_fast_path_on;
 
 std::string report(int location, const std::string& message, const std::string& file = "m.e") {
   return "At line " + std::to_string(location) + " of file tests/free_format_test.cpp (unit = 1, file = '" +
@@ -365,6 +372,49 @@ TEST_F(file_reads, tiny_transfer_buffers) {
   }
 }
 
+// Values longer than the transfer buffer are taken a piece at a time and
+// kept only as far as their items need them: they read as the same values
+// held whole do, failures included.
+TEST_F(file_reads, values_longer_than_the_buffer) {
+  const std::string zeros(300, '0');
+  const std::string content =
+      zeros + "12345678901234567890123456789012345 " + zeros + "7 -" + zeros + "2147483647 '" +
+      zeros + "''x' 2*" + zeros + "9 +" + zeros + ".5e-" + zeros + "3\n" +  //
+      zeros + "3*" + zeros + "1.5 2*x" + zeros + " 12" + zeros + "x*7\n" +    //
+      zeros + "99999999999 1\n";
+  const auto read_all = [&](std::size_t buffer_size) {
+    open(content);
+    find_connection(1)->buffer.resize(buffer_size);
+    std::string seen;
+    fixed_text t[4];
+    std::int32_t n[2] = {};
+    float x[3] = {};
+    free_format_read(1, here,
+                     {text_item(t[0]), integer_item(n[0]), integer_item(n[1]), text_item(t[1]),
+                      text_item(t[2]), text_item(t[3]), real_item(x[0])});
+    for (const fixed_text& v : t) seen.append("[").append(v.trimmed()).append("]");
+    seen += std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(x[0]) + " ";
+    free_format_read(1, here,
+                     {real_item(x[0]), real_item(x[1]), real_item(x[2]), text_item(t[0]),
+                      text_item(t[1]), text_item(t[2])});
+    for (const float v : x) seen += std::to_string(v) + " ";
+    for (int i = 0; i < 3; ++i) seen.append("[").append(t[i].trimmed()).append("]");
+    const run_outcome r = run_capturing([&] { free_format_read(1, here, {integer_item(n[0])}); });
+    return seen + r.report;
+    return seen;
+  };
+  const std::string full = read_all(transfer_size);
+  const std::string z32 = zeros.substr(0, 32);
+  EXPECT_EQ(full, "[" + z32 + "][" + z32 + "][" + z32 + "][" + z32 + "]7 -2147483647 0.000500 " +
+                      "1.500000 1.500000 1.500000 [x" + zeros.substr(0, 31) + "][x" +
+                      zeros.substr(0, 31) + "][12" + zeros.substr(0, 30) + "]" +
+                      report(33, "Integer overflow while reading item 1"));
+  for (const std::size_t size : {std::size_t(1), std::size_t(7), std::size_t(64)}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(read_all(size), full);
+  }
+}
+
 struct edge_case {
   std::string text;
   std::int32_t a, b;  // -9: kept its value
@@ -407,23 +457,147 @@ TEST_F(file_reads, values_across_window_edges) {
   std::vector<std::size_t> leads;
   for (std::size_t lead = 0; lead <= 140; ++lead) leads.push_back(lead);
   for (std::size_t lead = transfer_size - 90; lead <= transfer_size + 4; ++lead) leads.push_back(lead);
-  for (const edge_case& e : edge_cases) {
-    for (const std::size_t lead : leads) {
-      SCOPED_TRACE(e.text + " after " + std::to_string(lead) + " blanks");
-      open("0\n" + std::string(lead, ' ') + e.text + "\n9\n");
-      std::int32_t a = -9, b = -9, next = -9;
-      fixed_text t("KEEP");
-      free_format_read(1, here, {integer_item(a)});
-      free_format_read(1, here, {integer_item(a), integer_item(b), text_item(t)});
-      free_format_read(1, here, {integer_item(next)});
-      EXPECT_EQ(a, e.a);
-      EXPECT_EQ(b, e.b);
-      EXPECT_EQ(t.trimmed(), e.t);
-      EXPECT_EQ(next, 9);
-      disconnect_file(1, here);
-      if (HasFailure()) return;
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast path on" : "fast path off");
+    record_fast_path_on = fast;
+    for (const edge_case& e : edge_cases) {
+      for (const std::size_t lead : leads) {
+        SCOPED_TRACE(e.text + " after " + std::to_string(lead) + " blanks");
+        open("0\n" + std::string(lead, ' ') + e.text + "\n9\n");
+        std::int32_t a = -9, b = -9, next = -9;
+        fixed_text t("KEEP");
+        free_format_read(1, here, {integer_item(a)});
+        free_format_read(1, here, {integer_item(a), integer_item(b), text_item(t)});
+        free_format_read(1, here, {integer_item(next)});
+        EXPECT_EQ(a, e.a);
+        EXPECT_EQ(b, e.b);
+        EXPECT_EQ(t.trimmed(), e.t);
+        EXPECT_EQ(next, 9);
+        disconnect_file(1, here);
+        if (HasFailure()) break;
+      }
     }
   }
+  record_fast_path_on = default_fast_path;
+}
+
+// The record fast path either reads a record exactly as the list grammar
+// does, values and position, or hands over before it has changed anything.
+// Which it does is part of the case: a plain record must not be handed over
+// (that would only be slower, but it is the whole point of the path).
+struct fast_path_case {
+  std::string record;
+  bool taken;  // read on the fast path
+};
+
+const fast_path_case fast_path_cases[] = {
+    {"  7:  4  0  5   1 -1  2   9 9 9  0.5 0.25 1 x'y\n", true},
+    {"7: 4 0 5 1 -1 2\r\n", true},
+    {"\t7:\t4 0 5 1 -1 2\rx\n", true},   // a CR on its own acts as a blank
+    {"7: 4 0 5 1 -1 2\t,x\n", true},
+    {"7: 4 0 5 1 -1 2 /\n", true},
+    {"7: 4 0 5 1 -1 2,x\n", false},          // a comma or slash right after a value:
+    {"7: 4 0 5 1 -1 2/\n", false},           // the list grammar's
+    {"7: 4 0 5 1 -1 2, \rx\n", false},      // a lone CR after a comma ends the read there
+    {"7: 4 0 5 1 -1 2 \r\rx\n", false},
+    {"7: 4 0 5 1 -1 2 " + std::string(200, 'z') + "\n", true},
+    {std::string(100, ' ') + "7: 4 0 5 1 -1 2\n", true},
+    {"x1234567890123456789012345678901234567890 4 0 5 1 -1 2\n", true},
+    {"7: 4 0 5\n1 -1 2\n", false},         // the read goes on into the next record
+    {"7: 4,0 5 1 -1 2\n", false},
+    {"7: 4 0 5 1 -1 2", false},              // no line end in the buffer
+    {"7: 4 0 5 1 -1 x\n", false},           // refused: the list grammar reports it
+    {"7: 4 0 5 1 -1 2147483648\n", false},
+    {"3*7: 4 0 5 1 -1 2\n", false},
+    {"'7:' 4 0 5 1 -1 2\n", false},
+    {"7: 4 0 5 1 -1 2*\n", false},
+    {"7:\r 4 0 5 1 -1 2\n", false},
+    {"\n7: 4 0 5 1 -1 2\n", false},
+    {", 4 0 5 1 -1 2\n", false},
+    {"x" + std::string(70, 'y') + " 4 0 5 1 -1 2\n", false},  // a value as long as a window
+    {"7,: 4 0 5 1 -1 2\n", false},
+    {"7: 4 0 5 1 -1 \x01" "2\n", false},
+};
+
+TEST_F(file_reads, fast_path_completes_or_changes_nothing) {
+  const bool was_on = record_fast_path_on;  // off in a build without it
+  record_fast_path_on = true;
+  for (const fast_path_case& f : fast_path_cases) {
+    SCOPED_TRACE(f.record);
+    const std::string content = f.record + "8: 1 2 3 4 5 6\n";
+    open(content);
+    connection& in = *find_connection(1);
+    ASSERT_GT(refill(in, here), 0u);
+    const std::size_t start = in.next;
+    cell fast;
+    const item fast_items[] = {text_item(fast.label), integer_item(fast.n[0]), integer_item(fast.n[1]),
+                               integer_item(fast.n[2]), integer_item(fast.n[3]), integer_item(fast.n[4]),
+                               integer_item(fast.n[5])};
+    const bool taken = read_plain_record(in, fast_items);
+    EXPECT_EQ(taken, f.taken);
+    const std::size_t fast_next = in.next;
+    disconnect_file(1, here);
+
+    // The same record read by the list grammar alone.
+    cell general;
+    std::size_t general_next = 0;
+    const run_outcome r = run_capturing([&] {
+      open(content);
+      connection& again = *find_connection(1);
+      refill(again, here);
+      const item items[] = {text_item(general.label), integer_item(general.n[0]),
+                            integer_item(general.n[1]), integer_item(general.n[2]),
+                            integer_item(general.n[3]), integer_item(general.n[4]),
+                            integer_item(general.n[5])};
+      read_list(again, here, items);
+      general_next = again.next;
+    });
+    if (taken) {
+      EXPECT_FALSE(r.ended);
+      EXPECT_EQ(fast.label, general.label);
+      EXPECT_EQ(std::vector<int>(fast.n, fast.n + 6), std::vector<int>(general.n, general.n + 6));
+      EXPECT_EQ(fast_next, general_next);
+    } else {
+      EXPECT_EQ(fast.label, cell().label);
+      EXPECT_EQ(std::vector<int>(fast.n, fast.n + 6), std::vector<int>(6, -9));
+      EXPECT_EQ(fast_next, start);
+    }
+    fresh_run();
+  }
+  record_fast_path_on = was_on;
+}
+
+// Many records through one call read as one call per record does, with and
+// without the fast path, and a failure names the record's item as ever.
+TEST_F(file_reads, many_records_per_call) {
+  const std::string content =
+      "0: 1 2 3 4 5 6\n1: 7 8\n 9 10 11 12 trailing\r\n2: 3*5 6 7 8\n\n3: 1,2 3 4 5 6 7\n"
+      "4: 9 9 9 9 9 9";
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast path on" : "fast path off");
+    record_fast_path_on = fast;
+    open(content);
+    cell c;
+    const item items[] = {text_item(c.label), integer_item(c.n[0]), integer_item(c.n[1]),
+                          integer_item(c.n[2]), integer_item(c.n[3]), integer_item(c.n[4]),
+                          integer_item(c.n[5])};
+    std::string seen;
+    free_format_read_records(1, here, items, 5, [&](std::int64_t k) {
+      seen.append(std::to_string(k)).append("[").append(c.label.trimmed()).append("]");
+      for (const std::int32_t v : c.n) seen.append(" ").append(std::to_string(v));
+      seen.append(";");
+    });
+    EXPECT_EQ(seen,
+              "0[0:] 1 2 3 4 5 6;1[1:] 7 8 9 10 11 12;2[2:] 5 5 5 6 7 8;3[3:] 1 2 3 4 5 6;"
+              "4[4:] 9 9 9 9 9 9;");
+    disconnect_file(1, here);
+    const run_outcome r = run_capturing([&] {
+      open("0: 1 2 3 4 5 6\n1: 1 2 3 4 x 6\n");
+      free_format_read_records(1, here, items, 2, [](std::int64_t) {});
+    });
+    EXPECT_EQ(r.report, report(33, "Bad integer for item 6 in list input"));
+  }
+  record_fast_path_on = default_fast_path;
 }
 
 struct argument_case {
@@ -499,6 +673,38 @@ TEST(argument_read, failures) {
     });
     EXPECT_EQ(r.status, status_run_failed);
     EXPECT_EQ(r.report, "At line 13 of file tests/free_format_test.cpp\nRuntime error: " + message + "\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The wide classifications against the table, byte by byte: sixteen at a
+// time (with SSE2 where built with it), and the portable way that stands in
+// for it elsewhere.
+TEST(character_classes, wide_tests_agree_with_the_table) {
+  EXPECT_EQ(std::string(chars::members<chars::separator>().data(), 7), std::string("\t\n\r ,/;"));
+  std::string bytes(64 * 8, '\0');
+  unsigned seed = 1;
+  for (char& c : bytes) c = char((seed = seed * 1103515245u + 12345u) >> 16);
+  for (std::size_t b = 0; b < 256; ++b) bytes[b] = char(b);  // every byte once
+  for (std::size_t at = 0; at + 64 <= bytes.size(); at += 16) {
+    const char* p = bytes.data() + at;
+    const auto expect = [&](std::uint8_t classes, std::size_t k) {
+      return unsigned(chars::in(p[k], classes));
+    };
+    EXPECT_EQ(chars::block_mask<chars::blank>(p), chars::block_mask_portable<chars::blank>(p));
+    EXPECT_EQ(chars::low_mask(p), chars::low_mask_portable(p));
+    EXPECT_EQ(chars::block_mask<chars::separator | chars::asterisk>(p),
+              (chars::block_mask_portable<chars::separator | chars::asterisk>(p)));
+    const chars::window_masks m = chars::window_masks_of(p);
+    for (std::size_t k = 0; k < 64; ++k) {
+      ASSERT_EQ((m.blanks >> k) & 1, expect(chars::blank, k)) << at + k;
+      ASSERT_EQ((m.ends >> k) & 1, unsigned(static_cast<unsigned char>(p[k]) <= ' ')) << at + k;
+    }
+    for (std::size_t k = 0; k < 16; ++k)
+      ASSERT_EQ((chars::block_mask<chars::quote>(p) >> k) & 1, expect(chars::quote, k));
   }
 }
 

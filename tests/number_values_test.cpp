@@ -251,3 +251,154 @@ TEST(find_repeat_count, recognises_digits_and_asterisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// How the reader takes a whole value that it holds at once: the value, or a
+// repeat count and what follows it. For comparison with number_in_pieces.
+struct whole_outcome {
+  std::size_t repeat_digits = 0;
+  std::uint32_t repeat = 0;
+  bool null = false;
+  number_error error = number_error::none;
+  std::uint32_t value_bits = 0;
+  friend bool operator==(const whole_outcome&, const whole_outcome&) = default;
+};
+
+std::uint32_t value_bits(const int32_value& v) { return std::uint32_t(v.value); }
+std::uint32_t value_bits(const real32_value& v) { return bits(v.value); }
+
+template <class Value>
+whole_outcome outcome_of(const Value& v) {
+  whole_outcome o;
+  o.error = v.error;
+  if (v.error == number_error::none) o.value_bits = value_bits(v);
+  return o;
+}
+
+whole_outcome read_whole(std::string_view text, bool real) {
+  const auto convert = [&](std::string_view t) {
+    return real ? outcome_of(to_real32(t)) : outcome_of(to_int32(t));
+  };
+  whole_outcome o = convert(text);
+  if (o.error == number_error::none || (!real && o.error == number_error::out_of_range)) return o;
+  const repeat_prefix r = find_repeat_count(text);
+  if (r.digits == 0) return o;
+  const std::string_view rest = text.substr(r.digits + 1);
+  o = rest.empty() ? whole_outcome{} : convert(rest);
+  o.repeat_digits = r.digits;
+  o.repeat = r.count;
+  o.null = rest.empty();
+  return o;
+}
+
+// The same text handed to number_in_pieces cut at `cuts`.
+whole_outcome read_in_pieces(std::string_view text, bool real, const std::vector<std::size_t>& cuts) {
+  number_in_pieces pieces(real);
+  std::size_t from = 0;
+  bool taken = true;
+  for (std::size_t k = 0; k <= cuts.size() && taken; ++k) {
+    const std::size_t to = k < cuts.size() ? cuts[k] : text.size();
+    taken = pieces.add(text.substr(from, to - from));
+    from = to;
+  }
+  whole_outcome o;
+  o.repeat_digits = pieces.repeat().digits;
+  o.repeat = pieces.repeat().count;
+  o.null = pieces.nothing_after_repeat();
+  if (!o.null) o = [&] {
+    whole_outcome v = real ? outcome_of(pieces.real()) : outcome_of(pieces.integer());
+    v.repeat_digits = o.repeat_digits;
+    v.repeat = o.repeat;
+    return v;
+  }();
+  if (!taken) {
+    EXPECT_EQ(o.error, number_error::malformed);
+  }
+  return o;
+}
+
+const std::string_view piece_texts[] = {
+    "0", "+7", "-007", "2147483647", "2147483648", "-2147483648", "99999999999x", "12x",
+    "1.5", "-.5", ".", "-.", "+", "-", "1e5", "1.0+5", "2-3", "2.5d-1", "1.5e", "1.5.2", "1.5q3",
+    "0x10", "inf", "-INFINITY", "nAn", "info", "nan(1)", "in", "i", "infinit", "infinityy",
+    "3*", "3*1.5", "3*-7", "0*", "00*5", "200000001*1", "99999999999999999999*1", "3*4*5",
+    "-3*1", ".5*3", "3*+", "3*.", "*5", "1.5*2", "1e5*3", "12:", "1e39", "-1e39", "1e-45",
+    "7.0e-46", "16777217", "0.000000000000000000000000000000000000000000001401298464324817",
+    "1e99999999999999999999", "0.0e99999999", "123456789012345678901234567890e-29",
+};
+
+// Every text above, cut into two pieces at every place and into single
+// characters, reads as the whole text does, for both kinds.
+TEST(number_in_pieces, agrees_with_the_whole_text) {
+  for (const std::string_view text : piece_texts) {
+    for (const bool real : {false, true}) {
+      SCOPED_TRACE(std::string(text) + (real ? " real" : " integer"));
+      const whole_outcome whole = read_whole(text, real);
+      for (std::size_t cut = 0; cut <= text.size(); ++cut)
+        EXPECT_EQ(read_in_pieces(text, real, {cut}), whole) << "cut at " << cut;
+      std::vector<std::size_t> every;
+      for (std::size_t i = 1; i < text.size(); ++i) every.push_back(i);
+      EXPECT_EQ(read_in_pieces(text, real, every), whole);
+    }
+  }
+}
+
+// Short texts of the characters that numbers are made of, at random.
+TEST(number_in_pieces, agrees_on_random_texts) {
+  std::mt19937 random(7);
+  const std::string_view alphabet = "0123456789.+-eEdD*inaINF x";
+  for (int k = 0; k < 200000; ++k) {
+    std::string text(1 + random() % 9, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    const bool real = k % 2 != 0;
+    SCOPED_TRACE(text);
+    ASSERT_EQ(read_in_pieces(text, real, {random() % (text.size() + 1)}), read_whole(text, real));
+  }
+}
+
+// A value far longer than anything it keeps: its first character that
+// cannot belong to it is refused at once, and what it keeps stays the same
+// size whatever the length.
+TEST(number_in_pieces, long_values_in_bounded_memory) {
+  const std::string million_zeros(1000000, '0');
+  // 2^-150, halfway between zero and the smallest subnormal.
+  const std::string half =
+      "0.000000000000000000000000000000000000000000000700649232162408535461864791644958065640130970"
+      "938257885878534141944895541342930300743319094181060791015625";
+  number_in_pieces tie(true);
+  ASSERT_TRUE(tie.add(half));
+  for (int k = 0; k < 50; ++k) ASSERT_TRUE(tie.add(million_zeros));
+  EXPECT_EQ(bits(tie.real().value), 0u);  // to even
+  ASSERT_TRUE(tie.add("1"));
+  EXPECT_EQ(bits(tie.real().value), 1u);  // above the tie
+  for (int k = 0; k < 10; ++k) ASSERT_TRUE(tie.add(million_zeros));
+  EXPECT_EQ(bits(tie.real().value), 1u);
+
+  // 16777217 followed by twenty million zeros before the point is an
+  // infinity; an exponent that takes them back leaves 16777217, halfway
+  // between two binary32 values, rounded to even.
+  number_in_pieces wide(true);
+  ASSERT_TRUE(wide.add("16777217"));
+  for (int k = 0; k < 20; ++k) ASSERT_TRUE(wide.add(million_zeros));
+  EXPECT_EQ(wide.real().value, std::numeric_limits<float>::infinity());
+  ASSERT_TRUE(wide.add("e-20000000"));
+  EXPECT_EQ(wide.real().value, 16777216.0f);
+
+  number_in_pieces leading(false);
+  for (int k = 0; k < 20; ++k) ASSERT_TRUE(leading.add(million_zeros));
+  ASSERT_TRUE(leading.add("2147483647"));
+  EXPECT_EQ(leading.integer().value, 2147483647);
+  ASSERT_TRUE(leading.add(million_zeros));
+  EXPECT_EQ(leading.integer().error, number_error::out_of_range);
+  EXPECT_FALSE(leading.add(std::string_view("\0", 1)));
+  EXPECT_EQ(leading.integer().error, number_error::malformed);
+
+  number_in_pieces zeros_device(false);
+  EXPECT_FALSE(zeros_device.add(std::string(8192, '\0')));
+  EXPECT_EQ(zeros_device.integer().error, number_error::malformed);
+
+  EXPECT_LE(sizeof(number_in_pieces), 256u);
+}
+
+}  // namespace

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "textio/diagnostics.h"
 #include "textio/fixed_text.h"
@@ -37,6 +39,29 @@ struct text_read_end {
   bool at_slash = false;
   std::string_view after_slash;  // a view into the text read
 };
+
+// What follows each read of free_format_read_records: a function of the
+// read's number (from 0), called through one pointer, so that the reads of
+// a whole file need no template.
+class record_done {
+public:
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, record_done>)
+  record_done(F&& f)  // NOLINT: made from a lambda at the call
+      : context_(const_cast<void*>(static_cast<const void*>(&f))),
+        call_([](void* c, std::int64_t k) { (*static_cast<std::remove_reference_t<F>*>(c))(k); }) {}
+  void operator()(std::int64_t k) const { call_(context_, k); }
+
+private:
+  void* context_;
+  void (*call_)(void*, std::int64_t);
+};
+
+// `count` reads of the same items from connection `unit`, one after the
+// other, each exactly as free_format_read would make it; after read k,
+// `after(k)` takes the values out of the items. For the records of a file.
+void free_format_read_records(int unit, const failure_location& where, std::span<const item> items,
+                              std::int64_t count, record_done after);
 
 // The same from an in-memory text, which is one record.
 text_read_end free_format_read(std::string_view text, const failure_location& where,

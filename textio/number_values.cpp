@@ -290,3 +290,147 @@ repeat_prefix find_repeat_count(std::string_view text) {
   if (i == 0 || i == text.size() || text[i] != '*') return {};
   return {i, count};
 }
+
+namespace {
+// Far beyond the reach of any binary32 exponent, and far below overflow.
+constexpr std::int64_t far_exponent = 100000000000000000;  // 10^17
+std::int64_t saturated(std::int64_t v) { return std::clamp(v, -far_exponent, far_exponent); }
+constexpr std::uint64_t int32_limit = 2147483647u;
+}  // namespace
+
+bool number_in_pieces::add(std::string_view piece) {
+  for (const char c : piece)
+    if (!take(c)) return false;
+  return true;
+}
+
+bool number_in_pieces::take_digit(std::uint32_t d) {
+  state_ = state::mantissa;
+  if (digits_only_) {
+    ++run_digits_;
+    if (leading_run_ <= largest_repeat) leading_run_ = leading_run_ * 10 + d;
+  }
+  any_digit_ = true;
+  if (!real_) {
+    magnitude_ = std::min(magnitude_ * 10 + d, int32_limit + 1);
+    return true;
+  }
+  if (kept_ == 0 && d == 0) {
+    if (point_) position_ = saturated(position_ - 1);  // a zero between the point and the first nonzero digit
+    return true;
+  }
+  if (!point_) position_ = saturated(position_ + 1);
+  if (kept_ < kept_digits)
+    digits_[kept_++] = char('0' + d);
+  else if (d != 0)
+    nonzero_beyond_ = true;
+  return true;
+}
+
+bool number_in_pieces::take(char c) {
+  const std::uint32_t d = std::uint32_t(static_cast<unsigned char>(c)) - '0';
+  const bool sign = c == '+' || c == '-';
+  const bool word_start = c == 'I' || c == 'i' || c == 'N' || c == 'n';
+  switch (state_) {
+  case state::begin:
+  case state::sign:
+    if (d <= 9) return take_digit(d);
+    if (state_ == state::begin && sign) {
+      negative_ = c == '-';
+      digits_only_ = false;
+      state_ = state::sign;
+      return true;
+    }
+    digits_only_ = false;
+    if (real_ && c == '.') {
+      point_ = true;
+      state_ = state::mantissa;
+      return true;
+    }
+    if (real_ && word_start) {
+      state_ = state::word;
+      word_[word_size_++] = lower(c);
+      return true;
+    }
+    break;
+  case state::mantissa:
+    if (d <= 9) return take_digit(d);
+    if (c == '*' && digits_only_ && repeat_.digits == 0) {
+      // The digits were a repeat count; the value itself follows.
+      repeat_ = {run_digits_, leading_run_};
+      *this = number_in_pieces(real_, repeat_);
+      return true;
+    }
+    digits_only_ = false;
+    if (!real_) break;
+    if (c == '.' && !point_) {
+      point_ = true;
+      return true;
+    }
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+      state_ = state::exponent_mark;
+      return true;
+    }
+    if (sign) {
+      exponent_negative_ = c == '-';
+      state_ = state::exponent_sign;
+      return true;
+    }
+    break;
+  case state::exponent_mark:
+    if (sign) {
+      exponent_negative_ = c == '-';
+      state_ = state::exponent_sign;
+      return true;
+    }
+    [[fallthrough]];
+  case state::exponent_sign:
+  case state::exponent:
+    if (d > 9) break;
+    exponent_ = std::min(exponent_ * 10 + std::int64_t(d), far_exponent);
+    state_ = state::exponent;
+    return true;
+  case state::word: {
+    if (word_size_ == sizeof word_) break;
+    word_[word_size_++] = lower(c);
+    const std::string_view so_far(word_, word_size_);
+    if (std::string_view("infinity").starts_with(so_far) || std::string_view("nan").starts_with(so_far))
+      return true;
+    break;
+  }
+  case state::malformed: break;
+  }
+  state_ = state::malformed;
+  return false;
+}
+
+int32_value number_in_pieces::integer() const {
+  if (state_ != state::mantissa || !any_digit_) return {0, number_error::malformed};
+  if (magnitude_ > int32_limit) return {0, number_error::out_of_range};
+  const auto m = std::uint32_t(magnitude_);
+  return {std::int32_t(negative_ ? 0u - m : m), number_error::none};
+}
+
+real32_value number_in_pieces::real() const {
+  constexpr real32_value bad{0, number_error::malformed};
+  if (state_ == state::word) {
+    const std::string_view word(word_, word_size_);
+    if (word == "inf" || word == "infinity")
+      return {with_sign(std::numeric_limits<float>::infinity(), negative_)};
+    if (word == "nan") return {with_sign(std::numeric_limits<float>::quiet_NaN(), negative_)};
+    return bad;
+  }
+  if (state_ != state::mantissa && state_ != state::exponent) return bad;
+  if (kept_ == 0) return {with_sign(0.0f, negative_)};
+  // The kept digits, a 1 in place of every nonzero digit beyond them, and
+  // the exponent, as a text of a few hundred characters.
+  std::string text = negative_ ? "-0." : "0.";
+  text.append(digits_, kept_);
+  if (nonzero_beyond_) text += '1';
+  const std::int64_t exponent =
+      std::clamp(position_ + (exponent_negative_ ? -exponent_ : exponent_), std::int64_t(-1000000),
+                 std::int64_t(1000000));
+  text += 'e';
+  text += std::to_string(exponent);
+  return to_real32(text);
+}

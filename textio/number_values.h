@@ -94,3 +94,68 @@ struct repeat_prefix {
 repeat_prefix find_repeat_count(std::string_view text);
 
 inline constexpr std::uint32_t largest_repeat = 200000000;
+
+// A number value taken a piece at a time, for a value longer than the
+// transfer buffer: every character is judged as it comes, and memory stays
+// bounded however long the value runs. It reads as to_int32 or to_real32
+// would read the whole text, with an optional repeat count in front as
+// find_repeat_count finds it.
+class number_in_pieces {
+public:
+  explicit number_in_pieces(bool real) : real_(real) {}
+
+  // False, and nothing more is taken, at the first character that cannot
+  // belong to the value: the value is then malformed whatever follows.
+  bool add(std::string_view piece);
+
+  // After the last piece. A repeat count, when the value began with one.
+  repeat_prefix repeat() const { return repeat_; }
+  // Nothing followed the repeat count's asterisk.
+  bool nothing_after_repeat() const { return repeat_.digits != 0 && state_ == state::begin; }
+  int32_value integer() const;
+  real32_value real() const;
+
+  // Digits of a mantissa kept beyond its first nonzero one. Every decimal
+  // midpoint of two neighbouring binary32 values has at most 113
+  // significant digits, so these and whether any digit after them is
+  // nonzero round exactly as all the digits would.
+  static constexpr std::size_t kept_digits = 128;
+
+private:
+  enum class state : std::uint8_t {
+    begin,          // nothing yet, or only the repeat count
+    sign,           // a sign
+    mantissa,       // digits and at most one point
+    exponent_mark,  // E, e, D or d
+    exponent_sign,
+    exponent,       // exponent digits
+    word,           // letters of inf, infinity or nan
+    malformed,
+  };
+  // Afresh after a repeat count, which cannot come twice.
+  number_in_pieces(bool real, repeat_prefix repeat)
+      : real_(real), digits_only_(false), repeat_(repeat) {}
+  bool take(char c);
+  bool take_digit(std::uint32_t d);
+
+  bool real_;
+  state state_ = state::begin;
+  bool digits_only_ = true;  // no sign, point or letter yet: may become a repeat count
+  repeat_prefix repeat_;
+  std::size_t run_digits_ = 0;
+  std::uint32_t leading_run_ = 0;  // the digits so far as a repeat count, saturated
+  bool negative_ = false;
+  // Integers: the magnitude, saturated just above the largest.
+  std::uint64_t magnitude_ = 0;
+  bool any_digit_ = false;
+  // Reals: 0.digits x 10^position, the digits from the first nonzero one.
+  char digits_[kept_digits];
+  std::size_t kept_ = 0;
+  bool nonzero_beyond_ = false;
+  bool point_ = false;
+  std::int64_t position_ = 0;
+  bool exponent_negative_ = false;
+  std::int64_t exponent_ = 0;  // saturated far beyond any binary32
+  char word_[8];
+  std::size_t word_size_ = 0;
+};

@@ -4,11 +4,16 @@
 // read from the system delivers, nor on whether the lines end in LF or in
 // CR LF. A run that fails ends with status 2 and a report of two lines with
 // a message of the reader. The same bytes also go through one read of an
-// in-memory text and through the whole-line read of standard input.
+// in-memory text and through the whole-line read of standard input. And a
+// value many times the transfer buffer (one byte of the input repeated,
+// put in the middle of it) never makes the reads hold more memory than a
+// fixed bound. The record fast path changes nothing: with it switched off
+// every outcome is the same.
 //
 // Input: one byte for the number of items (1 to 8); one byte per item for
 // its kind and, for a text, its width; one byte for the size of the reads of
 // the second pass (1 to 64); then the file's content.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,12 +21,30 @@
 #include <utility>
 #include <vector>
 
+#include <cstddef>
+#if defined(__SANITIZE_ADDRESS__)
+#define FUZZ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FUZZ_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(FUZZ_ADDRESS_SANITIZER)
+// The sanitizer's own count of the heap (its header comes with clang only).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/memory_files.h"
 #include "tests/support/fresh_run.h"
 #include "tests/support/run_ended.h"
+#include "textio/connection.h"
 #include "textio/free_format.h"
 #include "textio/named_files.h"
+#include "textio/os.h"
+#include "textio/record_fast_path.h"
 
 namespace {
 
@@ -90,7 +113,27 @@ struct outcome {
   friend bool operator==(const outcome&, const outcome&) = default;
 };
 
-outcome read_file(const std::string& content, item_list& list, std::size_t chunk) {
+// Bytes the program holds from the heap now.
+std::size_t allocated_bytes() {
+#if defined(FUZZ_ADDRESS_SANITIZER)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+// The most the heap held at any transfer while watched: every read of the
+// system is a moment when a value that is being held whole has grown.
+long (*unwatched_read)(int, void*, std::size_t) = nullptr;
+std::size_t heap_peak = 0;
+long watched_read(int fd, void* into, std::size_t size) {
+  heap_peak = std::max(heap_peak, allocated_bytes());
+  return unwatched_read(fd, into, size);
+}
+
+outcome read_file(const std::string& content, item_list& list, std::size_t chunk,
+                  std::size_t* heap_growth = nullptr) {
   memory_files::state& fs = memory_files::reset();
   fs.files["fuzz.e"] = content;
   fs.chunk = chunk;
@@ -99,6 +142,12 @@ outcome read_file(const std::string& content, item_list& list, std::size_t chunk
   outcome o;
   try {
     connect_file(1, "fuzz.e", from_file);
+    if (heap_growth) {
+      unwatched_read = os::calls.read;
+      os::calls.read = watched_read;
+      heap_peak = allocated_bytes();
+      *heap_growth = heap_peak;
+    }
     // Every read takes at least one character or fails, so the reads are
     // bounded by the content: one more would be a read that never ends.
     for (std::size_t reads = 0; reads <= content.size() + 1; ++reads) {
@@ -108,6 +157,10 @@ outcome read_file(const std::string& content, item_list& list, std::size_t chunk
     fuzz::broken("more reads than characters");
   } catch (const run_ended& e) {
     o.status = e.status;
+  }
+  if (heap_growth) {
+    *heap_growth = heap_peak - *heap_growth;
+    os::calls.read = unwatched_read;
   }
   o.report = fs.err;
   FUZZ_CHECK(fs.open_descriptors == 0);
@@ -191,6 +244,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_file_report(whole, n);
   FUZZ_CHECK(read_file(content, list, chunk) == whole);
   FUZZ_CHECK(read_file(with_cr_lf(content), list, static_cast<std::size_t>(-1)) == whole);
+  record_fast_path_on = false;
+  const outcome general = read_file(content, list, static_cast<std::size_t>(-1));
+  record_fast_path_on = true;
+  FUZZ_CHECK(general == whole);
+
+  // One byte of the input many times over, in the middle of it: whatever
+  // the reads make of it, they hold no more of it than a fixed amount.
+  if (!content.empty()) {
+    const std::size_t middle = content.size() / 2;
+    std::string long_value = content;
+    long_value.insert(middle, 16 * transfer_size, content[middle]);
+    std::size_t heap_growth = 0;
+    read_file(long_value, list, static_cast<std::size_t>(-1), &heap_growth);
+    FUZZ_CHECK(heap_growth <= 2 * transfer_size);
+  }
 
   read_memory_text(content, list);
   read_whole_line(content, list.kinds[0] == item_kind::text ? list.widths[0] : 32);

@@ -1,0 +1,153 @@
+// The classes of the bytes that a free-format read tells apart, in one
+// table. Every test of a character, one at a time or many at once (the
+// masks of a block of bytes, with SSE2 where the processor has it), is
+// derived from this table; nothing else lists the separators.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__) && !defined(TRI2TEC_PORTABLE_CLASSES)
+#define TRI2TEC_SSE2_CLASSES 1
+#include <emmintrin.h>
+#endif
+
+namespace chars {
+
+// A byte of no class is plain: it can begin and continue an undelimited
+// value. The classes are bits, since a byte can belong to more than one.
+enum : std::uint8_t {
+  blank = 1,      // skipped as white space: blank and TAB
+  separator = 2,  // ends a value: blank, TAB, comma, semicolon, slash, CR, LF
+  line_end = 4,   // CR and LF: a record end, alone or as a pair
+  asterisk = 8,   // ends a repeat count
+  quote = 16,     // opens a delimited text
+};
+
+inline constexpr std::array<std::uint8_t, 256> table = [] {
+  std::array<std::uint8_t, 256> t{};
+  const auto mark = [&](std::uint8_t classes, std::initializer_list<char> members) {
+    for (const char c : members) t[static_cast<unsigned char>(c)] |= classes;
+  };
+  mark(blank, {' ', '\t'});
+  mark(separator, {' ', '\t', ',', ';', '/', '\r', '\n'});
+  mark(line_end, {'\r', '\n'});
+  mark(asterisk, {'*'});
+  mark(quote, {'\'', '"'});
+  return t;
+}();
+
+constexpr std::uint8_t of(int c) { return table[static_cast<unsigned char>(c)]; }
+constexpr bool in(int c, std::uint8_t classes) { return (of(c) & classes) != 0; }
+constexpr bool is_blank(int c) { return in(c, blank); }
+constexpr bool is_separator(int c) { return in(c, separator); }
+constexpr bool is_line_end(int c) { return in(c, line_end); }
+constexpr bool is_quote(int c) { return in(c, quote); }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// The bytes of the table in any of `classes`, for the wide tests.
+constexpr std::size_t count_of(std::uint8_t classes) {
+  std::size_t n = 0;
+  for (const std::uint8_t c : table) n += (c & classes) != 0;
+  return n;
+}
+template <std::uint8_t classes>
+constexpr std::array<char, count_of(classes)> members() {
+  std::array<char, count_of(classes)> m{};
+  std::size_t n = 0;
+  for (std::size_t b = 0; b < table.size(); ++b)
+    if (table[b] & classes) m[n++] = static_cast<char>(b);
+  return m;
+}
+
+// Sixteen bytes (or fewer, the rest not looked at), one bit a byte, the
+// first byte lowest: those in any of `classes`. The portable way looks each
+// byte up; it is what the tests hold the SSE2 way to.
+template <std::uint8_t classes>
+unsigned block_mask_portable(const char* at, std::size_t n = 16) {
+  unsigned m = 0;
+  for (std::size_t k = 0; k < n; ++k) m |= unsigned(in(at[k], classes)) << k;
+  return m;
+}
+
+#if defined(TRI2TEC_SSE2_CLASSES)
+template <std::uint8_t classes, std::size_t... k>
+__m128i matches(__m128i w, std::index_sequence<k...>) {
+  constexpr auto m = members<classes>();
+  return (_mm_cmpeq_epi8(w, _mm_set1_epi8(m[k])) | ...);
+}
+template <std::uint8_t classes>
+unsigned block_mask(const char* at) {
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return unsigned(_mm_movemask_epi8(
+      matches<classes>(w, std::make_index_sequence<count_of(classes)>{})));
+}
+#else
+template <std::uint8_t classes>
+unsigned block_mask(const char* at) {
+  return block_mask_portable<classes>(at);
+}
+#endif
+
+// The first byte of [i, end) that is in none of `classes` (`outside`) or in
+// one of them (`inside`), or end: sixteen bytes at a time while they last.
+template <std::uint8_t classes>
+std::size_t first_outside(const char* b, std::size_t i, std::size_t end) {
+  for (; i + 16 <= end; i += 16)
+    if (const unsigned other = ~block_mask<classes>(b + i) & 0xffffu)
+      return i + std::size_t(std::countr_zero(other));
+  while (i < end && in(b[i], classes)) ++i;
+  return i;
+}
+template <std::uint8_t classes>
+std::size_t first_inside(const char* b, std::size_t i, std::size_t end) {
+  for (; i + 16 <= end; i += 16)
+    if (const unsigned m = block_mask<classes>(b + i)) return i + std::size_t(std::countr_zero(m));
+  while (i < end && !in(b[i], classes)) ++i;
+  return i;
+}
+
+// Sixty-four bytes, one bit a byte (the first byte lowest): the blanks, and
+// the bytes that may end a plain value there, the blanks, line ends and
+// other control characters (all below the first printable character). The
+// other separators (comma, semicolon, slash) are left inside the value: a
+// number that holds one does not convert, and a text is looked at for them.
+inline constexpr std::size_t window_size = 64;
+inline constexpr unsigned char below_printable = ' ' + 1;
+static_assert([] {
+  for (const char c : members<blank | line_end>())
+    if (static_cast<unsigned char>(c) >= below_printable) return false;
+  return true;
+}());
+struct window_masks {
+  std::uint64_t blanks;
+  std::uint64_t ends;
+};
+inline unsigned low_mask_portable(const char* at) {
+  unsigned m = 0;
+  for (std::size_t k = 0; k < 16; ++k) m |= unsigned(static_cast<unsigned char>(at[k]) < below_printable) << k;
+  return m;
+}
+inline unsigned low_mask(const char* at) {
+#if defined(TRI2TEC_SSE2_CLASSES)
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i limit = _mm_set1_epi8(char(below_printable - 1));
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(w, limit), w)));
+#else
+  return low_mask_portable(at);
+#endif
+}
+inline window_masks window_masks_of(const char* at) {
+  window_masks m{0, 0};
+  for (int k = 0; k < 4; ++k) {
+    m.blanks |= std::uint64_t(block_mask<blank>(at + 16 * k)) << (16 * k);
+    m.ends |= std::uint64_t(low_mask(at + 16 * k)) << (16 * k);
+  }
+  return m;
+}
+
+}  // namespace chars
