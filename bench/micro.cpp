@@ -100,9 +100,8 @@ std::string cell_records(int n) {
   std::string out;
   char t[200];
   for (int k = 0; k < n; ++k) {
-    std::snprintf(t, sizeof t,
-                  "%4d: %4d %4d %4d  %4d %4d %4d  %4d %4d %4d  %18.15e %18.15e  %4d\n", k,
-                  node(random()), node(random()), node(random()), node(random()), -1,
+    std::snprintf(t, sizeof t, "%4d: %4d %4d %4d  %4d %4d %4d  %4d %4d %4d  %18.15e %18.15e  %4d\n",
+                  k, node(random()), node(random()), node(random()), node(random()), -1,
                   node(random()), node(random()), node(random()), node(random()), 0.25, -0.125,
                   k % 2);
     out += t;
@@ -119,10 +118,10 @@ void take_and_separate(benchmark::State& state) {
   endless_input in(text);
   std::int32_t v[7];
   for (auto _ : state) {
-    free_format_read(1, here,
-                     {integer_item(v[0]), integer_item(v[1]), integer_item(v[2]),
-                      integer_item(v[3]), integer_item(v[4]), integer_item(v[5]),
-                      integer_item(v[6])});
+    free_format_read(
+        1, here,
+        {integer_item(v[0]), integer_item(v[1]), integer_item(v[2]), integer_item(v[3]),
+         integer_item(v[4]), integer_item(v[5]), integer_item(v[6])});
     benchmark::DoNotOptimize(v);
   }
   state.SetBytesProcessed(state.iterations() * std::int64_t(record.size()));
@@ -216,8 +215,8 @@ void read_cell_records(benchmark::State& state) {
   record_fast_path_on = state.range(0) != 0;
   fixed_text label;
   std::int32_t v[6];
-  const item items[] = {text_item(label),     integer_item(v[0]), integer_item(v[1]),
-                        integer_item(v[2]),   integer_item(v[3]), integer_item(v[4]),
+  const item items[] = {text_item(label),   integer_item(v[0]), integer_item(v[1]),
+                        integer_item(v[2]), integer_item(v[3]), integer_item(v[4]),
                         integer_item(v[5])};
   std::int64_t sum = 0;
   for (auto _ : state) {
@@ -261,9 +260,7 @@ void write_coordinate_record(benchmark::State& state) {
 }
 BENCHMARK(write_coordinate_record);
 
-void write_connectivity_record(benchmark::State& state) {
-  write_plot(state, 0, 30000, 30000);
-}
+void write_connectivity_record(benchmark::State& state) { write_plot(state, 0, 30000, 30000); }
 BENCHMARK(write_connectivity_record);
 
 }  // namespace

@@ -53,10 +53,13 @@ void read_element_file(mesh_store& mesh, std::string_view fne) {
   // serves every record. Each read starts them at 0, as the store holds
   // them, for a corner that gets no value.
   std::int32_t read_corner[3] = {};
-  const item items[] = {
-      text_item(label),           integer_item(read_corner[0]), integer_item(read_corner[1]),
-      integer_item(read_corner[2]), integer_item(neighbour[0]),   integer_item(neighbour[1]),
-      integer_item(neighbour[2])};
+  const item items[] = {text_item(label),
+                        integer_item(read_corner[0]),
+                        integer_item(read_corner[1]),
+                        integer_item(read_corner[2]),
+                        integer_item(neighbour[0]),
+                        integer_item(neighbour[1]),
+                        integer_item(neighbour[2])};
   // The room for a cell is made before its record is read, as a failure to
   // make it is reported before anything wrong in the record.
   if (mesh.ncell >= 1) mesh.cell(1, loc::cell_record);

@@ -26,8 +26,9 @@ constexpr failure_location in_memory{13, "tests/free_format_test.cpp", no_connec
 const bool default_fast_path = record_fast_path_on;
 
 std::string report(int location, const std::string& message, const std::string& file = "m.e") {
-  return "At line " + std::to_string(location) + " of file tests/free_format_test.cpp (unit = 1, file = '" +
-         file + "')\nRuntime error: " + message + "\n";
+  return "At line " + std::to_string(location) +
+         " of file tests/free_format_test.cpp (unit = 1, file = '" + file +
+         "')\nRuntime error: " + message + "\n";
 }
 
 class file_reads : public testing::Test {
@@ -59,10 +60,10 @@ struct cell {
 };
 
 void read_cell(cell& c) {
-  free_format_read(1, here,
-                   {text_item(c.label), integer_item(c.n[0]), integer_item(c.n[1]),
-                    integer_item(c.n[2]), integer_item(c.n[3]), integer_item(c.n[4]),
-                    integer_item(c.n[5])});
+  free_format_read(
+      1, here,
+      {text_item(c.label), integer_item(c.n[0]), integer_item(c.n[1]), integer_item(c.n[2]),
+       integer_item(c.n[3]), integer_item(c.n[4]), integer_item(c.n[5])});
 }
 
 TEST_F(file_reads, node_record_text_reals_integer) {
@@ -120,21 +121,21 @@ const three_ints_case three_ints_cases[] = {
     {"4/5\n", 4, -9, -9},
     {"4 / 5\n", 4, -9, -9},
     {"/4\n", -9, -9, -9},
-    {"4,\n5,6\n", 4, 5, 6},            // a record end counts as a blank
-    {"4,\n,6\n", 4, -9, 6},            // two commas with a record end between
-    {"4\n,5,6\n", 4, 5, 6},            // a comma opening a record separates the value before
-    {"4\n;5,6\n", 4, -9, 5},           // a semicolon opening a record is a null value
-    {"4\n\n   \n5\n6\n", 4, 5, 6},     // blank records never make null values
-    {"4 \n ,\n5 6\n", 4, 5, 6},        // a comma alone on a record after a value
+    {"4,\n5,6\n", 4, 5, 6},         // a record end counts as a blank
+    {"4,\n,6\n", 4, -9, 6},         // two commas with a record end between
+    {"4\n,5,6\n", 4, 5, 6},         // a comma opening a record separates the value before
+    {"4\n;5,6\n", 4, -9, 5},        // a semicolon opening a record is a null value
+    {"4\n\n   \n5\n6\n", 4, 5, 6},  // blank records never make null values
+    {"4 \n ,\n5 6\n", 4, 5, 6},     // a comma alone on a record after a value
     {"4\n/\n5 6\n", 4, -9, -9},
     {"2*7 8\n", 7, 7, 8},
     {"3*7\n", 7, 7, 7},
-    {"5*7\n", 7, 7, 7},                // repetitions past the last item are dropped
-    {"2* 8\n", -9, -9, 8},             // repeated null values
+    {"5*7\n", 7, 7, 7},     // repetitions past the last item are dropped
+    {"2* 8\n", -9, -9, 8},  // repeated null values
     {"1 2*\n", 1, -9, -9},
     {"1*5 6 7\n", 5, 6, 7},
     {"+1 -2 007\n", 1, -2, 7},
-    {"\r4 5 6\n", 4, 5, 6},            // a CR on its own before the first value is a blank
+    {"\r4 5 6\n", 4, 5, 6},  // a CR on its own before the first value is a blank
     {"4,5,\r\n,6\n", 4, 5, -9},
 };
 
@@ -254,7 +255,9 @@ const failure_case failure_cases[] = {
     {"2*5 1 2 3\n", "Read type CHARACTER where INTEGER was expected for item 2"},
     {"7: 1 2 3 4 5 2*x\n", "Bad integer for item 7 in list input"},
     {"7: 2*3*4 5\n", "Bad integer for item 2 in list input"},
-    {"\xEF\xBB\xBF" "7: 1 2 3 4 5 6\n", ""},  // a label may start with anything
+    {"\xEF\xBB\xBF"
+     "7: 1 2 3 4 5 6\n",
+     ""},  // a label may start with anything
 };
 
 TEST_F(file_reads, failures_name_the_item) {
@@ -286,7 +289,9 @@ TEST_F(file_reads, wrong_kind_names_value_then_item) {
 
 TEST_F(file_reads, byte_order_mark_is_a_bad_count) {
   const run_outcome r = run_capturing([&] {
-    open("\xEF\xBB\xBF" "2\n");
+    open(
+        "\xEF\xBB\xBF"
+        "2\n");
     std::int32_t n = 0;
     free_format_read(1, here, {integer_item(n)});
   });
@@ -348,9 +353,9 @@ TEST_F(file_reads, tiny_transfer_buffers) {
     text(t[0]), number(x), number(y), number(n[0]);
     free_format_read(1, here, {text_item(t[0]), real_item(x), integer_item(n[0])});
     text(t[0]), number(x), number(n[0]);
-    free_format_read(1, here,
-                     {text_item(t[0]), text_item(t[1]), text_item(t[2]), text_item(t[3]),
-                      text_item(t[4])});
+    free_format_read(
+        1, here,
+        {text_item(t[0]), text_item(t[1]), text_item(t[2]), text_item(t[3]), text_item(t[4])});
     for (const fixed_text& v : t) text(v);
     free_format_read(1, here, {text_item(t[0]), integer_item(n[0]), integer_item(n[1])});
     text(t[0]), number(n[0]), number(n[1]);
@@ -380,7 +385,7 @@ TEST_F(file_reads, values_longer_than_the_buffer) {
   const std::string content =
       zeros + "12345678901234567890123456789012345 " + zeros + "7 -" + zeros + "2147483647 '" +
       zeros + "''x' 2*" + zeros + "9 +" + zeros + ".5e-" + zeros + "3\n" +  //
-      zeros + "3*" + zeros + "1.5 2*x" + zeros + " 12" + zeros + "x*7\n" +    //
+      zeros + "3*" + zeros + "1.5 2*x" + zeros + " 12" + zeros + "x*7\n" +  //
       zeros + "99999999999 1\n";
   const auto read_all = [&](std::size_t buffer_size) {
     open(content);
@@ -440,8 +445,8 @@ const edge_case edge_cases[] = {
     {"1 2 x\x01y", 1, 2, "x\x01y"},
     {"1 2 f(x)#1'\"$%&", 1, 2, "f(x)#1'\"$%&"},  // punctuation inside a value is plain
     {"000000000001 2 x", 1, 2, "x"},
-    {"1 2 abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!",
-     1, 2, "abcdefghijklmnopqrstuvwxyz012345"},
+    {"1 2 abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!", 1, 2,
+     "abcdefghijklmnopqrstuvwxyz012345"},
     {"1 2 1234567890abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ x", 1, 2,
      "1234567890abcdefghijklmnopqrstuv"},
     {"1 2 " + std::string(70, ' ') + "x", 1, 2, "x"},
@@ -456,7 +461,8 @@ const edge_case edge_cases[] = {
 TEST_F(file_reads, values_across_window_edges) {
   std::vector<std::size_t> leads;
   for (std::size_t lead = 0; lead <= 140; ++lead) leads.push_back(lead);
-  for (std::size_t lead = transfer_size - 90; lead <= transfer_size + 4; ++lead) leads.push_back(lead);
+  for (std::size_t lead = transfer_size - 90; lead <= transfer_size + 4; ++lead)
+    leads.push_back(lead);
   for (const bool fast : {true, false}) {
     SCOPED_TRACE(fast ? "fast path on" : "fast path off");
     record_fast_path_on = fast;
@@ -493,20 +499,20 @@ struct fast_path_case {
 const fast_path_case fast_path_cases[] = {
     {"  7:  4  0  5   1 -1  2   9 9 9  0.5 0.25 1 x'y\n", true},
     {"7: 4 0 5 1 -1 2\r\n", true},
-    {"\t7:\t4 0 5 1 -1 2\rx\n", true},   // a CR on its own acts as a blank
+    {"\t7:\t4 0 5 1 -1 2\rx\n", true},  // a CR on its own acts as a blank
     {"7: 4 0 5 1 -1 2\t,x\n", true},
     {"7: 4 0 5 1 -1 2 /\n", true},
-    {"7: 4 0 5 1 -1 2,x\n", false},          // a comma or slash right after a value:
-    {"7: 4 0 5 1 -1 2/\n", false},           // the list grammar's
-    {"7: 4 0 5 1 -1 2, \rx\n", false},      // a lone CR after a comma ends the read there
+    {"7: 4 0 5 1 -1 2,x\n", false},     // a comma or slash right after a value:
+    {"7: 4 0 5 1 -1 2/\n", false},      // the list grammar's
+    {"7: 4 0 5 1 -1 2, \rx\n", false},  // a lone CR after a comma ends the read there
     {"7: 4 0 5 1 -1 2 \r\rx\n", false},
     {"7: 4 0 5 1 -1 2 " + std::string(200, 'z') + "\n", true},
     {std::string(100, ' ') + "7: 4 0 5 1 -1 2\n", true},
     {"x1234567890123456789012345678901234567890 4 0 5 1 -1 2\n", true},
-    {"7: 4 0 5\n1 -1 2\n", false},         // the read goes on into the next record
+    {"7: 4 0 5\n1 -1 2\n", false},  // the read goes on into the next record
     {"7: 4,0 5 1 -1 2\n", false},
-    {"7: 4 0 5 1 -1 2", false},              // no line end in the buffer
-    {"7: 4 0 5 1 -1 x\n", false},           // refused: the list grammar reports it
+    {"7: 4 0 5 1 -1 2", false},    // no line end in the buffer
+    {"7: 4 0 5 1 -1 x\n", false},  // refused: the list grammar reports it
     {"7: 4 0 5 1 -1 2147483648\n", false},
     {"3*7: 4 0 5 1 -1 2\n", false},
     {"'7:' 4 0 5 1 -1 2\n", false},
@@ -516,7 +522,9 @@ const fast_path_case fast_path_cases[] = {
     {", 4 0 5 1 -1 2\n", false},
     {"x" + std::string(70, 'y') + " 4 0 5 1 -1 2\n", false},  // a value as long as a window
     {"7,: 4 0 5 1 -1 2\n", false},
-    {"7: 4 0 5 1 -1 \x01" "2\n", false},
+    {"7: 4 0 5 1 -1 \x01"
+     "2\n",
+     false},
 };
 
 TEST_F(file_reads, fast_path_completes_or_changes_nothing) {
@@ -530,8 +538,9 @@ TEST_F(file_reads, fast_path_completes_or_changes_nothing) {
     ASSERT_GT(refill(in, here), 0u);
     const std::size_t start = in.next;
     cell fast;
-    const item fast_items[] = {text_item(fast.label), integer_item(fast.n[0]), integer_item(fast.n[1]),
-                               integer_item(fast.n[2]), integer_item(fast.n[3]), integer_item(fast.n[4]),
+    const item fast_items[] = {text_item(fast.label),   integer_item(fast.n[0]),
+                               integer_item(fast.n[1]), integer_item(fast.n[2]),
+                               integer_item(fast.n[3]), integer_item(fast.n[4]),
                                integer_item(fast.n[5])};
     const bool taken = read_plain_record(in, fast_items);
     EXPECT_EQ(taken, f.taken);
@@ -545,7 +554,7 @@ TEST_F(file_reads, fast_path_completes_or_changes_nothing) {
       open(content);
       connection& again = *find_connection(1);
       refill(again, here);
-      const item items[] = {text_item(general.label), integer_item(general.n[0]),
+      const item items[] = {text_item(general.label),   integer_item(general.n[0]),
                             integer_item(general.n[1]), integer_item(general.n[2]),
                             integer_item(general.n[3]), integer_item(general.n[4]),
                             integer_item(general.n[5])};
@@ -578,7 +587,7 @@ TEST_F(file_reads, many_records_per_call) {
     record_fast_path_on = fast;
     open(content);
     cell c;
-    const item items[] = {text_item(c.label), integer_item(c.n[0]), integer_item(c.n[1]),
+    const item items[] = {text_item(c.label),   integer_item(c.n[0]), integer_item(c.n[1]),
                           integer_item(c.n[2]), integer_item(c.n[3]), integer_item(c.n[4]),
                           integer_item(c.n[5])};
     std::string seen;
@@ -616,7 +625,7 @@ const argument_case argument_cases[] = {
     {"'a/b'/c", "a/b", "c"},  // a slash in quotes does not end the read
     {"3*a/b", "a", "b"},
     {"2*/x", "KEEP", "x"},
-    {"a,/b", "a"},            // the comma ends the one value; the slash is never read
+    {"a,/b", "a"},  // the comma ends the one value; the slash is never read
     {"a,b", "a"},
     {"a;b", "a"},
     {"a\tb", "a"},
@@ -648,9 +657,8 @@ TEST(argument_read, one_text_item) {
     fixed_text fn("KEEP");
     const fixed_text argv(c.text);
     text_read_end end;
-    const run_outcome r = run_capturing([&] {
-      end = free_format_read(argv.view(), in_memory, {text_item(fn)});
-    });
+    const run_outcome r =
+        run_capturing([&] { end = free_format_read(argv.view(), in_memory, {text_item(fn)}); });
     EXPECT_FALSE(r.ended) << r.report;
     EXPECT_EQ(fn.trimmed(), c.root);
     EXPECT_EQ(end.at_slash ? std::string(trim_blanks(end.after_slash)) : "-", c.after_slash);
@@ -668,11 +676,11 @@ TEST(argument_read, failures) {
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
     fixed_text fn;
-    const run_outcome r = run_capturing([&] {
-      free_format_read(fixed_text(text).view(), in_memory, {text_item(fn)});
-    });
+    const run_outcome r = run_capturing(
+        [&] { free_format_read(fixed_text(text).view(), in_memory, {text_item(fn)}); });
     EXPECT_EQ(r.status, status_run_failed);
-    EXPECT_EQ(r.report, "At line 13 of file tests/free_format_test.cpp\nRuntime error: " + message + "\n");
+    EXPECT_EQ(r.report,
+              "At line 13 of file tests/free_format_test.cpp\nRuntime error: " + message + "\n");
   }
 }
 

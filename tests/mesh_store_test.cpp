@@ -103,7 +103,8 @@ TEST_F(paging, pages_readied_ahead_as_far_as_the_count_asks) {
   t.reserve(24, 24, growing);
   EXPECT_EQ(paged.put_in_place, 4096u);
   const std::size_t whole = 10 * large_page + 100;
-  for (std::size_t bytes = 4096 + 12; bytes <= whole; bytes += 4096) t.reserve(bytes, whole, growing);
+  for (std::size_t bytes = 4096 + 12; bytes <= whole; bytes += 4096)
+    t.reserve(bytes, whole, growing);
   EXPECT_GE(paged.put_in_place, whole);
   EXPECT_LE(paged.put_in_place, whole + 4096);
 }

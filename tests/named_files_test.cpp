@@ -2,12 +2,12 @@
 // of wildcards in arguments.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,9 +29,9 @@ class in_temp_dir : public testing::Test {
 protected:
   void SetUp() override {
     fresh_run();
-    dir_ = fs::temp_directory_path() /
-           ("nf-test-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        fs::temp_directory_path() / ("nf-test-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     fs::current_path(dir_);
   }
@@ -57,10 +57,10 @@ TEST_F(existence, uses_the_trimmed_name) {
   write(" lead.e", "");
   fs::create_directory("dir.e");
   EXPECT_TRUE(test_existence("mesh.e                          "));
-  EXPECT_TRUE(test_existence("dir.e"));              // any kind of file
+  EXPECT_TRUE(test_existence("dir.e"));  // any kind of file
   EXPECT_TRUE(test_existence(" lead.e"));
-  EXPECT_FALSE(test_existence("lead.e"));            // a leading blank belongs to the name
-  EXPECT_FALSE(test_existence("mesh.e\t"));          // only blanks are trimmed
+  EXPECT_FALSE(test_existence("lead.e"));    // a leading blank belongs to the name
+  EXPECT_FALSE(test_existence("mesh.e\t"));  // only blanks are trimmed
   EXPECT_FALSE(test_existence(std::string(32, ' ')));
   EXPECT_FALSE(test_existence("missing.e"));
   EXPECT_FALSE(test_existence(std::string("mesh.e\0x", 8)));  // never cut at a NUL
@@ -135,8 +135,10 @@ TEST_F(connecting, failed_opens) {
     const run_outcome r = run_capturing([&] { connect_file(1, name, at_open); });
     EXPECT_EQ(r.status, status_run_failed);
     // The record has no name yet while the file is being opened.
-    EXPECT_EQ(r.report, "At line 28 of file tests/named_files_test.cpp (unit = 1, file = '')\n"
-                        "Runtime error: " + message + "\n");
+    EXPECT_EQ(r.report,
+              "At line 28 of file tests/named_files_test.cpp (unit = 1, file = '')\n"
+              "Runtime error: " +
+                  message + "\n");
   }
 }
 
@@ -159,8 +161,9 @@ TEST_F(connecting, a_fifo_is_read_to_the_end_of_its_writer) {
   // Nothing more will come: the next read meets the end, as in a short file.
   const run_outcome r = run_capturing([&] { free_format_read(1, at_open, {integer_item(n)}); });
   EXPECT_EQ(r.status, status_run_failed);
-  EXPECT_EQ(r.report, "At line 28 of file tests/named_files_test.cpp (unit = 1, file = 'in.e')\n"
-                      "Runtime error: End of file\n");
+  EXPECT_EQ(r.report,
+            "At line 28 of file tests/named_files_test.cpp (unit = 1, file = 'in.e')\n"
+            "Runtime error: End of file\n");
 }
 
 TEST_F(connecting, identities_follow_links) {
@@ -197,17 +200,21 @@ TEST_F(connecting, a_file_to_write_is_never_an_input) {
     const run_outcome r =
         run_capturing([&] { connect_file_for_writing(1, name, at_open, inputs); });
     EXPECT_EQ(r.status, status_run_failed);
-    EXPECT_EQ(r.report, "At line 28 of file tests/named_files_test.cpp (unit = 1, file = '')\n"
-                        "Runtime error: " + message + "\n");
+    EXPECT_EQ(r.report,
+              "At line 28 of file tests/named_files_test.cpp (unit = 1, file = '')\n"
+              "Runtime error: " +
+                  message + "\n");
   }
   EXPECT_EQ(content("in.e"), "1\n");
   EXPECT_EQ(content("in.n"), "2\n");
 
   // Both inputs one file: the first of them is named.
   const input_file same[] = {{"a.e", *identify_file("in.e")}, {"a.n", *identify_file("in.e")}};
-  const run_outcome r = run_capturing([&] { connect_file_for_writing(1, "soft.tec", at_open, same); });
-  EXPECT_EQ(r.report, "At line 28 of file tests/named_files_test.cpp (unit = 1, file = '')\n"
-                      "Runtime error: 'soft.tec' is the same file as 'a.e'\n");
+  const run_outcome r =
+      run_capturing([&] { connect_file_for_writing(1, "soft.tec", at_open, same); });
+  EXPECT_EQ(r.report,
+            "At line 28 of file tests/named_files_test.cpp (unit = 1, file = '')\n"
+            "Runtime error: 'soft.tec' is the same file as 'a.e'\n");
 
   // Any other file, a link to it included, is connected as before.
   write("other", "old");
@@ -263,20 +270,22 @@ TEST_F(whole_line, every_character_counts) {
 }
 
 TEST_F(whole_line, input_that_ends_before_the_line_end) {
-  for (const std::string& input : {std::string(), std::string("mesh"), std::string(32, 'z'),
-                                  std::string(40, 'z')}) {
+  for (const std::string& input :
+       {std::string(), std::string("mesh"), std::string(32, 'z'), std::string(40, 'z')}) {
     SCOPED_TRACE(input);
     const run_outcome r = run_capturing([&] { read_line(input); });
     EXPECT_EQ(r.status, status_run_failed);
-    EXPECT_EQ(r.report, "At line 11 of file tests/named_files_test.cpp (unit = 5, file = 'stdin')\n"
-                        "Runtime error: End of file\n");
+    EXPECT_EQ(r.report,
+              "At line 11 of file tests/named_files_test.cpp (unit = 5, file = 'stdin')\n"
+              "Runtime error: End of file\n");
   }
 }
 
 using wildcards = in_temp_dir;
 
 TEST_F(wildcards, expand_to_sorted_existing_names) {
-  for (const char* name : {"mb.e", "ma.e", "mB.e", "[x]y", "a\\b", ".hidden", "q.e"}) write(name, "");
+  for (const char* name : {"mb.e", "ma.e", "mB.e", "[x]y", "a\\b", ".hidden", "q.e"})
+    write(name, "");
   using names = std::vector<std::string>;
   EXPECT_EQ(expand_wildcards("m*"), (names{"mB.e", "ma.e", "mb.e"}));  // bytewise order
   EXPECT_EQ(expand_wildcards("m?.e"), (names{"mB.e", "ma.e", "mb.e"}));

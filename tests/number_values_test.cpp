@@ -5,9 +5,9 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -23,8 +23,14 @@ struct int_case {
 };
 
 const int_case int_cases[] = {
-    {"0", 0},  {"+7", 7}, {"007", 7}, {"-5", -5}, {"2147483647", 2147483647},
-    {"-2147483647", -2147483647}, {"000000000000002147483647", 2147483647}, {"-0", 0},
+    {"0", 0},
+    {"+7", 7},
+    {"007", 7},
+    {"-5", -5},
+    {"2147483647", 2147483647},
+    {"-2147483647", -2147483647},
+    {"000000000000002147483647", 2147483647},
+    {"-0", 0},
 };
 
 TEST(to_int32, accepted) {
@@ -37,7 +43,8 @@ TEST(to_int32, accepted) {
 }
 
 TEST(to_int32, refused) {
-  for (const std::string_view text : {"1.0", "1e5", "12:", "", "+", "-", "--1", "1-", "x", "0x10", " 1"}) {
+  for (const std::string_view text :
+       {"1.0", "1e5", "12:", "", "+", "-", "--1", "1-", "x", "0x10", " 1"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(to_int32(text).error, number_error::malformed);
   }
@@ -52,16 +59,22 @@ TEST(to_int32, refused) {
 // In a buffer, followed by bytes that are no part of it: the same results
 // as to_int32, whatever follows.
 TEST(to_int32_padded, agrees_with_to_int32) {
-  std::vector<std::string> texts = {"0", "-0", "+0", "7", "-7", "12345678", "-12345678", "+99999999",
-                                    "123456789", "00000001", "1.0", "12:", "", "+", "-", "--1", "1-",
-                                    "x", "1 ", "/1", "9a", "a9", "0x10", "2147483647", "2147483648",
-                                    "-2147483648", "00000000000000000000000007"};
+  std::vector<std::string> texts = {"0",          "-0",          "+0",
+                                    "7",          "-7",          "12345678",
+                                    "-12345678",  "+99999999",   "123456789",
+                                    "00000001",   "1.0",         "12:",
+                                    "",           "+",           "-",
+                                    "--1",        "1-",          "x",
+                                    "1 ",         "/1",          "9a",
+                                    "a9",         "0x10",        "2147483647",
+                                    "2147483648", "-2147483648", "00000000000000000000000007"};
   std::mt19937 random(7);
   for (int k = 0; k < 20000; ++k) {
     std::string t;
     if (k % 3 == 0) t += "-+"[k % 2];
     const int length = int(random() % 10);
-    for (int i = 0; i < length; ++i) t += char(random() % 8 == 0 ? random() % 256 : '0' + random() % 10);
+    for (int i = 0; i < length; ++i)
+      t += char(random() % 8 == 0 ? random() % 256 : '0' + random() % 10);
     texts.push_back(t);
   }
   for (const std::string& text : texts) {
@@ -82,10 +95,10 @@ struct real_case {
 };
 
 const real_case real_cases[] = {
-    {"0.1", 0.1f},                      // 0.100000001490116119384765625
-    {"16777217", 16777216.0f},          // halfway between two floats: ties to even
-    {"16777219", 16777220.0f},          // halfway: the even one is above
-    {"1.0+5", 100000.0f},               // a bare sign starts the exponent
+    {"0.1", 0.1f},              // 0.100000001490116119384765625
+    {"16777217", 16777216.0f},  // halfway between two floats: ties to even
+    {"16777219", 16777220.0f},  // halfway: the even one is above
+    {"1.0+5", 100000.0f},       // a bare sign starts the exponent
     {"2-3", 0.002f},
     {"2.5d-1", 0.25f},
     {"2.5D-1", 0.25f},
@@ -140,9 +153,9 @@ TEST(to_real32, nan_in_any_case) {
 
 TEST(to_real32, refused) {
   for (const std::string_view text :
-       {"1.5q3", "1.5e", "1.5.2", "0x10", "info", "nan(1)", "12:", "in", "infinit", "1e+",
-        "1e5.0", "1e5e5", "1+", "--1", "+", "-", "", "e5", "1,5", ".5*3", "5*3", "1 ", "1e--5",
-        "1d+-5", "nana", "-i"}) {
+       {"1.5q3", "1.5e",  "1.5.2", "0x10", "info",  "nan(1)", "12:",  "in", "infinit",
+        "1e+",   "1e5.0", "1e5e5", "1+",   "--1",   "+",      "-",    "",   "e5",
+        "1,5",   ".5*3",  "5*3",   "1 ",   "1e--5", "1d+-5",  "nana", "-i"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(to_real32(text).error, number_error::malformed);
   }
@@ -172,7 +185,8 @@ TEST(to_real32, every_digit_counts) {
 TEST(to_real32, agrees_with_strtof_around_midpoints) {
   std::mt19937 random(2024);
   std::uniform_int_distribution<std::uint32_t> normal_bits(0x00800000u, 0x7f7ffffeu);
-  std::uniform_int_distribution<std::uint32_t> moderate_bits(0x1e000000u, 0x62000000u);  // 1e-19 to 6e20
+  std::uniform_int_distribution<std::uint32_t> moderate_bits(0x1e000000u,
+                                                             0x62000000u);  // 1e-19 to 6e20
   for (int k = 0; k < 20000; ++k) {
     const float below = std::bit_cast<float>(k % 2 ? normal_bits(random) : moderate_bits(random));
     const double midpoint =
@@ -199,8 +213,8 @@ TEST(to_real32, sixteen_digit_form_agrees_with_strtof) {
     const int exponent = int(random() % 100);
     const char* sign = k % 3 == 0 ? "-" : k % 3 == 1 ? "+" : "";
     std::snprintf(text, sizeof text, "%s%d.%015llue%c%02d", sign, int(random() % 10),
-                  static_cast<unsigned long long>(random() % 1000000000000000u),
-                  k % 2 ? '-' : '+', exponent);
+                  static_cast<unsigned long long>(random() % 1000000000000000u), k % 2 ? '-' : '+',
+                  exponent);
     std::string spelled = text;
     spelled[spelled.find('e')] = letters[k % 4];
     SCOPED_TRACE(spelled);
@@ -223,14 +237,15 @@ TEST(to_real32, near_the_sixteen_digit_form) {
       EXPECT_EQ(to_real32(t).error, number_error::malformed);
     }
   }
-  for (const std::string_view text : {"6.392000000000000e+1", "6.3920000000000001e-1", "63.92000000000000e-02",
-                                      "0.000000000000000e+00", "-0.000000000000000e+00",
-                                      "6.392000000000000-01", "1.000000000000000e-45",
-                                      "9.999999999999999e+99", "6.392000000000000e-001"}) {
+  for (const std::string_view text :
+       {"6.392000000000000e+1", "6.3920000000000001e-1", "63.92000000000000e-02",
+        "0.000000000000000e+00", "-0.000000000000000e+00", "6.392000000000000-01",
+        "1.000000000000000e-45", "9.999999999999999e+99", "6.392000000000000e-001"}) {
     SCOPED_TRACE(text);
-    const std::string spelled = text.find('e') == std::string_view::npos
-                                    ? std::string(text.substr(0, 17)) + 'e' + std::string(text.substr(17))
-                                    : std::string(text);
+    const std::string spelled =
+        text.find('e') == std::string_view::npos
+            ? std::string(text.substr(0, 17)) + 'e' + std::string(text.substr(17))
+            : std::string(text);
     const real32_value r = to_real32(text);
     ASSERT_EQ(r.error, number_error::none);
     EXPECT_EQ(bits(r.value), bits(std::strtof(spelled.c_str(), nullptr)));
@@ -293,7 +308,8 @@ whole_outcome read_whole(std::string_view text, bool real) {
 }
 
 // The same text handed to number_in_pieces cut at `cuts`.
-whole_outcome read_in_pieces(std::string_view text, bool real, const std::vector<std::size_t>& cuts) {
+whole_outcome read_in_pieces(std::string_view text, bool real,
+                             const std::vector<std::size_t>& cuts) {
   number_in_pieces pieces(real);
   std::size_t from = 0;
   bool taken = true;
@@ -306,12 +322,13 @@ whole_outcome read_in_pieces(std::string_view text, bool real, const std::vector
   o.repeat_digits = pieces.repeat().digits;
   o.repeat = pieces.repeat().count;
   o.null = pieces.nothing_after_repeat();
-  if (!o.null) o = [&] {
-    whole_outcome v = real ? outcome_of(pieces.real()) : outcome_of(pieces.integer());
-    v.repeat_digits = o.repeat_digits;
-    v.repeat = o.repeat;
-    return v;
-  }();
+  if (!o.null)
+    o = [&] {
+      whole_outcome v = real ? outcome_of(pieces.real()) : outcome_of(pieces.integer());
+      v.repeat_digits = o.repeat_digits;
+      v.repeat = o.repeat;
+      return v;
+    }();
   if (!taken) {
     EXPECT_EQ(o.error, number_error::malformed);
   }
@@ -319,13 +336,62 @@ whole_outcome read_in_pieces(std::string_view text, bool real, const std::vector
 }
 
 const std::string_view piece_texts[] = {
-    "0", "+7", "-007", "2147483647", "2147483648", "-2147483648", "99999999999x", "12x",
-    "1.5", "-.5", ".", "-.", "+", "-", "1e5", "1.0+5", "2-3", "2.5d-1", "1.5e", "1.5.2", "1.5q3",
-    "0x10", "inf", "-INFINITY", "nAn", "info", "nan(1)", "in", "i", "infinit", "infinityy",
-    "3*", "3*1.5", "3*-7", "0*", "00*5", "200000001*1", "99999999999999999999*1", "3*4*5",
-    "-3*1", ".5*3", "3*+", "3*.", "*5", "1.5*2", "1e5*3", "12:", "1e39", "-1e39", "1e-45",
-    "7.0e-46", "16777217", "0.000000000000000000000000000000000000000000001401298464324817",
-    "1e99999999999999999999", "0.0e99999999", "123456789012345678901234567890e-29",
+    "0",
+    "+7",
+    "-007",
+    "2147483647",
+    "2147483648",
+    "-2147483648",
+    "99999999999x",
+    "12x",
+    "1.5",
+    "-.5",
+    ".",
+    "-.",
+    "+",
+    "-",
+    "1e5",
+    "1.0+5",
+    "2-3",
+    "2.5d-1",
+    "1.5e",
+    "1.5.2",
+    "1.5q3",
+    "0x10",
+    "inf",
+    "-INFINITY",
+    "nAn",
+    "info",
+    "nan(1)",
+    "in",
+    "i",
+    "infinit",
+    "infinityy",
+    "3*",
+    "3*1.5",
+    "3*-7",
+    "0*",
+    "00*5",
+    "200000001*1",
+    "99999999999999999999*1",
+    "3*4*5",
+    "-3*1",
+    ".5*3",
+    "3*+",
+    "3*.",
+    "*5",
+    "1.5*2",
+    "1e5*3",
+    "12:",
+    "1e39",
+    "-1e39",
+    "1e-45",
+    "7.0e-46",
+    "16777217",
+    "0.000000000000000000000000000000000000000000001401298464324817",
+    "1e99999999999999999999",
+    "0.0e99999999",
+    "123456789012345678901234567890e-29",
 };
 
 // Every text above, cut into two pieces at every place and into single

@@ -83,8 +83,8 @@ __m128i matches(__m128i w, std::index_sequence<k...>) {
 template <std::uint8_t classes>
 unsigned block_mask(const char* at) {
   const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return unsigned(_mm_movemask_epi8(
-      matches<classes>(w, std::make_index_sequence<count_of(classes)>{})));
+  return unsigned(
+      _mm_movemask_epi8(matches<classes>(w, std::make_index_sequence<count_of(classes)>{})));
 }
 #else
 template <std::uint8_t classes>
@@ -129,7 +129,8 @@ struct window_masks {
 };
 inline unsigned low_mask_portable(const char* at) {
   unsigned m = 0;
-  for (std::size_t k = 0; k < 16; ++k) m |= unsigned(static_cast<unsigned char>(at[k]) < below_printable) << k;
+  for (std::size_t k = 0; k < 16; ++k)
+    m |= unsigned(static_cast<unsigned char>(at[k]) < below_printable) << k;
   return m;
 }
 inline unsigned low_mask(const char* at) {

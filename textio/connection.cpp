@@ -34,7 +34,8 @@ void enter_standard(int number, std::string name, int fd, access_mode granted, b
 
 // Hands bytes straight to the handle. For console output a refusal drops the
 // bytes; otherwise it is reported and the run ends.
-void write_direct(connection& c, const char* from, std::size_t size, const failure_location& where) {
+void write_direct(connection& c, const char* from, std::size_t size,
+                  const failure_location& where) {
   if (os::write_all(c.fd, from, size) || c.quiet) return;
   fail_with_errno(where);
 }

@@ -41,7 +41,7 @@ struct connection {
   std::int64_t position = 0;  // where the next byte is written
   bool has_length = false;    // a regular file, which has a length and can be cut
   std::int64_t length = 0;
-  bool at_end = false;        // end-of-file state: the last record end was delivered
+  bool at_end = false;  // end-of-file state: the last record end was delivered
 
   std::string_view trimmed_name() const;
 };

@@ -46,8 +46,8 @@ struct text_read_end {
 class record_done {
 public:
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, record_done>)
-  record_done(F&& f)  // NOLINT: made from a lambda at the call
+  requires(!std::is_same_v<std::remove_cvref_t<F>, record_done>)
+      record_done(F&& f)  // NOLINT: made from a lambda at the call
       : context_(const_cast<void*>(static_cast<const void*>(&f))),
         call_([](void* c, std::int64_t k) { (*static_cast<std::remove_reference_t<F>*>(c))(k); }) {}
   void operator()(std::int64_t k) const { call_(context_, k); }

@@ -73,8 +73,8 @@ std::string with_item(const char* format, std::int32_t n) {
 
 // What a value reader found where a value begins.
 struct value_outcome {
-  bool null = false;           // no value: the item keeps what it held
-  std::uint32_t repeat = 1;    // the value or null value counts for this many items
+  bool null = false;         // no value: the item keeps what it held
+  std::uint32_t repeat = 1;  // the value or null value counts for this many items
 };
 
 class list_reader {
@@ -227,8 +227,9 @@ private:
     s_.begin_value();
     if (chars::is_digit(c)) {
       const std::string_view digits = s_.gather_value(pieces, true);
-      const bool all_digits = s_.spilled() ? pieces.digits_only()
-                                           : digits.find_first_not_of("0123456789") == std::string_view::npos;
+      const bool all_digits =
+          s_.spilled() ? pieces.digits_only()
+                       : digits.find_first_not_of("0123456789") == std::string_view::npos;
       if (s_.at_asterisk() && all_digits) {
         const std::uint32_t count =
             s_.spilled() ? pieces.count() : find_repeat_count(std::string(digits) + '*').count;
@@ -363,9 +364,7 @@ private:
   // Gives the latest value (or the repeated one) to the item.
   void store(const item& it) {
     switch (it.kind) {
-    case item_kind::text:
-      store_text(static_cast<char*>(it.destination), it.width, text_);
-      break;
+    case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, text_); break;
     case item_kind::integer: *static_cast<std::int32_t*>(it.destination) = integer_; break;
     case item_kind::real: *static_cast<float*>(it.destination) = real_; break;
     }
@@ -373,18 +372,17 @@ private:
 
   scanner s_;
   std::span<const item> items_;
-  std::int32_t item_number_ = 0;  // position of the item being read, from 1
-  bool complete_ = false;         // a slash was met: later items keep their values
+  std::int32_t item_number_ = 0;          // position of the item being read, from 1
+  bool complete_ = false;                 // a slash was met: later items keep their values
   std::optional<std::size_t> slash_end_;  // just past that slash
-  bool comma_seen_ = false;       // the separator consumed last held a comma or semicolon
-  std::uint32_t repeat_left_ = 0; // items still to take the repeated value
+  bool comma_seen_ = false;               // the separator consumed last held a comma or semicolon
+  std::uint32_t repeat_left_ = 0;         // items still to take the repeated value
   bool repeat_null_ = false;
   item_kind repeat_kind_ = item_kind::text;
-  std::string_view text_;         // the latest text value
-  std::int32_t integer_ = 0;      // the latest integer value
-  float real_ = 0;                // the latest real value
+  std::string_view text_;     // the latest text value
+  std::int32_t integer_ = 0;  // the latest integer value
+  float real_ = 0;            // the latest real value
 };
-
 
 }  // namespace
 

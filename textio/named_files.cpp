@@ -16,8 +16,7 @@ constexpr std::size_t longest_name = 258;
 // A name the system can be given as it is: not too long, and without a NUL,
 // which would make the system see a shorter name and so another file.
 bool usable(std::string_view name) {
-  return !name.empty() && name.size() <= longest_name &&
-         name.find('\0') == std::string_view::npos;
+  return !name.empty() && name.size() <= longest_name && name.find('\0') == std::string_view::npos;
 }
 
 std::string failed_open_message(int error, std::string_view name) {

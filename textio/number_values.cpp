@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -38,8 +38,8 @@ long long decimal_exponent(std::string_view mantissa, char sign, std::string_vie
   if (sign == '-') exponent = -exponent;
   const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
   const std::size_t first = mantissa.find_first_not_of("0.");
-  const long long position = first < point ? (long long)(point - first) - 1
-                                           : -(long long)(first - point);
+  const long long position =
+      first < point ? (long long)(point - first) - 1 : -(long long)(first - point);
   return exponent + position;
 }
 
@@ -50,12 +50,12 @@ constexpr double powers_of_ten[] = {
     1e-51, 1e-50, 1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39,
     1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
     1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
-    1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2,
-    1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18,
-    1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33,
-    1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48,
-    1e49, 1e50, 1e51, 1e52, 1e53, 1e54, 1e55, 1e56, 1e57, 1e58, 1e59, 1e60, 1e61, 1e62, 1e63,
-    1e64};
+    1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
+    1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+    1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,
+    1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,
+    1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50,  1e51,  1e52,
+    1e53,  1e54,  1e55,  1e56,  1e57,  1e58,  1e59,  1e60,  1e61,  1e62,  1e63,  1e64};
 
 // The nearest binary32 to w x 10^q by way of a double, where that is certain
 // to be the nearest to the exact value; false where it is not, and the
@@ -108,10 +108,10 @@ bool sixteen_digit_form(std::string_view body, std::uint64_t& w, int& q) {
   // a lane: each step a multiply-add of neighbouring lanes, the first of them
   // times 10, 100 or 10^4, the lanes narrowed between steps.
   const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 1));
-  const __m128i digits = _mm_add_epi8(
-      _mm_sub_epi8(chars, _mm_setr_epi8('.', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
-                                        '0', '0', '0', '0')),
-      _mm_cvtsi32_si128(static_cast<unsigned char>(t[0]) - '0'));
+  const __m128i digits =
+      _mm_add_epi8(_mm_sub_epi8(chars, _mm_setr_epi8('.', '0', '0', '0', '0', '0', '0', '0', '0',
+                                                     '0', '0', '0', '0', '0', '0', '0')),
+                   _mm_cvtsi32_si128(static_cast<unsigned char>(t[0]) - '0'));
   const __m128i nine = _mm_set1_epi8(9);
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(digits, nine), nine)) != 0xffff) return false;
   const __m128i zero = _mm_setzero_si128();
@@ -119,7 +119,8 @@ bool sixteen_digit_form(std::string_view body, std::uint64_t& w, int& q) {
   const __m128i two = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), by_10),
                                       _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), by_10));
   const __m128i four = _mm_madd_epi16(two, _mm_set1_epi32(100 | 1 << 16));
-  const __m128i eight = _mm_madd_epi16(_mm_packs_epi32(four, four), _mm_set1_epi32(10000 | 1 << 16));
+  const __m128i eight =
+      _mm_madd_epi16(_mm_packs_epi32(four, four), _mm_set1_epi32(10000 | 1 << 16));
   h = std::uint32_t(_mm_cvtsi128_si32(eight));
   l = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(eight, 4)));
 #else
@@ -252,9 +253,8 @@ namespace {
     number = spelled;
   }
   float magnitude = 0;
-  const auto [end, error] =
-      std::from_chars(number.data(), number.data() + number.size(), magnitude,
-                      std::chars_format::general);
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), magnitude,
+                                            std::chars_format::general);
   if (end != number.data() + number.size() && error == std::errc{}) return bad;
   if (error == std::errc::result_out_of_range) {
     // Out of range leaves the result alone: it is an infinity when the first
@@ -316,7 +316,8 @@ bool number_in_pieces::take_digit(std::uint32_t d) {
     return true;
   }
   if (kept_ == 0 && d == 0) {
-    if (point_) position_ = saturated(position_ - 1);  // a zero between the point and the first nonzero digit
+    if (point_)
+      position_ = saturated(position_ - 1);  // a zero between the point and the first nonzero digit
     return true;
   }
   if (!point_) position_ = saturated(position_ + 1);
@@ -394,7 +395,8 @@ bool number_in_pieces::take(char c) {
     if (word_size_ == sizeof word_) break;
     word_[word_size_++] = lower(c);
     const std::string_view so_far(word_, word_size_);
-    if (std::string_view("infinity").starts_with(so_far) || std::string_view("nan").starts_with(so_far))
+    if (std::string_view("infinity").starts_with(so_far) ||
+        std::string_view("nan").starts_with(so_far))
       return true;
     break;
   }

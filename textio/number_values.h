@@ -35,7 +35,8 @@ inline bool eight_digit_value(std::uint64_t w, std::uint32_t& value) {
   if ((((w + 0x7676767676767676u) | w) & 0x8080808080808080u) != 0) return false;
   w = w * 10 + (w >> 8);
   w = (((w & 0x000000ff000000ffu) * 0x000f424000000064u) +
-       (((w >> 16) & 0x000000ff000000ffu) * 0x0000271000000001u)) >> 32;
+       (((w >> 16) & 0x000000ff000000ffu) * 0x0000271000000001u)) >>
+      32;
   value = std::uint32_t(w);
   return true;
 }
@@ -76,7 +77,6 @@ inline int32_value to_int32_padded(std::string_view text) {
   return to_int32(text);
 }
 
-
 // An optional sign, then a mantissa of digits with at most one point and an
 // optional exponent (E, e, D or d and a signed or unsigned digit run, or a
 // bare sign and digits, as in 1.0+5), or inf, infinity or nan in any case.
@@ -88,8 +88,8 @@ real32_value to_real32(std::string_view text);
 // A repeat count r in "r*...": the leading run of digits, when an asterisk
 // follows it directly. `digits` is 0 when the text has no repeat count.
 struct repeat_prefix {
-  std::size_t digits = 0;      // length of the digit run (the asterisk follows)
-  std::uint32_t count = 0;     // its value, saturated just above the largest count
+  std::size_t digits = 0;   // length of the digit run (the asterisk follows)
+  std::uint32_t count = 0;  // its value, saturated just above the largest count
 };
 repeat_prefix find_repeat_count(std::string_view text);
 
@@ -128,8 +128,8 @@ private:
     mantissa,       // digits and at most one point
     exponent_mark,  // E, e, D or d
     exponent_sign,
-    exponent,       // exponent digits
-    word,           // letters of inf, infinity or nan
+    exponent,  // exponent digits
+    word,      // letters of inf, infinity or nan
     malformed,
   };
   // Afresh after a repeat count, which cannot come twice.

@@ -84,9 +84,8 @@ bool file_exists(const char* path) {
 
 }  // namespace
 
-const call_table system_calls = {open_file,      read_bytes,  write_bytes,
-                                 truncate_file,  close_file,  file_status_of,
-                                 file_exists,    file_status_by_name};
+const call_table system_calls = {open_file,  read_bytes,     write_bytes, truncate_file,
+                                 close_file, file_status_of, file_exists, file_status_by_name};
 call_table calls = system_calls;
 
 bool write_all(int fd, const char* from, std::size_t size) {

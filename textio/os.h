@@ -34,12 +34,12 @@ struct call_table {
   int (*truncate)(int fd, std::int64_t length);
   int (*close)(int fd);
   bool (*status)(int fd, file_status& out);
-  bool (*exists)(const char* path);  // any file-status success
+  bool (*exists)(const char* path);                            // any file-status success
   bool (*status_by_name)(const char* path, file_status& out);  // follows links
 };
 
-extern call_table calls;              // what the connections use
-extern const call_table system_calls; // the real ones, for tests to restore
+extern call_table calls;               // what the connections use
+extern const call_table system_calls;  // the real ones, for tests to restore
 
 inline int open(const char* path, open_mode mode) { return calls.open(path, mode); }
 inline long read(int fd, void* into, std::size_t size) { return calls.read(fd, into, size); }

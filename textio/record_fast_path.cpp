@@ -96,7 +96,9 @@ bool plain_text(std::string_view text, bool sixteen_readable) {
 // LF. 0 where that needs bytes that the buffer does not hold, or for the
 // rare turns of lone CRs: handed over.
 std::size_t end_of_read(const char* b, std::size_t q, std::size_t end) {
-  const auto past_blanks = [&](std::size_t i) { return chars::first_outside<chars::blank>(b, i, end); };
+  const auto past_blanks = [&](std::size_t i) {
+    return chars::first_outside<chars::blank>(b, i, end);
+  };
   const auto skip_rest = [&](std::size_t i) -> std::size_t {
     const void* lf = std::memchr(b + i, '\n', end - i);
     return lf ? std::size_t(static_cast<const char*>(lf) - b) + 1 : 0;
@@ -189,7 +191,8 @@ std::size_t read_record(const connection& in, window& w, Kinds kinds, std::size_
   return end_of_read(b, p, end);
 }
 
-inline void store_one(const item& it, item_kind kind, const converted& value, std::string_view text) {
+inline void store_one(const item& it, item_kind kind, const converted& value,
+                      std::string_view text) {
   if (kind == item_kind::text)
     store_text(static_cast<char*>(it.destination), it.width, text);
   else  // an integer or a real: four bytes either way
@@ -201,9 +204,11 @@ void store(std::span<const item> items, Kinds kinds, const converted* values,
   if constexpr (requires { Kinds::unrolled; }) {
     [&]<std::size_t... k>(std::index_sequence<k...>) {
       (store_one(items[k], kinds[k], values[k], texts[k]), ...);
-    }(std::make_index_sequence<Kinds::size()>{});
+    }
+    (std::make_index_sequence<Kinds::size()>{});
   } else {
-    for (std::size_t k = 0; k < kinds.size(); ++k) store_one(items[k], kinds[k], values[k], texts[k]);
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+      store_one(items[k], kinds[k], values[k], texts[k]);
   }
 }
 

@@ -106,8 +106,9 @@ public:
     for (;;) {
       const char* b = in_.buffer.data();
       const std::size_t i =
-          stop_at_asterisk ? chars::first_inside<chars::separator | chars::asterisk>(b, in_.next, in_.end)
-                           : chars::first_inside<chars::separator>(b, in_.next, in_.end);
+          stop_at_asterisk
+              ? chars::first_inside<chars::separator | chars::asterisk>(b, in_.next, in_.end)
+              : chars::first_inside<chars::separator>(b, in_.next, in_.end);
       in_.next = i;
       if (i < in_.end || in_.memory) break;
       // The buffer is about to be reused: hand on what it holds of the value.

@@ -220,8 +220,9 @@ void read_whole_line(const std::string& content, std::size_t width) {
   } catch (const run_ended& e) {
     FUZZ_CHECK(e.status == status_run_failed);
     FUZZ_CHECK(line_end == std::string::npos);
-    FUZZ_CHECK(fs.err == "At line 11 of file fuzz (unit = 5, file = 'stdin')\n"
-                         "Runtime error: End of file\n");
+    FUZZ_CHECK(fs.err ==
+               "At line 11 of file fuzz (unit = 5, file = 'stdin')\n"
+               "Runtime error: End of file\n");
   }
 }
 

@@ -132,9 +132,14 @@ struct calls {
 injected_os::injected_os() {
   if (active) throw std::logic_error("one injected layer at a time");
   active = this;
-  os::calls = {calls::open,   calls::read,   calls::write,
-               calls::truncate, calls::close, calls::status,
-               os::system_calls.exists, os::system_calls.status_by_name};
+  os::calls = {calls::open,
+               calls::read,
+               calls::write,
+               calls::truncate,
+               calls::close,
+               calls::status,
+               os::system_calls.exists,
+               os::system_calls.status_by_name};
 }
 
 injected_os::~injected_os() {
