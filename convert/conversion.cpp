@@ -62,6 +62,20 @@ std::string_view trim_blanks_and_tabs(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The quoted form of a refused argument, "'dir/mesh'", where typing it
+// converts that mesh with the usual plot file name: the argument, without
+// its surrounding blanks and TABs, leaves room for ".tec" in 32 characters
+// (the apostrophes are not part of the root name) and holds nothing that
+// the apostrophes or a shell's double quotes would change. A CR or LF would
+// be dropped inside the apostrophes.
+std::optional<std::string> quoted_form(std::string_view argument) {
+  constexpr std::size_t longest_root = 28;
+  const std::string_view path = trim_blanks_and_tabs(argument);
+  if (path.size() > longest_root || path.find_first_of("'\"$`\\!\r\n") != std::string_view::npos)
+    return {};
+  return "\"'" + std::string(path) + "'\"";
+}
+
 // The root name followed by an extension, in a text of 32 characters: the
 // extension is cut short when the root name is long.
 fixed_text derived_name(const fixed_text& fn, std::string_view extension) {
@@ -89,10 +103,12 @@ void run_conversion(const std::vector<std::string>& arguments) {
     // runs/mesh would read as the root name runs, and convert another mesh
     // than the one named. A slash with nothing after it (mesh/) is harmless.
     if (end.at_slash && end.after_slash.find_first_not_of(" \t") != std::string_view::npos) {
-      fail_run(loc::root_argument,
-               "Root name '" + std::string(fn.trimmed()) +
-                   "' ends at a slash: name a mesh in another directory as \"'" +
-                   std::string(trim_blanks_and_tabs(argv.view())) + "'\"");
+      // The advice must work when typed, so it takes the whole argument,
+      // not the 32 characters that were read.
+      const std::string root = "Root name '" + std::string(fn.trimmed()) + "' ends at a slash: ";
+      const std::optional<std::string> quoted = quoted_form(arguments.front());
+      fail_run(loc::root_argument, quoted ? root + "name a mesh in another directory as " + *quoted
+                                          : root + "run tri2tec in the mesh's directory");
     }
   }
   console_line().text(" ").write();

@@ -166,6 +166,29 @@ TEST_F(connecting, a_fifo_is_read_to_the_end_of_its_writer) {
             "Runtime error: End of file\n");
 }
 
+TEST_F(connecting, a_fifo_to_write_goes_to_its_reader_alone) {
+  ASSERT_EQ(::mkfifo("out.tec", 0600), 0);
+  // The reader reads to the end; the open waits for it to come.
+  std::string got;
+  std::thread reader([&got] {
+    const int fd = ::open("out.tec", O_RDONLY);
+    char chunk[4096];
+    for (long n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+      got.append(chunk, std::size_t(n));
+    if (fd >= 0) ::close(fd);
+  });
+  connect_file_for_writing(1, "out.tec", at_open, {});
+  connection& c = *find_connection(1);
+  // Held for reading as well, the pipe would take the bytes itself.
+  EXPECT_EQ(c.granted, access_mode::write);
+  EXPECT_FALSE(c.has_length);  // never cut
+  const std::string records(3 * transfer_size + 5, 'x');
+  put(c, records.data(), records.size(), at_open);
+  disconnect_file(1, at_open);
+  reader.join();
+  EXPECT_EQ(got, records);
+}
+
 TEST_F(connecting, identities_follow_links) {
   write("in.e", "1\n");
   write("other", "");

@@ -11,6 +11,10 @@ A case directory holds:
                   FIFO it makes is compared by kind, never opened, so a writer
                   it starts in the background feeds the program alone (give
                   the writer a time limit, in case the program never opens it)
+                  and a reader it starts there reads what the program writes
+  await-setup     the run is over only when what setup started in the
+                  background has ended too (within 30 seconds): a reader of a
+                  FIFO has then written out all it read, for expect.NAME
   close-fds       descriptor numbers to close in the program (for example 1)
   memory-limit    megabytes of address space the program may have (not
                   applied with --sanitized: the sanitizers reserve far more;
@@ -31,6 +35,7 @@ every other one unchanged (content, permissions, kind), and nothing new.
 Usage: run_case.py PROGRAM CASE_DIR [--update] [--sanitized]
 Exit status 0 passed, 1 failed, 77 skipped.
 """
+import ctypes
 import os
 import resource
 import shutil
@@ -38,10 +43,37 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 
-CONTROL = {"args", "stdin", "stdin-file", "setup", "close-fds", "memory-limit", "as-nobody",
-           "umask", "README"}
+CONTROL = {"args", "stdin", "stdin-file", "setup", "await-setup", "close-fds", "memory-limit",
+           "as-nobody", "umask", "README"}
 SKIP = 77
+BACKGROUND_SECONDS = 30
+
+
+def adopt_orphans():
+    """Makes this process the parent of every process that a child leaves
+    behind, so that what setup starts in the background can be waited for."""
+    pr_set_child_subreaper = 36
+    try:
+        return ctypes.CDLL(None).prctl(pr_set_child_subreaper, 1, 0, 0, 0) == 0
+    except (OSError, AttributeError):  # not Linux
+        return False
+
+
+def await_orphans(seconds):
+    """Waits until every adopted process has ended; False when some are
+    still running after `seconds`."""
+    end = time.monotonic() + seconds
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return True
+        if pid == 0:
+            if time.monotonic() > end:
+                return False
+            time.sleep(0.01)
 
 
 def snapshot(root):
@@ -83,6 +115,10 @@ def main():
     entries = sorted(os.listdir(case))
 
     as_nobody = "as-nobody" in entries
+    await_setup = "await-setup" in entries
+    if await_setup and not adopt_orphans():
+        print("SKIPPED: cannot wait for what setup starts in the background (needs Linux)")
+        return SKIP
     command = []
     if as_nobody and os.geteuid() == 0:
         setpriv = shutil.which("setpriv")
@@ -147,6 +183,10 @@ def main():
         finally:
             if stdin_fd is not None:
                 os.close(stdin_fd)
+        if await_setup and not await_orphans(BACKGROUND_SECONDS):
+            print("FAILED: what setup started in the background did not end within %d seconds"
+                  % BACKGROUND_SECONDS)
+            return 1
         after = snapshot(work)
 
         expected_files = {name[len("expect."):]: read(os.path.join(case, name))

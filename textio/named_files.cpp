@@ -62,10 +62,14 @@ void connect(int number, std::string_view name, const failure_location& where, u
                             std::string(trim_blanks(input.name)) + "'");
       }
     }
-    if (found && named.fifo && purpose == use::reading) {
-      // Held open for writing as well, a pipe would never come to its end.
-      fd = os::open(path.c_str(), os::open_mode::read_only);
-      c.granted = access_mode::read;
+    if (found && named.fifo) {
+      // A pipe is opened one way only, and the open waits for the process at
+      // the other end. Held open the other way as well, a pipe that is read
+      // would never come to its end, and one that is written would take its
+      // own bytes, lost when it is closed, or fill up and wait for ever.
+      const bool reading = purpose == use::reading;
+      fd = os::open(path.c_str(), reading ? os::open_mode::read_only : os::open_mode::write_only);
+      c.granted = reading ? access_mode::read : access_mode::write;
     } else {
       fd = open_widest(path, c.granted);
     }

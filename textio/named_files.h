@@ -37,9 +37,11 @@ std::optional<file_identity> identify_file(std::string_view name);
 // sends is seen as the end of the file.
 void connect_file(int number, std::string_view name, const failure_location& where);
 
-// The same for a file that is to be written: a named pipe keeps the widest
-// access. A name that denotes the same file as one of `inputs` is refused
-// before anything is opened or created, naming the first that matches.
+// The same for a file that is to be written: a named pipe is opened for
+// writing only, waiting for its reader, so that every byte goes to the
+// reader and a reader that leaves makes the next write fail. A name that
+// denotes the same file as one of `inputs` is refused before anything is
+// opened or created, naming the first that matches.
 void connect_file_for_writing(int number, std::string_view name, const failure_location& where,
                               std::span<const input_file> inputs);
 

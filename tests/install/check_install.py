@@ -28,6 +28,9 @@ import tempfile
 SKIP = 77
 INSTALLED = ["bin/tri2tec", "share/doc/tri2tec/changelog.gz", "share/doc/tri2tec/copyright",
              "share/lintian/overrides/tri2tec", "share/man/man1/tri2tec.1.gz"]
+# Where bash-completion looks for the completion of the command tri2tec.
+COMPLETION = "share/bash-completion/completions/tri2tec"
+INSTALLED = sorted(INSTALLED + [COMPLETION])
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "INPUT FILES", "OUTPUT FILE",
             "STANDARD OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "FILES", "EXAMPLES"]
 
@@ -139,6 +142,10 @@ def check_prefix(cmake, build, source):
         with open(os.path.join(source, "man", "tri2tec.1"), "rb") as f:
             if not os.path.isfile(page) or source_of(page) != f.read():
                 failures.append("share/man/man1/tri2tec.1.gz is not the page in man/")
+        with open(os.path.join(source, "completion", "tri2tec"), "rb") as f:
+            completion = os.path.join(prefix, COMPLETION)
+            if not os.path.isfile(completion) or open(completion, "rb").read() != f.read():
+                failures.append("%s is not the completion in completion/" % COMPLETION)
         with open(os.path.join(source, "LICENSE"), "rb") as f:
             copyright_file = os.path.join(prefix, "share", "doc", "tri2tec", "copyright")
             if not os.path.isfile(copyright_file) or open(copyright_file, "rb").read() != f.read():
