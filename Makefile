@@ -66,7 +66,7 @@ picture:
 install:
 	$(call configure,$(B),Release)
 	cmake --build $(B) -j $(JOBS) --target tri2tec
-	cmake --install $(B) --prefix $(PREFIX)
+	cmake --install $(B) --prefix $(PREFIX) --strip
 
 # A Debian package, written into $(BUILD).
 package:
