@@ -13,8 +13,8 @@ lands where.
   package  cpack builds the Debian package (what `make package` runs): it
            holds the files that the prefix install makes, under /usr, and the
            lintian overrides, its program is stripped alike and converts the
-           bundled example, and lintian reports neither an error nor a
-           warning on it.
+           bundled example, and lintian reports nothing on it, pedantic
+           and informational tags included.
 
 Usage: check_install.py prefix|package CMAKE_OR_CPACK BUILD_DIR SOURCE_DIR
 Exit status 0 passed, 1 failed, 77 skipped.
@@ -139,13 +139,15 @@ def page_failures(page):
 
 
 def lintian_complaints(package):
-    """lintian's errors and warnings on the package, or None without lintian.
-    Overrides shipped in the package are honoured; each gives its reason."""
+    """lintian's tags on the package, pedantic and informational ones too, or
+    None without lintian. Overrides shipped in the package are honoured; each
+    gives its reason."""
     if not shutil.which("lintian"):
         return None
-    result = run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0", package])
+    result = run(["lintian", "--pedantic", "--display-info", "--fail-on",
+                  "error,warning,info,pedantic", "--tag-display-limit", "0", package])
     tags = [line for line in result.stdout.decode().splitlines()
-            if line.startswith(("E: ", "W: "))]
+            if line.startswith(("E: ", "W: ", "I: ", "P: "))]
     if result.returncode != 0 or tags:
         return ["lintian (status %d): %s%s" % (result.returncode, "\n".join(tags),
                                                result.stderr.decode())]
