@@ -14,9 +14,10 @@ lands where.
            holds the files that the prefix install makes, under /usr, and the
            lintian overrides, its program is stripped alike and converts the
            bundled example, and lintian reports nothing on it, pedantic
-           and informational tags included.
+           and informational tags included (errors and warnings alone for a
+           sanitized build, --sanitized).
 
-Usage: check_install.py prefix|package CMAKE_OR_CPACK BUILD_DIR SOURCE_DIR
+Usage: check_install.py prefix|package CMAKE_OR_CPACK BUILD_DIR SOURCE_DIR [--sanitized]
 Exit status 0 passed, 1 failed, 77 skipped.
 """
 import glob
@@ -138,23 +139,28 @@ def page_failures(page):
     return failures
 
 
-def lintian_complaints(package):
+def lintian_complaints(package, sanitized):
     """lintian's tags on the package, pedantic and informational ones too, or
     None without lintian. Overrides shipped in the package are honoured; each
-    gives its reason."""
+    gives its reason. A sanitized build's program is linked dynamically and
+    unoptimised, which informational tags note (hardening, the static
+    linking's override unused): there only errors and warnings count."""
     if not shutil.which("lintian"):
         return None
-    result = run(["lintian", "--pedantic", "--display-info", "--fail-on",
-                  "error,warning,info,pedantic", "--tag-display-limit", "0", package])
-    tags = [line for line in result.stdout.decode().splitlines()
-            if line.startswith(("E: ", "W: ", "I: ", "P: "))]
+    if sanitized:
+        levels, shown = ["--fail-on", "error,warning"], ("E: ", "W: ")
+    else:
+        levels = ["--pedantic", "--display-info", "--fail-on", "error,warning,info,pedantic"]
+        shown = ("E: ", "W: ", "I: ", "P: ")
+    result = run(["lintian"] + levels + ["--tag-display-limit", "0", package])
+    tags = [line for line in result.stdout.decode().splitlines() if line.startswith(shown)]
     if result.returncode != 0 or tags:
         return ["lintian (status %d): %s%s" % (result.returncode, "\n".join(tags),
                                                result.stderr.decode())]
     return []
 
 
-def check_prefix(cmake, build, source):
+def check_prefix(cmake, build, source, _sanitized):
     prefix = tempfile.mkdtemp(prefix="tri2tec-prefix-")
     try:
         result = run([cmake, "--install", build, "--prefix", prefix, "--strip"])
@@ -192,7 +198,7 @@ def check_prefix(cmake, build, source):
         shutil.rmtree(prefix, ignore_errors=True)
 
 
-def check_package(cpack, build, source):
+def check_package(cpack, build, source, sanitized):
     if not shutil.which("dpkg-deb"):
         print("SKIPPED: dpkg-deb is not installed")
         return SKIP
@@ -217,7 +223,7 @@ def check_package(cpack, build, source):
         program = os.path.join(root, "usr", "bin", "tri2tec")
         failures += stripped_failures(program, build)
         failures += converts_example(program, source)
-        complaints = lintian_complaints(packages[0])
+        complaints = lintian_complaints(packages[0], sanitized)
         if complaints is None:
             if os.environ.get("CI"):
                 # CI installs lintian; a skip there would hide a broken install.
@@ -238,4 +244,4 @@ def check_package(cpack, build, source):
 if __name__ == "__main__":
     mode, tool, build_dir, source_dir = sys.argv[1:5]
     check = {"prefix": check_prefix, "package": check_package}[mode]
-    sys.exit(check(tool, build_dir, source_dir))
+    sys.exit(check(tool, build_dir, source_dir, "--sanitized" in sys.argv[5:]))
