@@ -9,6 +9,9 @@ PREFIX ?= /usr/local
 # Debian's interpreter, which has the packages python3-vtk9 and python3-matplotlib.
 DEBIAN_PYTHON ?= /usr/bin/python3
 CMAKE_FLAGS ?=
+# The makes that cmake --build starts say nothing of the directories they
+# enter and leave.
+MAKEFLAGS += --no-print-directory
 
 # Absolute, so that recipes may change directory; a relative BUILD is taken
 # from here.
@@ -20,7 +23,8 @@ FUZZ_B := $(abspath $(FUZZ_BUILD))
 # option, and a configure that failed part-way is simply done again. The
 # program needs nothing beyond the compiler; a command that needs more asks
 # for it with an option, and stops with one line naming each missing package.
-configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(CMAKE_FLAGS) $(3)
+# Build output names what is compiled and linked, not each target reached.
+configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) -DCMAKE_TARGET_MESSAGES=OFF $(CMAKE_FLAGS) $(3)
 stop_if_missing = @if grep -s '^make $(2) needs' $(1)/missing-packages.txt >&2; then exit 1; fi
 
 .PHONY: all build run test asan-test bench fuzz install package picture clean
@@ -32,10 +36,11 @@ build:
 	$(call configure,$(B),Release)
 	cmake --build $(B) -j $(JOBS)
 
+# Shows CMake's own lines and the program's, not the commands.
 run:
-	$(call configure,$(B),Release)
-	cmake --build $(B) -j $(JOBS) --target tri2tec
-	cd examples && $(B)/tri2tec plate
+	@$(call configure,$(B),Release)
+	@cmake --build $(B) -j $(JOBS) --target tri2tec
+	@cd examples && $(B)/tri2tec plate
 
 test:
 	$(call configure,$(B),Release,-DTRI2TEC_TESTS=ON)
@@ -66,7 +71,7 @@ picture:
 install:
 	$(call configure,$(B),Release)
 	cmake --build $(B) -j $(JOBS) --target tri2tec
-	cmake --install $(B) --prefix $(PREFIX)
+	cmake --install $(B) --prefix $(PREFIX) --strip
 
 # A Debian package, written into $(BUILD).
 package:

@@ -1,6 +1,6 @@
-# A Debian package of what `cmake --install` installs: the program, its manual
-# page, the licence as the copyright file, the changelog and the lintian
-# overrides, under /usr. Built by `make package` (cpack).
+# A Debian package of what `cmake --install --strip` installs (the program,
+# its manual page, the licence as the copyright file and the changelog) under
+# /usr, with the lintian overrides besides. Built by `make package` (cpack).
 set(package_doc ${CMAKE_INSTALL_DATADIR}/doc/tri2tec)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${package_doc} RENAME copyright)
 find_program(GZIP gzip REQUIRED)
@@ -12,8 +12,9 @@ if(NOT zipped EQUAL 0)
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog)
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${package_doc})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tri2tec)
+# The lintian overrides speak to Debian's package checker alone, so they go
+# into the package only: added to cpack's staging tree before it is packed.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/AddLintianOverrides.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tri2tec)

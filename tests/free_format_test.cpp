@@ -46,8 +46,11 @@ protected:
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(dir_);
   }
-  // Writes `content` as m.e and connects it as unit 1.
+  // Writes `content` as m.e and connects it as unit 1. A fresh file each
+  // time: ext4 writes a file cut to nothing and filled again out to disk at
+  // its close, which in a loop of reads costs more than the reads.
   void open(const std::string& content) {
+    std::filesystem::remove(dir_ / "m.e");
     std::ofstream(dir_ / "m.e", std::ios::binary) << content;
     connect_file(1, "m.e", here);
   }

@@ -96,6 +96,18 @@ def snapshot(root):
     return seen
 
 
+def setup_environment(tools):
+    """The environment for a case's setup: its python3 is the interpreter that
+    runs this script, with the same options, not whatever PATH finds first (a
+    version manager's shim would start another interpreter each time)."""
+    python3 = os.path.join(tools, "python3")
+    with open(python3, "w") as f:
+        f.write("#!/bin/sh\nexec '%s'%s \"$@\"\n"
+                % (sys.executable.replace("'", "'\\''"), " -S" if sys.flags.no_site else ""))
+    os.chmod(python3, 0o755)
+    return dict(os.environ, PATH=tools + os.pathsep + os.environ.get("PATH", os.defpath))
+
+
 def read(path, default=None):
     if not os.path.exists(path):
         return default
@@ -147,6 +159,7 @@ def main():
         limit = 0
 
     work = tempfile.mkdtemp(prefix="tri2tec-case-")
+    tools = None
     try:
         os.chmod(work, 0o777)
         for name in entries:
@@ -158,7 +171,9 @@ def main():
             else:
                 shutil.copy2(source, os.path.join(work, name))
         if "setup" in entries:
-            subprocess.run(["sh", os.path.join(case, "setup")], cwd=work, check=True)
+            tools = tempfile.mkdtemp(prefix="tri2tec-case-tools-")
+            subprocess.run(["sh", os.path.join(case, "setup")], cwd=work, check=True,
+                           env=setup_environment(tools))
         before = snapshot(work)
 
         def in_child():
@@ -248,6 +263,8 @@ def main():
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        if tools:
+            shutil.rmtree(tools, ignore_errors=True)
 
 
 if __name__ == "__main__":

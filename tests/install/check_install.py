@@ -2,18 +2,22 @@
 """Installs the built program the two ways a user gets it, and checks what
 lands where.
 
-  prefix   `cmake --install BUILD --prefix TMP` (what `make install PREFIX=TMP`
-           runs): TMP/bin/tri2tec converts the bundled example,
+  prefix   `cmake --install BUILD --prefix TMP --strip` (what `make install
+           PREFIX=TMP` runs): TMP/bin/tri2tec is stripped (no symbol table, no
+           .comment, smaller than the built program) and converts the bundled
+           example,
            TMP/share/man/man1/tri2tec.1.gz is the page in the sources,
            compressed, and renders with `man --warnings -l` (or groff) without
            a warning and with its sections and exit statuses, and
            TMP/share/doc/tri2tec/copyright is the licence.
   package  cpack builds the Debian package (what `make package` runs): it
-           holds exactly the files that the prefix install makes, under /usr,
-           the program unpacked from it converts the bundled example, and
-           lintian reports neither an error nor a warning on it.
+           holds the files that the prefix install makes, under /usr, and the
+           lintian overrides, its program is stripped alike and converts the
+           bundled example, and lintian reports nothing on it, pedantic
+           and informational tags included (errors and warnings alone for a
+           sanitized build, --sanitized).
 
-Usage: check_install.py prefix|package CMAKE_OR_CPACK BUILD_DIR SOURCE_DIR
+Usage: check_install.py prefix|package CMAKE_OR_CPACK BUILD_DIR SOURCE_DIR [--sanitized]
 Exit status 0 passed, 1 failed, 77 skipped.
 """
 import glob
@@ -27,10 +31,15 @@ import tempfile
 
 SKIP = 77
 INSTALLED = ["bin/tri2tec", "share/doc/tri2tec/changelog.gz", "share/doc/tri2tec/copyright",
-             "share/lintian/overrides/tri2tec", "share/man/man1/tri2tec.1.gz"]
+             "share/man/man1/tri2tec.1.gz"]
 # Where bash-completion looks for the completion of the command tri2tec.
 COMPLETION = "share/bash-completion/completions/tri2tec"
 INSTALLED = sorted(INSTALLED + [COMPLETION])
+# Only the package speaks to lintian.
+PACKAGED = sorted(INSTALLED + ["share/lintian/overrides/tri2tec"])
+# What a stripped program has no use for: the symbols and the toolchain's
+# identification strings.
+UNNEEDED_SECTIONS = {".symtab", ".strtab", ".comment"}
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "INPUT FILES", "OUTPUT FILE",
             "STANDARD OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "FILES", "EXAMPLES"]
 
@@ -59,6 +68,32 @@ def converts_example(program, source):
         return failures
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def section_names(program):
+    """The ELF section names of program, as readelf lists them, or None."""
+    result = run(["readelf", "-S", "-W", program])
+    if result.returncode != 0:
+        return None
+    return set(re.findall(r"^\s*\[\s*\d+\]\s+(\S+)", result.stdout.decode(), re.M))
+
+
+def stripped_failures(program, build):
+    """Failures of an installed program to be stripped, against the built one."""
+    if not shutil.which("readelf"):
+        return ["readelf (binutils) is missing, so the sections cannot be checked"]
+    built = os.path.join(build, "tri2tec")
+    names = section_names(program)
+    failures = []
+    if names is None or ".text" not in names:
+        failures.append("readelf lists no sections of %s" % program)
+    elif names & UNNEEDED_SECTIONS:
+        failures.append("%s still has %s" % (program, sorted(names & UNNEEDED_SECTIONS)))
+    if ".symtab" in (section_names(built) or set()) and \
+            os.path.getsize(program) >= os.path.getsize(built):
+        failures.append("%s has %d bytes, not fewer than the built program's %d"
+                        % (program, os.path.getsize(program), os.path.getsize(built)))
+    return failures
 
 
 def rendered(page):
@@ -107,24 +142,31 @@ def page_failures(page):
     return failures
 
 
-def lintian_complaints(package):
-    """lintian's errors and warnings on the package, or None without lintian.
-    Overrides shipped in the package are honoured; each gives its reason."""
+def lintian_complaints(package, sanitized):
+    """lintian's tags on the package, pedantic and informational ones too, or
+    None without lintian. Overrides shipped in the package are honoured; each
+    gives its reason. A sanitized build's program is linked dynamically and
+    unoptimised, which informational tags note (hardening, the static
+    linking's override unused): there only errors and warnings count."""
     if not shutil.which("lintian"):
         return None
-    result = run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0", package])
-    tags = [line for line in result.stdout.decode().splitlines()
-            if line.startswith(("E: ", "W: "))]
+    if sanitized:
+        levels, shown = ["--fail-on", "error,warning"], ("E: ", "W: ")
+    else:
+        levels = ["--pedantic", "--display-info", "--fail-on", "error,warning,info,pedantic"]
+        shown = ("E: ", "W: ", "I: ", "P: ")
+    result = run(["lintian"] + levels + ["--tag-display-limit", "0", package])
+    tags = [line for line in result.stdout.decode().splitlines() if line.startswith(shown)]
     if result.returncode != 0 or tags:
         return ["lintian (status %d): %s%s" % (result.returncode, "\n".join(tags),
                                                result.stderr.decode())]
     return []
 
 
-def check_prefix(cmake, build, source):
+def check_prefix(cmake, build, source, _sanitized):
     prefix = tempfile.mkdtemp(prefix="tri2tec-prefix-")
     try:
-        result = run([cmake, "--install", build, "--prefix", prefix])
+        result = run([cmake, "--install", build, "--prefix", prefix, "--strip"])
         if result.returncode != 0:
             print("FAILED: cmake --install: %s" % result.stderr.decode())
             return 1
@@ -138,6 +180,7 @@ def check_prefix(cmake, build, source):
         if not os.access(program, os.X_OK):
             failures.append("no executable bin/tri2tec")
         else:
+            failures += stripped_failures(program, build)
             failures += converts_example(program, source)
         with open(os.path.join(source, "man", "tri2tec.1"), "rb") as f:
             if not os.path.isfile(page) or source_of(page) != f.read():
@@ -162,7 +205,7 @@ def check_prefix(cmake, build, source):
         shutil.rmtree(prefix, ignore_errors=True)
 
 
-def check_package(cpack, build, source):
+def check_package(cpack, build, source, sanitized):
     if not shutil.which("dpkg-deb"):
         print("SKIPPED: dpkg-deb is not installed")
         return SKIP
@@ -177,15 +220,17 @@ def check_package(cpack, build, source):
         failures = []
         listing = run(["dpkg-deb", "-c", packages[0]]).stdout.decode()
         files = sorted(line.split()[-1] for line in listing.splitlines() if line[0] == "-")
-        if files != ["./usr/" + f for f in INSTALLED]:
+        if files != ["./usr/" + f for f in PACKAGED]:
             failures.append("the package holds %s" % files)
         name = run(["dpkg-deb", "-f", packages[0], "Package"]).stdout.decode().strip()
         if name != "tri2tec":
             failures.append("the package is named %r" % name)
         root = os.path.join(out, "root")
         run(["dpkg-deb", "-x", packages[0], root])
-        failures += converts_example(os.path.join(root, "usr", "bin", "tri2tec"), source)
-        complaints = lintian_complaints(packages[0])
+        program = os.path.join(root, "usr", "bin", "tri2tec")
+        failures += stripped_failures(program, build)
+        failures += converts_example(program, source)
+        complaints = lintian_complaints(packages[0], sanitized)
         if complaints is None:
             if os.environ.get("CI"):
                 # CI installs lintian; a skip there would hide a broken install.
@@ -206,4 +251,4 @@ def check_package(cpack, build, source):
 if __name__ == "__main__":
     mode, tool, build_dir, source_dir = sys.argv[1:5]
     check = {"prefix": check_prefix, "package": check_package}[mode]
-    sys.exit(check(tool, build_dir, source_dir))
+    sys.exit(check(tool, build_dir, source_dir, "--sanitized" in sys.argv[5:]))
