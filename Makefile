@@ -87,6 +87,7 @@ cross-test:
 	$(native_reference)
 	cmake -S . -B $(CROSS_B) -DCMAKE_TOOLCHAIN_FILE=$(abspath $(CROSS_TOOLCHAIN_$(TARGET))) \
 	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) -DTRI2TEC_TESTS=ON -DTRI2TEC_REFERENCE_BUILD=$(NATIVE_B)
+	$(call stop_if_missing,$(CROSS_B),cross-test)
 	$(call stop_if_missing,$(CROSS_B),test)
 	cmake --build $(CROSS_B) -j $(JOBS)
 	$(call run_tests,$(CROSS_B))
