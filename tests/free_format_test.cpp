@@ -688,6 +688,51 @@ TEST(argument_read, failures) {
 
 namespace {
 
+// One kind a byte: the separators told apart from each other, and the bytes
+// that look like blanks or record ends but are ordinary (form feed, vertical
+// tab, NUL).
+TEST(character_classes, one_kind_a_byte) {
+  struct kind_case {
+    char byte;
+    chars::kind kind;
+    std::uint8_t groups;
+  };
+  using chars::kind;
+  constexpr std::uint8_t sep = chars::separator;
+  constexpr kind_case cases[] = {
+      {' ', kind::blank, chars::blank | sep},
+      {'\t', kind::blank, chars::blank | sep},
+      {',', kind::comma, sep},
+      {';', kind::semicolon, sep},
+      {'/', kind::slash, sep},
+      {'\n', kind::lf, chars::line_end | sep},
+      {'\r', kind::cr, chars::line_end | sep},
+      {'*', kind::asterisk, chars::asterisk},
+      {'\'', kind::quote, chars::quote},
+      {'"', kind::quote, chars::quote},
+      {'!', kind::bang, 0},
+      {'7', kind::digit, 0},
+      {'+', kind::plus, 0},
+      {'-', kind::minus, 0},
+      {'.', kind::point, 0},
+      {'D', kind::exponent_mark, 0},
+      {'e', kind::exponent_mark, 0},
+      {'n', kind::word_start, 0},
+      {'\f', kind::other, 0},
+      {'\v', kind::other, 0},
+      {'\0', kind::other, 0},
+      {':', kind::other, 0},
+      {'\xef', kind::other, 0},
+  };
+  for (const kind_case& c : cases) {
+    SCOPED_TRACE(int(static_cast<unsigned char>(c.byte)));
+    EXPECT_EQ(chars::kind_of(c.byte), c.kind);
+    EXPECT_EQ(chars::of(c.byte), c.groups);
+  }
+  EXPECT_TRUE(chars::is_fill(' '));
+  EXPECT_FALSE(chars::is_fill('\t'));
+}
+
 // The wide classifications against the table, byte by byte: sixteen at a
 // time (with SSE2 where built with it), and the portable way that stands in
 // for it elsewhere.

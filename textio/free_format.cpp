@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "textio/character_classes.h"
 #include "textio/connection.h"
 #include "textio/list_grammar.h"
 #include "textio/record_fast_path.h"
@@ -73,9 +74,10 @@ void whole_line_read(const failure_location& where, char* into, std::size_t widt
   };
   // A line ends at LF, at CR LF, or at a CR on its own.
   const auto ends_line = [&](int c) {
-    if (c == '\n') return true;
-    if (c != '\r') return false;
-    if ((in->next < in->end || refill(*in, where) > 0) && in->buffer[in->next] == '\n') ++in->next;
+    if (chars::is_lf(c)) return true;
+    if (!chars::is_cr(c)) return false;
+    if ((in->next < in->end || refill(*in, where) > 0) && chars::is_lf(in->buffer[in->next]))
+      ++in->next;
     return true;
   };
 

@@ -133,15 +133,15 @@ private:
   void consume_separator() {
     s_.skip_blanks();
     comma_seen_ = false;
-    switch (s_.take()) {
-    case ',':
-    case ';':
+    switch (chars::kind_of(s_.take())) {
+    case chars::kind::comma:
+    case chars::kind::semicolon:
       comma_seen_ = true;
       s_.skip_blanks();
       break;
-    case '/': complete_at_slash(); break;
-    case record_end: break;
-    case '\r':  // on its own: acts as a blank
+    case chars::kind::slash: complete_at_slash(); break;
+    case chars::kind::lf: break;  // a record end
+    case chars::kind::cr:         // on its own: acts as a blank
       s_.take();
       s_.give_back();
       break;
@@ -156,11 +156,11 @@ private:
       s_.skip_blanks();
       int c = s_.take();
       if (chars::is_line_end(c)) continue;
-      if (c == '/') {
+      if (chars::is(c, chars::kind::slash)) {
         complete_at_slash();
         return;
       }
-      if (c == ',' && !comma_seen_) {
+      if (chars::is(c, chars::kind::comma) && !comma_seen_) {
         s_.skip_blanks();
         c = s_.take();
         if (chars::is_line_end(c)) continue;
@@ -177,7 +177,7 @@ private:
       do {  // a CR on its own before the first value is a blank
         s_.skip_blanks();
         c = s_.take();
-      } while (c == '\r');
+      } while (chars::is_cr(c));
       s_.give_back();
       if (!chars::is_separator(c)) return true;
       consume_separator();
@@ -232,7 +232,8 @@ private:
                        : digits.find_first_not_of("0123456789") == std::string_view::npos;
       if (s_.at_asterisk() && all_digits) {
         const std::uint32_t count =
-            s_.spilled() ? pieces.count() : find_repeat_count(std::string(digits) + '*').count;
+            s_.spilled() ? pieces.count()
+                         : find_repeat_count(std::string(digits) + chars::asterisk_char).count;
         value_outcome v{.repeat = checked_repeat(count)};
         s_.take();  // the asterisk
         c = s_.take();
@@ -287,7 +288,7 @@ private:
       if (value_text.size() < room) value_text.push_back(char(c));
     }
     text_ = value_text;
-    if (c == '!') {  // not a separator: it begins whatever is read next
+    if (chars::is_bang(c)) {  // not a separator: it begins whatever is read next
       s_.give_back();
       return;
     }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "textio/character_classes.h"
+
 enum class number_error {
   none,
   malformed,     // not an integer (or not a real) by the rules below
@@ -68,10 +70,11 @@ inline int32_value to_int32_padded(std::string_view text) {
     // The first byte is readable even for an empty text, which then has
     // no digits whatever it is.
     const char first = *text.data();
-    if ((first == '-' || first == '+') && text.size() - 2 < 8) {
+    if (chars::is_sign(first) && text.size() - 2 < 8) {
       if (!padded_digits_value(text.data() + 1, text.size() - 1, magnitude))
         return {0, number_error::malformed};
-      return {std::int32_t(first == '-' ? 0u - magnitude : magnitude), number_error::none};
+      return {std::int32_t(chars::is_minus(first) ? 0u - magnitude : magnitude),
+              number_error::none};
     }
   }
   return to_int32(text);

@@ -100,25 +100,25 @@ std::size_t end_of_read(const char* b, std::size_t q, std::size_t end) {
     return chars::first_outside<chars::blank>(b, i, end);
   };
   const auto skip_rest = [&](std::size_t i) -> std::size_t {
-    const void* lf = std::memchr(b + i, '\n', end - i);
+    const void* lf = std::memchr(b + i, chars::lf, end - i);
     return lf ? std::size_t(static_cast<const char*>(lf) - b) + 1 : 0;
   };
   std::size_t i = past_blanks(q);
   if (i + 1 >= end) return 0;
-  switch (b[i]) {
-  case '\n': return i + 1;
-  case '\r':
+  switch (chars::kind_of(b[i])) {
+  case chars::kind::lf: return i + 1;
+  case chars::kind::cr:
     // With its LF, a record end; before anything but a line end, a blank.
-    if (b[i + 1] == '\n') return i + 2;
-    return b[i + 1] == '\r' ? 0 : skip_rest(i + 1);
-  case ',':
-  case ';':
+    if (chars::is_lf(b[i + 1])) return i + 2;
+    return chars::is_cr(b[i + 1]) ? 0 : skip_rest(i + 1);
+  case chars::kind::comma:
+  case chars::kind::semicolon:
     // The blanks after it are taken, and the character after them; a line
     // end there ends the read, a lone CR included.
     i = past_blanks(i + 1);
     if (i + 1 >= end) return 0;
-    if (b[i] == '\n') return i + 1;
-    if (b[i] == '\r') return b[i + 1] == '\n' ? i + 2 : i + 1;
+    if (chars::is_lf(b[i])) return i + 1;
+    if (chars::is_cr(b[i])) return chars::is_lf(b[i + 1]) ? i + 2 : i + 1;
     return skip_rest(i);
   default: return skip_rest(i);
   }

@@ -28,7 +28,7 @@
 #include "textio/diagnostics.h"
 
 // LF, a CR LF pair and the end of a source all reach the reader as LF.
-inline constexpr int record_end = '\n';
+inline constexpr int record_end = chars::lf;
 
 class scanner {
 public:
@@ -44,7 +44,7 @@ public:
     }
     if (in_.next < in_.end) {
       const int c = static_cast<unsigned char>(in_.buffer[in_.next]);
-      if (c != '\r') {
+      if (!chars::is_cr(c)) {
         ++in_.next;
         return last_ = c;
       }
@@ -75,7 +75,7 @@ public:
     const std::size_t i = chars::first_outside<chars::blank>(b, in_.next, in_.end);
     in_.next = i;
     int c;
-    if (i < in_.end && b[i] != '\r') {
+    if (i < in_.end && !chars::is_cr(b[i])) {
       in_.next = i + 1;
       c = last_ = static_cast<unsigned char>(b[i]);
     } else {
@@ -127,7 +127,9 @@ public:
   bool spilled() const { return spilled_; }
 
   // The value gathered last stopped at an asterisk.
-  bool at_asterisk() const { return in_.next < in_.end && in_.buffer[in_.next] == '*'; }
+  bool at_asterisk() const {
+    return in_.next < in_.end && chars::is_asterisk(in_.buffer[in_.next]);
+  }
 
   // The end of a read: the rest of the record is never looked at. Running
   // into the end of a file here means the last record had more on it than
@@ -136,7 +138,7 @@ public:
     pushed_back_ = false;
     for (;;) {
       const char* from = in_.buffer.data() + in_.next;
-      if (const void* lf = std::memchr(from, '\n', in_.end - in_.next)) {
+      if (const void* lf = std::memchr(from, chars::lf, in_.end - in_.next)) {
         in_.next += std::size_t(static_cast<const char*>(lf) - from) + 1;
         return;
       }
@@ -158,10 +160,10 @@ private:
       return record_end;
     }
     const int c = static_cast<unsigned char>(in_.buffer[in_.next++]);
-    if (c != '\r') return c;
+    if (!chars::is_cr(c)) return c;
     // A CR and the LF after it are one record end, also across a refill.
-    if (in_.next == in_.end && refill(in_, where_) == 0) return '\r';
-    if (in_.buffer[in_.next] != '\n') return '\r';
+    if (in_.next == in_.end && refill(in_, where_) == 0) return chars::cr;
+    if (!chars::is_lf(in_.buffer[in_.next])) return chars::cr;
     ++in_.next;
     return record_end;
   }
