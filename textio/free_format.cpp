@@ -17,6 +17,7 @@
 #include "textio/character_classes.h"
 #include "textio/connection.h"
 #include "textio/list_grammar.h"
+#include "textio/record_ends.h"
 #include "textio/record_fast_path.h"
 
 namespace {
@@ -68,32 +69,19 @@ void free_format_read_records(int unit, const failure_location& where, std::span
 void whole_line_read(const failure_location& where, char* into, std::size_t width) {
   connection* in = find_connection(stdin_unit);
   if (!in) fail_run(where, with_number("Unit %d is not connected", stdin_unit));
-  const auto next_byte = [&]() -> int {
-    if (in->next == in->end && refill(*in, where) == 0) return -1;
-    return static_cast<unsigned char>(in->buffer[in->next++]);
-  };
-  // A line ends at LF, at CR LF, or at a CR on its own.
-  const auto ends_line = [&](int c) {
-    if (chars::is_lf(c)) return true;
-    if (!chars::is_cr(c)) return false;
-    if ((in->next < in->end || refill(*in, where) > 0) && chars::is_lf(in->buffer[in->next]))
-      ++in->next;
-    return true;
-  };
-
+  // The first `width` characters of the line are kept, the rest dropped; a
+  // lone CR ends the line as an LF does.
   std::string line;
   for (;;) {
-    const int c = next_byte();
-    if (c < 0) fail_run(where, "End of file");
-    if (ends_line(c)) break;
-    line.push_back(char(c));
-    if (line.size() < width) continue;
-    for (;;) {  // the rest of a long line is dropped
-      const int rest = next_byte();
-      if (rest < 0) fail_run(where, "End of file");
-      if (ends_line(rest)) break;
+    const char* b = in->buffer.data();
+    const std::size_t stop = chars::first_inside<chars::line_end>(b, in->next, in->end);
+    line.append(b + in->next, std::min(stop - in->next, width - line.size()));
+    in->next = stop;
+    switch (take_line_mark(*in, where)) {
+    case line_mark::none: continue;
+    case line_mark::lone_cr:
+    case line_mark::record_end: store_text(into, width, line); return;
+    case line_mark::end_of_source: fail_run(where, "End of file");
     }
-    break;
   }
-  store_text(into, width, line);
 }

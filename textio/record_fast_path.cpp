@@ -29,6 +29,7 @@
 #include "textio/character_classes.h"
 #include "textio/fixed_text.h"
 #include "textio/number_values.h"
+#include "textio/record_ends.h"
 
 #if defined(TRI2TEC_NO_RECORD_FAST_PATH)
 bool record_fast_path_on = false;
@@ -92,33 +93,40 @@ bool plain_text(std::string_view text, bool sixteen_readable) {
 
 // Where the list grammar ends a read whose last value ends at `q`: the
 // separator after the value is consumed, and unless the character taken
-// last was a line end, the rest of the record is skipped to just past its
-// LF. 0 where that needs bytes that the buffer does not hold, or for the
-// rare turns of lone CRs: handed over.
+// last was a line end, the rest of the record is skipped past its record
+// end. 0 where that needs bytes that the buffer does not hold, or for the
+// rare turns of lone CRs: handed over. Record ends are those of
+// take_line_mark, which is never let refill here: every call has two bytes
+// in hand, so that a CR is never the last one.
 std::size_t end_of_read(const char* b, std::size_t q, std::size_t end) {
+  const auto no_refill = [] { return false; };
   const auto past_blanks = [&](std::size_t i) {
     return chars::first_outside<chars::blank>(b, i, end);
   };
   const auto skip_rest = [&](std::size_t i) -> std::size_t {
-    const void* lf = std::memchr(b + i, chars::lf, end - i);
-    return lf ? std::size_t(static_cast<const char*>(lf) - b) + 1 : 0;
+    for (;;) {
+      i = chars::first_inside<chars::line_end>(b, i, end);
+      if (i + 1 >= end) return 0;
+      if (take_line_mark(b, i, end, no_refill) == line_mark::record_end) return i;
+    }
   };
   std::size_t i = past_blanks(q);
   if (i + 1 >= end) return 0;
+  std::size_t j = i;
   switch (chars::kind_of(b[i])) {
-  case chars::kind::lf: return i + 1;
+  case chars::kind::lf:
   case chars::kind::cr:
-    // With its LF, a record end; before anything but a line end, a blank.
-    if (chars::is_lf(b[i + 1])) return i + 2;
-    return chars::is_cr(b[i + 1]) ? 0 : skip_rest(i + 1);
+    // A record end ends the read; a lone CR is a blank, unless a line end
+    // follows it.
+    if (take_line_mark(b, j, end, no_refill) == line_mark::record_end) return j;
+    return chars::is_line_end(b[j]) ? 0 : skip_rest(j);
   case chars::kind::comma:
   case chars::kind::semicolon:
     // The blanks after it are taken, and the character after them; a line
     // end there ends the read, a lone CR included.
-    i = past_blanks(i + 1);
+    j = i = past_blanks(i + 1);
     if (i + 1 >= end) return 0;
-    if (chars::is_lf(b[i])) return i + 1;
-    if (chars::is_cr(b[i])) return chars::is_lf(b[i + 1]) ? i + 2 : i + 1;
+    if (take_line_mark(b, j, end, no_refill) != line_mark::none) return j;
     return skip_rest(i);
   default: return skip_rest(i);
   }
