@@ -197,7 +197,7 @@ const read_sequence_case read_sequence_cases[] = {
     {"0\n1  2\r", {"i", "i"}, "0;End of file"},
     {"0\n1 2", {"i", "i"}, "0;End of file"},
     {"0\n1 ,", {"i", "i"}, "0;1;"},
-    {"0\n1 2\r", {"i", "ii"}, "0;1 2;"},
+    {"0\n1 2\r", {"i", "ii", "i"}, "0;1 2;End of file"},
     // A read after the records that a count asks for starts on the next one.
     {"1: 1 2 3 4 5 6\n2: 1 2 3 4 5 6\n# made by hand\n",
      {"tiiiiii", "tiiiiii"},

@@ -147,6 +147,7 @@ const real_case real_cases[] = {
     {"1e4294967297", std::numeric_limits<float>::infinity()},
     {"1e18446744073709551617", std::numeric_limits<float>::infinity()},
     {"-1e-4294967295", -0.0f},
+    {"1e-4294967296", 0.0f},
     {"1e-18446744073709551615", 0.0f},
 };
 
