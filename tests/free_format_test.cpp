@@ -186,11 +186,13 @@ const read_sequence_case read_sequence_cases[] = {
     {"5,\r\n,7\n8\n", {"i", "i", "i"}, "5;_;8;"},
     {"5 \r7 9\n8\n", {"i", "i"}, "5;8;"},
     // A record that ends in a comma before its line end: the comma opening
-    // the next record makes a null value there, with either line end.
-    {"7: 4 0 5 1 -1 2 ,\r\n,5\n", {"tiiiiii", "i"}, "[7:] 4 0 5 1 -1 2;_;"},
-    {"7: 4 0 5 1 -1 2 ,\n,5\n", {"tiiiiii", "i"}, "[7:] 4 0 5 1 -1 2;_;"},
-    {"7: 4 0 5 1 -1 2,\r\n,5\n", {"tiiiiii", "i"}, "[7:] 4 0 5 1 -1 2;_;"},
-    {"7: 4 0 5 1 -1 2 ,\r\n5\n", {"tiiiiii", "i"}, "[7:] 4 0 5 1 -1 2;5;"},
+    // the next record makes a null value there, with either line end. (The
+    // first read of a file finds its buffer empty: a record before them
+    // puts them in a full one.)
+    {"0\n7: 4 0 5 1 -1 2 ,\r\n,5\n", {"i", "tiiiiii", "i"}, "0;[7:] 4 0 5 1 -1 2;_;"},
+    {"0\n7: 4 0 5 1 -1 2 ,\n,5\n", {"i", "tiiiiii", "i"}, "0;[7:] 4 0 5 1 -1 2;_;"},
+    {"0\n7: 4 0 5 1 -1 2,\r\n,5\n", {"i", "tiiiiii", "i"}, "0;[7:] 4 0 5 1 -1 2;_;"},
+    {"0\n7: 4 0 5 1 -1 2 ,\r\n5\n", {"i", "tiiiiii", "i"}, "0;[7:] 4 0 5 1 -1 2;5;"},
     // The last record without LF: more than a separator after the read's
     // last value meets the end of the file, wherever the buffer's bytes end.
     {"0\n1 2\r", {"i", "i"}, "0;End of file"},
@@ -199,13 +201,13 @@ const read_sequence_case read_sequence_cases[] = {
     {"0\n1 ,", {"i", "i"}, "0;1;"},
     {"0\n1 2\r", {"i", "ii", "i"}, "0;1 2;End of file"},
     // A read after the records that a count asks for starts on the next one.
-    {"1: 1 2 3 4 5 6\n2: 1 2 3 4 5 6\n# made by hand\n",
-     {"tiiiiii", "tiiiiii"},
-     "[1:] 1 2 3 4 5 6;[2:] 1 2 3 4 5 6;"},
-    {"1: 1 2 3 4 5 6\n2: 1 2 3 4 5 6\n3\n",
-     {"tiiiiii", "i"},
-     "[1:] 1 2 3 4 5 6;Bad integer for item 1 in list input"},
-    {"1: 1.5 2 3\n2: -0.25 4 0\n\n", {"trri", "trri"}, "[1:] 1.5 2 3;[2:] -0.25 4 0;"},
+    {"2\n1: 1 2 3 4 5 6\n2: 1 2 3 4 5 6\n# made by hand\n",
+     {"i", "tiiiiii", "tiiiiii"},
+     "2;[1:] 1 2 3 4 5 6;[2:] 1 2 3 4 5 6;"},
+    {"1\n1: 1 2 3 4 5 6\n2: 1 2 3 4 5 6\n3\n",
+     {"i", "tiiiiii", "i"},
+     "1;[1:] 1 2 3 4 5 6;Bad integer for item 1 in list input"},
+    {"2\n1: 1.5 2 3\n2: -0.25 4 0\n\n", {"i", "trri", "trri"}, "2;[1:] 1.5 2 3;[2:] -0.25 4 0;"},
 };
 
 // Each case with the fast path on and off, through a full buffer and tiny
