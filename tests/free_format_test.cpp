@@ -137,6 +137,8 @@ const three_ints_case three_ints_cases[] = {
     {"+1 -2 007\n", 1, -2, 7},
     {"\r4 5 6\n", 4, 5, 6},  // a CR on its own before the first value is a blank
     {"4,5,\r\n,6\n", 4, 5, -9},
+    {"2*7/\n", 7, 7, -9},      // a pending repeat goes before the slash
+    {"4;\n,5 6\n", 4, -9, 5},  // a semicolon is a separator: the comma opening the record is a null
 };
 
 TEST_F(file_reads, separators_nulls_slash_repeats) {
@@ -165,6 +167,147 @@ TEST_F(file_reads, crlf_pair_is_one_record_end) {
     free_format_read(1, here, {integer_item(b)});
     EXPECT_EQ(b, 8);
     disconnect_file(1, here);
+  }
+}
+
+// Reads one after another, each of the items its kinds name (t: text of 32,
+// i: integer, r: real), as a file's records are read: what each read gave
+// ("_" for an item that kept its value), or the failure that ended them.
+struct read_sequence_case {
+  std::string content;
+  std::vector<std::string> reads;
+  std::string seen;
+};
+
+const read_sequence_case read_sequence_cases[] = {
+    // A CR on its own after a comma ends the read there; the next read
+    // starts after it, on the same line.
+    {"5,\r7\n8\n", {"i", "i", "i"}, "5;7;8;"},
+    {"5,\r\n,7\n8\n", {"i", "i", "i"}, "5;_;8;"},
+    {"5 \r7 9\n8\n", {"i", "i"}, "5;8;"},
+    // A record that ends in a comma before its line end: the comma opening
+    // the next record makes a null value there, with either line end. (The
+    // first read of a file finds its buffer empty: a record before them
+    // puts them in a full one.)
+    {"0\n7: 4 0 5 1 -1 2 ,\r\n,5\n", {"i", "tiiiiii", "i"}, "0;[7:] 4 0 5 1 -1 2;_;"},
+    {"0\n7: 4 0 5 1 -1 2 ,\n,5\n", {"i", "tiiiiii", "i"}, "0;[7:] 4 0 5 1 -1 2;_;"},
+    {"0\n7: 4 0 5 1 -1 2,\r\n,5\n", {"i", "tiiiiii", "i"}, "0;[7:] 4 0 5 1 -1 2;_;"},
+    {"0\n7: 4 0 5 1 -1 2 ,\r\n5\n", {"i", "tiiiiii", "i"}, "0;[7:] 4 0 5 1 -1 2;5;"},
+    // The last record without LF: more than a separator after the read's
+    // last value meets the end of the file, wherever the buffer's bytes end.
+    {"0\n1 2\r", {"i", "i"}, "0;End of file"},
+    {"0\n1  2\r", {"i", "i"}, "0;End of file"},
+    {"0\n1 2", {"i", "i"}, "0;End of file"},
+    {"0\n1 ,", {"i", "i"}, "0;1;"},
+    {"0\n1 2\r", {"i", "ii", "i"}, "0;1 2;End of file"},
+    // A read after the records that a count asks for starts on the next one.
+    {"2\n1: 1 2 3 4 5 6\n2: 1 2 3 4 5 6\n# made by hand\n",
+     {"i", "tiiiiii", "tiiiiii"},
+     "2;[1:] 1 2 3 4 5 6;[2:] 1 2 3 4 5 6;"},
+    {"1\n1: 1 2 3 4 5 6\n2: 1 2 3 4 5 6\n3\n",
+     {"i", "tiiiiii", "i"},
+     "1;[1:] 1 2 3 4 5 6;Bad integer for item 1 in list input"},
+    {"2\n1: 1.5 2 3\n2: -0.25 4 0\n\n", {"i", "trri", "trri"}, "2;[1:] 1.5 2 3;[2:] -0.25 4 0;"},
+};
+
+// Each case with the fast path on and off, through a full buffer and tiny
+// ones, with every read on its own and with runs of like reads in one call.
+// The buffer holds LF bytes beyond what each transfer delivers, as a
+// buffer does after a longer transfer, which no read may take for data.
+TEST_F(file_reads, reads_one_after_another) {
+  for (const read_sequence_case& c : read_sequence_cases) {
+    for (const bool fast : {true, false}) {
+      for (const std::size_t size : {transfer_size, std::size_t(7), std::size_t(1)}) {
+        for (const bool grouped : {false, true}) {
+          SCOPED_TRACE(testing::Message() << c.content << (fast ? " fast" : " general") << " size "
+                                          << size << (grouped ? " grouped" : ""));
+          record_fast_path_on = fast;
+          std::string seen;
+          const run_outcome r = run_capturing([&] {
+            open(c.content);
+            find_connection(1)->buffer.assign(size, '\n');
+            for (std::size_t k = 0; k < c.reads.size();) {
+              std::size_t same = 1;
+              while (grouped && k + same < c.reads.size() && c.reads[k + same] == c.reads[k])
+                ++same;
+              const std::string& kinds = c.reads[k];
+              std::vector<fixed_text> texts(kinds.size(), fixed_text(std::string(32, '\x7f')));
+              std::vector<std::int32_t> ints(kinds.size(), INT32_MIN);
+              std::vector<float> reals(kinds.size(), -1e30f);
+              std::vector<item> items;
+              for (std::size_t i = 0; i < kinds.size(); ++i)
+                items.push_back(kinds[i] == 't'   ? text_item(texts[i])
+                                : kinds[i] == 'i' ? integer_item(ints[i])
+                                                  : real_item(reals[i]));
+              free_format_read_records(1, here, items, std::int64_t(same), [&](std::int64_t) {
+                for (std::size_t i = 0; i < kinds.size(); ++i) {
+                  if (i > 0) seen += ' ';
+                  if (kinds[i] == 't') {
+                    if (texts[i].chars[0] == '\x7f') {
+                      seen += '_';
+                    } else {
+                      seen.append("[").append(texts[i].trimmed()).append("]");
+                    }
+                    texts[i] = fixed_text(std::string(32, '\x7f'));
+                  } else if (kinds[i] == 'i') {
+                    seen += ints[i] == INT32_MIN ? "_" : std::to_string(ints[i]);
+                    ints[i] = INT32_MIN;
+                  } else {
+                    char v[32];
+                    std::snprintf(v, sizeof v, "%g", double(reals[i]));
+                    seen += reals[i] == -1e30f ? "_" : v;
+                    reals[i] = -1e30f;
+                  }
+                }
+                seen += ';';
+              });
+              k += same;
+            }
+          });
+          const std::string message_prefix = "Runtime error: ";
+          if (r.ended) {
+            const std::size_t at = r.report.find(message_prefix);
+            ASSERT_NE(at, std::string::npos) << r.report;
+            seen += r.report.substr(at + message_prefix.size(),
+                                    r.report.size() - at - message_prefix.size() - 1);
+          }
+          EXPECT_EQ(seen, c.seen);
+          disconnect_file(1, here);
+        }
+      }
+    }
+  }
+  record_fast_path_on = default_fast_path;
+}
+
+// A repeat count read a piece at a time, however small the pieces, gives
+// the failure that the same count held whole gives.
+TEST_F(file_reads, repeat_counts_in_any_buffer) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"200000000*x", "[x]"},
+      {"200000001*x", "Repeat count overflow in item 1 of list input"},
+      {"2000000000*x", "Repeat count overflow in item 1 of list input"},
+      {"4294967297*x", "Repeat count overflow in item 1 of list input"},
+      {"99999999999999999999*x", "Repeat count overflow in item 1 of list input"},
+      {"0000000000000*x", "Zero repeat count in item 1 of list input"},
+      {"00000000000001*x", "[x]"},
+  };
+  for (const auto& [value, want] : cases) {
+    for (const std::size_t size : {transfer_size, std::size_t(7), std::size_t(3), std::size_t(1)}) {
+      SCOPED_TRACE(testing::Message() << value << " size " << size);
+      fixed_text t("KEEP");
+      const run_outcome r = run_capturing([&] {
+        open(value + "\n");
+        find_connection(1)->buffer.resize(size);
+        free_format_read(1, here, {text_item(t)});
+      });
+      if (r.ended) {
+        EXPECT_EQ(r.report, report(33, want));
+      } else {
+        EXPECT_EQ(std::string("[").append(t.trimmed()).append("]"), want);
+      }
+      disconnect_file(1, here);
+    }
   }
 }
 
@@ -255,6 +398,8 @@ const failure_case failure_cases[] = {
     {"2*5 1 2 3\n", "Read type CHARACTER where INTEGER was expected for item 2"},
     {"7: 1 2 3 4 5 2*x\n", "Bad integer for item 7 in list input"},
     {"7: 2*3*4 5\n", "Bad integer for item 2 in list input"},
+    {"7: 4 0\v 5 1 -1 2\n", "Bad integer for item 3 in list input"},  // no blank
+    {"7: 4 0\f 5 1 -1 2\n", "Bad integer for item 3 in list input"},
     {"\xEF\xBB\xBF"
      "7: 1 2 3 4 5 6\n",
      ""},  // a label may start with anything
@@ -450,6 +595,7 @@ const edge_case edge_cases[] = {
     {"1 2 1234567890abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ x", 1, 2,
      "1234567890abcdefghijklmnopqrstuv"},
     {"1 2 " + std::string(70, ' ') + "x", 1, 2, "x"},
+    {"1 2 \fx", 1, 2, "\fx"},  // form feed and vertical tab are no blanks
 };
 
 // Each record with every number of blanks before it from none to past two
@@ -649,6 +795,11 @@ const argument_case argument_cases[] = {
     {"2* mesh", "KEEP"},
     {"   \t mesh", "mesh"},
     {"abcdefghijklmnopqrstuvwxyz012345", "abcdefghijklmnopqrstuvwxyz012345"},
+    {"/", "KEEP", ""},  // a slash opening the read ends it: no value
+    {"'a\rb'", "ab"},   // a CR inside quotes is dropped like a record end
+    {"'a\r\nb'", "ab"},
+    {"\"a\rb\"", "ab"},
+    {"'abc'!", "abc"},
 };
 
 TEST(argument_read, one_text_item) {
@@ -669,6 +820,9 @@ TEST(argument_read, failures) {
   const std::pair<std::string, std::string> cases[] = {
       {"'abc", "End of file"},
       {"'abc'x", "Invalid string input in item 1"},
+      {"'abc'\"", "Invalid string input in item 1"},  // no quote continues a closed text
+      {"'abc''", "End of file"},                      // a doubled quote does
+      {"\"abc\"'", "Invalid string input in item 1"},
       {"0*x", "Zero repeat count in item 1 of list input"},
       {"200000001*x", "Repeat count overflow in item 1 of list input"},
       {"", "End of file"},  // a text of blanks only

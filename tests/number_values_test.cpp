@@ -131,6 +131,24 @@ const real_case real_cases[] = {
     {"Inf", std::numeric_limits<float>::infinity()},
     {"-INFINITY", -std::numeric_limits<float>::infinity()},
     {"+inf", std::numeric_limits<float>::infinity()},
+    // Just below halfway between the two smallest subnormals, which a
+    // detour through double would make a tie.
+    {"2.1019476964872256e-45", std::bit_cast<float>(1u)},
+    // (2^24 - 1) * 2^-150 in its 113 digits: halfway between the largest
+    // subnormal and the smallest normal, to even.
+    {"117549428075736429172788299103576651332285899275899042768296"
+     "31184250030649651730385585324256680905818939208984375e-150",
+     std::bit_cast<float>(0x00800000u)},
+    {"117549428075736429172788299103576651332285899275899042768296"
+     "311842500306496517303855853242566809058189392089843749999999999999999999e-169",
+     std::bit_cast<float>(0x007fffffu)},  // just below it
+    // Exponents past 32 bits saturate, never wrap.
+    {"1e4294967296", std::numeric_limits<float>::infinity()},
+    {"1e4294967297", std::numeric_limits<float>::infinity()},
+    {"1e18446744073709551617", std::numeric_limits<float>::infinity()},
+    {"-1e-4294967295", -0.0f},
+    {"1e-4294967296", 0.0f},
+    {"1e-18446744073709551615", 0.0f},
 };
 
 TEST(to_real32, accepted_bit_for_bit) {
@@ -392,6 +410,12 @@ const std::string_view piece_texts[] = {
     "1e99999999999999999999",
     "0.0e99999999",
     "123456789012345678901234567890e-29",
+    "2.1019476964872256e-45",
+    "117549428075736429172788299103576651332285899275899042768296"
+    "31184250030649651730385585324256680905818939208984375e-150",
+    "1e4294967296",
+    "1e-4294967296",
+    "-1e18446744073709551617",
 };
 
 // Every text above, cut into two pieces at every place and into single
