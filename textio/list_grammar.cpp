@@ -106,6 +106,7 @@ private:
     if (complete_) return;
     if (!position_on_value()) return;
     const value_outcome v = read_value(it);
+    consume_separator();
     if (v.repeat > 1) {
       repeat_left_ = v.repeat - 1;
       repeat_null_ = v.null;
@@ -129,7 +130,8 @@ private:
     store(it);
   }
 
-  // Consuming a separator, after every value and every null value.
+  // Consuming a separator, after every value and every null value: called
+  // from read_item alone, never by a value reader.
   void consume_separator() {
     s_.skip_blanks();
     comma_seen_ = false;
@@ -198,7 +200,6 @@ private:
     const int c = s_.take();
     if (chars::is_separator(c)) {
       s_.give_back();
-      consume_separator();
       return {.null = true};
     }
     if (it.kind == item_kind::text) return read_text(it, c);
@@ -239,7 +240,6 @@ private:
         c = s_.take();
         if (chars::is_separator(c)) {
           s_.give_back();
-          consume_separator();
           v.null = true;
         } else if (chars::is_quote(c)) {
           read_delimited(c);
@@ -251,7 +251,6 @@ private:
           if (s_.spilled()) text_ = repeated.text();
           if (v.repeat > 1) text_ = value_text.assign(text_);
           store(it);
-          consume_separator();
         }
         return v;
       }
@@ -259,7 +258,6 @@ private:
     text_ = s_.gather_value(pieces);
     if (s_.spilled()) text_ = pieces.text();
     store(it);
-    consume_separator();
     return {};
   }
 
@@ -288,13 +286,9 @@ private:
       if (value_text.size() < room) value_text.push_back(char(c));
     }
     text_ = value_text;
-    if (chars::is_bang(c)) {  // not a separator: it begins whatever is read next
-      s_.give_back();
-      return;
-    }
-    if (!chars::is_separator(c)) fail("Invalid string input in item %d");
+    // An exclamation mark is no separator: it begins whatever is read next.
+    if (!chars::is_separator(c) && !chars::is_bang(c)) fail("Invalid string input in item %d");
     s_.give_back();
-    consume_separator();
   }
 
   // Takes the whole value up to its separator, so that a text like 12x
@@ -316,7 +310,6 @@ private:
       v.null = text.empty();
       if (!v.null && !convert(kind, text)) fail(bad_number_message(kind));
     }
-    consume_separator();
     return v;
   }
 
@@ -339,7 +332,6 @@ private:
         real_ = r.value;
       }
     }
-    consume_separator();
     return v;
   }
 
