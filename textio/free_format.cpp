@@ -54,12 +54,12 @@ text_read_end free_format_read(std::string_view text, const failure_location& wh
 }
 
 void free_format_read_records(int unit, const failure_location& where, std::span<const item> items,
-                              std::int64_t count, record_done after) {
+                              std::int64_t count, record_done after, plain_records_reader fast) {
   connection& in = readable_connection(unit, where);
   for (std::int64_t k = 0; k < count; ++k) {
     // As many as the fast path takes from this buffer, then one by the
     // list grammar, which refills it.
-    k += read_plain_records(in, items, k, count - k, after);
+    k += fast(in, items, k, count - k, after);
     if (k == count) break;
     read_list(in, where, items);
     after(k);
