@@ -433,7 +433,8 @@ private:
         return true;
       }
       if (word == "nan") {
-        out = std::numeric_limits<float>::quiet_NaN();
+        // A quiet NaN; its sign goes with it, as every value's does.
+        out = std::copysign(std::numeric_limits<float>::quiet_NaN(), negative ? -1.0f : 1.0f);
         return true;
       }
       return false;
