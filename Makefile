@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = free_format conversion
+FUZZ_TARGETS = free_format conversion reference
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # Debian's interpreter, which has the packages python3-vtk9 and python3-matplotlib.
@@ -23,7 +23,7 @@ FUZZ_B := $(abspath $(FUZZ_BUILD))
 configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(CMAKE_FLAGS) $(3)
 stop_if_missing = @if grep -s '^make $(2) needs' $(1)/missing-packages.txt >&2; then exit 1; fi
 
-.PHONY: all build run test asan-test bench fuzz install package picture clean
+.PHONY: all build run test asan-test bench bench-instructions fuzz install package picture clean
 
 all: build
 
@@ -101,6 +101,16 @@ bench:
 	$(call stop_if_missing,$(B),bench)
 	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh timed no_conversion micro linkings
 	bench/run --build $(B)
+
+# Instructions of whole conversions of two 1M-cell meshes under callgrind,
+# per input byte and per record kind (bench/instructions); not part of the
+# tests. valgrind is a Debian package.
+bench-instructions:
+	@command -v valgrind >/dev/null || { \
+	  echo "make bench-instructions needs valgrind: install the Debian package valgrind" >&2; exit 1; }
+	$(call configure,$(B),Release)
+	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh
+	bench/instructions --build $(B)
 
 clean:
 	rm -rf $(B) $(ASAN_B) $(FUZZ_B)

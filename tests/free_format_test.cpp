@@ -10,6 +10,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "tests/support/reference_reader.h"
 #include "tests/support/run_capture.h"
 #include "textio/character_classes.h"
 #include "textio/list_grammar.h"
@@ -707,6 +708,23 @@ TEST_F(file_reads, fast_path_completes_or_changes_nothing) {
       read_list(again, here, items);
       general_next = again.next;
     });
+    // What the general path read, handed over or not, is what the reader
+    // written out the plain way reads.
+    cell plain;
+    const item plain_items[] = {text_item(plain.label),   integer_item(plain.n[0]),
+                                integer_item(plain.n[1]), integer_item(plain.n[2]),
+                                integer_item(plain.n[3]), integer_item(plain.n[4]),
+                                integer_item(plain.n[5])};
+    reference::source from{content};
+    const reference::outcome o = reference::read(from, plain_items);
+    EXPECT_EQ(r.ended, o.failed);
+    if (o.failed) {
+      EXPECT_EQ(r.report, report(33, o.message));
+    } else {
+      EXPECT_EQ(general.label, plain.label);
+      EXPECT_EQ(std::vector<int>(general.n, general.n + 6), std::vector<int>(plain.n, plain.n + 6));
+      EXPECT_EQ(general_next, from.at);
+    }
     if (taken) {
       EXPECT_FALSE(r.ended);
       EXPECT_EQ(fast.label, general.label);
