@@ -312,6 +312,69 @@ TEST_F(file_reads, repeat_counts_in_any_buffer) {
   }
 }
 
+// A repeat count before a number is split off by the reader, not by number
+// values: the same outcome whether the value lies whole in the buffer or
+// comes a piece at a time.
+TEST_F(file_reads, repeat_counts_before_numbers_in_any_buffer) {
+  struct repeat_case {
+    std::string record;
+    bool real;
+    std::string want;  // the three items, _ where one kept its value, or the failure
+  };
+  const repeat_case cases[] = {
+      {"3*1.5 /", true, "1.5 1.5 1.5"},
+      {"12* /", true, "_ _ _"},
+      {"2*,7 /", true, "_ _ 7"},
+      {"35 /", true, "35 _ _"},
+      {"00*", true, "Zero repeat count in item 1 of list input"},
+      {"00*x", false, "Zero repeat count in item 1 of list input"},
+      {"99999999999999999999*1", true, "Repeat count overflow in item 1 of list input"},
+      {"200000001*1", false, "Repeat count overflow in item 1 of list input"},
+      {"-3*1", true, "Bad real number in item 1 of list input"},
+      {".5*3", true, "Bad real number in item 1 of list input"},
+      {"1e5*3", true, "Bad real number in item 1 of list input"},
+      {"2*1.5*2", true, "Bad real number in item 1 of list input"},
+      {"*5", false, "Bad integer for item 1 in list input"},
+      {"3*-7 /", false, "-7 -7 -7"},
+      {"3*+ /", false, "Bad integer for item 1 in list input"},
+      {"99999999999 /", false, "Integer overflow while reading item 1"},
+  };
+  for (const repeat_case& c : cases) {
+    for (const std::size_t size : {transfer_size, std::size_t(7), std::size_t(3), std::size_t(1)}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.record << (c.real ? " real" : " integer") << " size " << size);
+      float reals[3] = {-1, -1, -1};
+      std::int32_t ints[3] = {-1, -1, -1};
+      const run_outcome r = run_capturing([&] {
+        open(c.record + "\n");
+        find_connection(1)->buffer.resize(size);
+        if (c.real)
+          free_format_read(1, here,
+                           {real_item(reals[0]), real_item(reals[1]), real_item(reals[2])});
+        else
+          free_format_read(1, here,
+                           {integer_item(ints[0]), integer_item(ints[1]), integer_item(ints[2])});
+      });
+      if (r.ended) {
+        EXPECT_EQ(r.report, report(33, c.want));
+      } else {
+        std::string seen;
+        for (int i = 0; i < 3; ++i) {
+          char v[32];
+          if (c.real)
+            std::snprintf(v, sizeof v, "%g", double(reals[i]));
+          else
+            std::snprintf(v, sizeof v, "%d", int(ints[i]));
+          if (i > 0) seen += ' ';
+          seen += (c.real ? reals[i] == -1 : ints[i] == -1) ? "_" : v;
+        }
+        EXPECT_EQ(seen, c.want);
+      }
+      disconnect_file(1, here);
+    }
+  }
+}
+
 TEST_F(file_reads, repeated_real_and_texts) {
   open("3: 2*1.5 1\n");
   fixed_text label;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "textio/character_classes.h"
@@ -22,33 +23,65 @@
 
 namespace {
 
+// The largest repeat count; a larger one is refused.
+constexpr std::uint32_t largest_repeat = 200000000;
+
+// The characters that begin a value, as far as they may be a repeat count:
+// whether they are all digits (one at least), and their value, saturated
+// just above the largest count.
+class repeat_digits {
+public:
+  void add(std::string_view piece) {
+    for (const char c : piece) {
+      if (!digits_only_) return;
+      if (!chars::is_digit(c)) {
+        digits_only_ = false;
+      } else if (count_ <= largest_repeat) {
+        count_ = count_ * 10 + std::uint32_t(c - chars::zero);
+      }
+      any_ = true;
+    }
+  }
+  bool count_here() const { return digits_only_ && any_; }
+  std::uint32_t count() const { return count_; }
+
+private:
+  bool digits_only_ = true;
+  bool any_ = false;
+  std::uint32_t count_ = 0;
+};
+
+// The pieces of a value that runs across a refill, handed on to `value` and
+// watched for a repeat count on the way.
+template <class Value>
+class counted_pieces {
+public:
+  explicit counted_pieces(Value& value) : value_(value) {}
+  bool add(std::string_view piece) {
+    digits_.add(piece);
+    return value_.add(piece);
+  }
+  const repeat_digits& digits() const { return digits_; }
+
+private:
+  Value& value_;
+  repeat_digits digits_;
+};
+
 // The text of a value that runs across a refill, as far as an item can hold
-// it: its first `room` characters, and while it is all digits, their value as
-// a repeat count.
+// it: its first `room` characters.
 class text_in_pieces {
 public:
   explicit text_in_pieces(std::size_t room) : room_(room) {}
   bool add(std::string_view piece) {
     kept_.append(piece.substr(0, room_ - std::min(room_, kept_.size())));
-    for (const char c : piece) {
-      if (!digits_only_) break;
-      if (!chars::is_digit(c)) {
-        digits_only_ = false;
-      } else if (count_ <= largest_repeat) {
-        count_ = count_ * 10 + std::uint32_t(c - '0');
-      }
-    }
     return true;
   }
   std::string_view text() const { return kept_; }
-  bool digits_only() const { return digits_only_; }
-  std::uint32_t count() const { return count_; }
 
 private:
   std::size_t room_;
   std::string kept_;
-  bool digits_only_ = true;
-  std::uint32_t count_ = 0;  // saturated just above the largest repeat count
 };
 
 // The text of a delimited value, and of a text value that a repeat count
@@ -225,18 +258,12 @@ private:
       return {};
     }
     text_in_pieces pieces(text_room());
+    counted_pieces counted(pieces);
     s_.begin_value();
     if (chars::is_digit(c)) {
-      const std::string_view digits = s_.gather_value(pieces, true);
-      const bool all_digits =
-          s_.spilled() ? pieces.digits_only()
-                       : digits.find_first_not_of("0123456789") == std::string_view::npos;
-      if (s_.at_asterisk() && all_digits) {
-        const std::uint32_t count =
-            s_.spilled() ? pieces.count()
-                         : find_repeat_count(std::string(digits) + chars::asterisk_char).count;
-        value_outcome v{.repeat = checked_repeat(count)};
-        s_.take();  // the asterisk
+      const std::string_view digits = s_.gather_value(counted, true);
+      if (const std::optional<std::uint32_t> count = repeat_count(digits, counted)) {
+        value_outcome v{.repeat = *count};
         c = s_.take();
         if (chars::is_separator(c)) {
           s_.give_back();
@@ -291,46 +318,65 @@ private:
     s_.give_back();
   }
 
+  // A repeat count, where the value just gathered stopped at an asterisk
+  // and is all digits: checked, and the asterisk taken. `here` is the value
+  // as it lies in the buffer, unless it ran across a refill.
+  template <class Value>
+  std::optional<std::uint32_t> repeat_count(std::string_view here,
+                                            const counted_pieces<Value>& counted) {
+    if (!s_.at_asterisk()) return std::nullopt;
+    repeat_digits whole;
+    whole.add(here);
+    const repeat_digits& digits = s_.spilled() ? counted.digits() : whole;
+    if (!digits.count_here()) return std::nullopt;
+    const std::uint32_t count = checked_repeat(digits.count());
+    s_.take();  // the asterisk
+    return count;
+  }
+
   // Takes the whole value up to its separator, so that a text like 12x
-  // reaches number values whole and gets its own report. A repeat count is
-  // looked for only in a text that is no number: no number holds an asterisk.
-  // A value too long for the buffer is judged as it comes instead, and
-  // refused at its first character that cannot belong to it.
+  // reaches number values whole and gets its own report; a repeat count
+  // before it is split off here. A value too long for the buffer is judged
+  // as it comes instead, and refused at its first character that cannot
+  // belong to it.
   value_outcome read_number(item_kind kind) {
-    number_in_pieces pieces(kind == item_kind::real);
+    const bool real = kind == item_kind::real;
+    number_in_pieces pieces(real);
+    counted_pieces counted(pieces);
     s_.begin_value();
-    std::string_view text = s_.gather_value(pieces);
-    if (s_.spilled()) return finish_number(kind, pieces);
+    std::string_view text = s_.gather_value(counted, true);
     value_outcome v;
-    if (!convert(kind, text)) {
-      const repeat_prefix r = find_repeat_count(text);
-      if (r.digits == 0) fail(bad_number_message(kind));
-      v.repeat = checked_repeat(r.count);
-      text.remove_prefix(r.digits + 1);
-      v.null = text.empty();
-      if (!v.null && !convert(kind, text)) fail(bad_number_message(kind));
+    if (const std::optional<std::uint32_t> count = repeat_count(text, counted)) {
+      v.repeat = *count;
+      if (chars::is_separator(s_.take())) {
+        s_.give_back();
+        v.null = true;
+        return v;
+      }
+      number_in_pieces repeated(real);
+      s_.begin_value();
+      text = s_.gather_value(repeated);
+      if (s_.spilled()) return finish_number(kind, repeated, v);
+    } else {
+      // An asterisk that ends no repeat count belongs to the value.
+      text = s_.gather_value(counted);
+      if (s_.spilled()) return finish_number(kind, pieces, v);
     }
+    if (!convert(kind, text)) fail(bad_number_message(kind));
     return v;
   }
 
   // The same outcome for a value taken in pieces.
-  value_outcome finish_number(item_kind kind, const number_in_pieces& pieces) {
-    value_outcome v;
-    if (pieces.repeat().digits != 0) {
-      v.repeat = checked_repeat(pieces.repeat().count);
-      v.null = pieces.nothing_after_repeat();
-    }
-    if (!v.null) {
-      if (kind == item_kind::integer) {
-        const int32_value n = pieces.integer();
-        if (n.error == number_error::malformed) fail(bad_number_message(kind));
-        if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
-        integer_ = n.value;
-      } else {
-        const real32_value r = pieces.real();
-        if (r.error != number_error::none) fail(bad_number_message(kind));
-        real_ = r.value;
-      }
+  value_outcome finish_number(item_kind kind, const number_in_pieces& pieces, value_outcome v) {
+    if (kind == item_kind::integer) {
+      const int32_value n = pieces.integer();
+      if (n.error == number_error::malformed) fail(bad_number_message(kind));
+      if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
+      integer_ = n.value;
+    } else {
+      const real32_value r = pieces.real();
+      if (r.error != number_error::none) fail(bad_number_message(kind));
+      real_ = r.value;
     }
     return v;
   }

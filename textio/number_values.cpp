@@ -286,17 +286,6 @@ real32_value to_real32(std::string_view text) {
   return general_real32(text);
 }
 
-repeat_prefix find_repeat_count(std::string_view text) {
-  std::size_t i = 0;
-  std::uint32_t count = 0;
-  while (i < text.size() && is_digit(text[i])) {
-    if (count <= largest_repeat) count = count * 10 + std::uint32_t(text[i] - '0');
-    ++i;
-  }
-  if (i == 0 || i == text.size() || !chars::is_asterisk(text[i])) return {};
-  return {i, count};
-}
-
 namespace {
 // Far beyond the reach of any binary32 exponent, and far below overflow.
 constexpr std::int64_t far_exponent = 100000000000000000;  // 10^17
@@ -312,10 +301,6 @@ bool number_in_pieces::add(std::string_view piece) {
 
 bool number_in_pieces::take_digit(std::uint32_t d) {
   state_ = state::mantissa;
-  if (digits_only_) {
-    ++run_digits_;
-    if (leading_run_ <= largest_repeat) leading_run_ = leading_run_ * 10 + d;
-  }
   any_digit_ = true;
   if (!real_) {
     magnitude_ = std::min(magnitude_ * 10 + d, int32_limit + 1);
@@ -344,11 +329,9 @@ bool number_in_pieces::take(char c) {
     if (d <= 9) return take_digit(d);
     if (state_ == state::begin && sign) {
       negative_ = chars::is_minus(c);
-      digits_only_ = false;
       state_ = state::sign;
       return true;
     }
-    digits_only_ = false;
     if (real_ && chars::is_point(c)) {
       point_ = true;
       state_ = state::mantissa;
@@ -362,13 +345,6 @@ bool number_in_pieces::take(char c) {
     break;
   case state::mantissa:
     if (d <= 9) return take_digit(d);
-    if (chars::is_asterisk(c) && digits_only_ && repeat_.digits == 0) {
-      // The digits were a repeat count; the value itself follows.
-      repeat_ = {run_digits_, leading_run_};
-      *this = number_in_pieces(real_, repeat_);
-      return true;
-    }
-    digits_only_ = false;
     if (!real_) break;
     if (chars::is_point(c) && !point_) {
       point_ = true;
