@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "textio/character_classes.h"
 #include "textio/connection.h"
@@ -41,6 +42,15 @@ line_mark take_line_mark(const char* b, std::size_t& next, const std::size_t& en
   if (!chars::is_lf(b[next])) return line_mark::lone_cr;
   ++next;
   return line_mark::record_end;
+}
+
+// The first LF in [from, end), or end. Every record end but the source's
+// holds an LF, and an LF is always one: skipping to the end of a record
+// looks for that byte alone, and take_line_mark then takes the record end
+// there. (A CR before it is the first byte of the same record end.)
+inline std::size_t next_lf(const char* b, std::size_t from, std::size_t end) {
+  const void* at = std::memchr(b + from, chars::lf, end - from);
+  return at ? std::size_t(static_cast<const char*>(at) - b) : end;
 }
 
 // The same at a connection's position, refilling where it must; a refused

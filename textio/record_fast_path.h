@@ -113,8 +113,8 @@ inline bool plain_text(std::string_view text, bool sixteen_readable) {
 // last was a line end, the rest of the record is skipped past its record
 // end. 0 where that needs bytes that the buffer does not hold, or for the
 // rare turns of lone CRs: handed over. Record ends are those of
-// take_line_mark, which is never let refill here: every call has two bytes
-// in hand, so that a CR is never the last one.
+// take_line_mark, which is never let refill here: every call stands on an
+// LF or has two bytes in hand, so that a CR is never the last one.
 inline std::size_t end_of_read(const char* b, std::size_t q, std::size_t end) {
   const auto no_refill = [] { return false; };
   const auto past_blanks = [&](std::size_t i) {
@@ -122,8 +122,8 @@ inline std::size_t end_of_read(const char* b, std::size_t q, std::size_t end) {
   };
   const auto skip_rest = [&](std::size_t i) -> std::size_t {
     for (;;) {
-      i = chars::first_inside<chars::line_end>(b, i, end);
-      if (i + 1 >= end) return 0;
+      i = next_lf(b, i, end);
+      if (i >= end) return 0;
       if (take_line_mark(b, i, end, no_refill) == line_mark::record_end) return i;
     }
   };

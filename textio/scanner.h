@@ -135,7 +135,7 @@ public:
   void skip_rest_of_record() {
     pushed_back_ = false;
     for (;;) {
-      in_.next = chars::first_inside<chars::line_end>(in_.buffer.data(), in_.next, in_.end);
+      in_.next = next_lf(in_.buffer.data(), in_.next, in_.end);
       switch (take_line_mark(in_, where_)) {
       case line_mark::record_end: return;
       case line_mark::end_of_source:
