@@ -2,11 +2,15 @@
 // tried on the record fast path and, where that hands over, read by the
 // list grammar. And the whole-line read of standard input.
 //
-// The layers below, each with its promises at its top:
-// - textio/character_classes.h: the one table of the bytes' classes;
-// - textio/scanner.h: the characters of a source, record ends, look-back;
+// The layers below, each with its promises and rules at its top:
+// - textio/character_classes.h: what each byte is, one kind a byte;
+// - textio/record_ends.h: what ends a record;
+// - textio/scanner.h: the characters of a source, look-back, values
+//   gathered whole or in pieces;
 // - textio/list_grammar.cpp: every rule of a read, the general path;
-// - textio/record_fast_path.cpp: the common record in one pass.
+// - textio/number_values.h: what an integer and a real are, and rounding;
+// - textio/record_fast_path.h: the common record in one pass.
+// The items a caller hands in are in textio/items.h.
 #include "textio/free_format.h"
 
 #include <algorithm>

@@ -8,6 +8,14 @@
 // past the last record it took characters from; a value that does not fit
 // its item ends the run with the item's number; no value is held in memory
 // beyond what its item can keep.
+//
+// The rules that live here, each in one place: what a separator means
+// (consume_separator after every value, skip_to_next_value after a record
+// end, position_on_value before the first item); null values (read_value,
+// and a repeat count followed by a separator); repeat counts (repeat_count,
+// checked_repeat, take_repeated); the slash (complete_at_slash); texts; the
+// end of a read. Not here: what a byte is (character_classes.h), what ends
+// a record (record_ends.h), what a number is (number_values.h).
 #include "textio/list_grammar.h"
 
 #include <algorithm>

@@ -1,5 +1,9 @@
 // Number values: the text of one value in, a 32-bit integer or a binary32
 // real (or the reason there is none) out. Nothing here reports or exits.
+//
+// The rules that live here: which texts are integers and reals, and how a
+// real rounds. Separators and repeat counts are the list grammar's: a value
+// arrives here without them.
 #pragma once
 
 #include <bit>

@@ -18,6 +18,10 @@
 // and at the rare separators after the last value that end the read at a
 // lone CR.
 //
+// Rules of its own: none but end_of_read, the end of a read that the list
+// grammar also writes (consume_separator, skip_rest_of_record). Bytes are
+// told apart by character_classes.h, record ends by take_line_mark.
+//
 // The kinds of the items come from the caller: looked up in the list, or,
 // for records that make up nearly all of a file, given when compiled
 // (read_plain_records_as), so that the loop is unrolled and each value
