@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -87,6 +88,25 @@ bool quick_binary32(std::uint64_t w, int q, float& out) {
   if (low + 8 >= midpoint && low <= midpoint + 8) return false;
   out = float(d);
   return true;
+}
+
+// The nearest binary32 to w x 10^q where both are binary32 values exactly:
+// w up to 2^24, the significand's reach, and 10^0 to 10^10. One multiply or
+// divide of two exact operands rounds once, to nearest, as IEEE arithmetic
+// does; where float arithmetic may be carried out wider, and round twice,
+// this way is not taken.
+constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                         1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr int exact_power = 10;
+bool exact_binary32(std::uint64_t w, int q, float& out) {
+#if FLT_EVAL_METHOD == 0
+  if (w > (std::uint64_t(1) << 24) || q < -exact_power || q > exact_power) return false;
+  const float m = float(w);
+  out = q < 0 ? m / exact_powers_of_ten[-q] : m * exact_powers_of_ten[q];
+  return true;
+#else
+  return false;
+#endif
 }
 
 // The form that most values come in, d.ddddddddddddddde+XX: sixteen
@@ -244,7 +264,8 @@ namespace {
 
   float quick = 0;
   const int q = (chars::is_minus(exponent_sign) ? -exponent : exponent) - fraction_digits;
-  if (digits <= 19 && quick_binary32(w, q, quick)) return {with_sign(quick, negative)};
+  if (digits <= 19 && (exact_binary32(w, q, quick) || quick_binary32(w, q, quick)))
+    return {with_sign(quick, negative)};
 
   // The standard conversion is exact and rounds once; it takes the exponent
   // only after an 'e', so the other spellings are rewritten.
