@@ -12,8 +12,8 @@
 // The rules that live here, each in one place: what a separator means
 // (consume_separator after every value, skip_to_next_value after a record
 // end, position_on_value before the first item); null values (read_value,
-// and a repeat count followed by a separator); repeat counts (repeat_count,
-// checked_repeat, take_repeated); the slash (complete_at_slash); texts; the
+// and a repeat count followed by a separator, in split_repeat); repeat
+// counts (split_repeat, checked_repeat, take_repeated); the slash (complete_at_slash); texts; the
 // end of a read. Not here: what a byte is (character_classes.h), what ends
 // a record (record_ends.h), what a number is (number_values.h).
 #include "textio/list_grammar.h"
@@ -270,14 +270,11 @@ private:
     s_.begin_value();
     if (chars::is_digit(c)) {
       const std::string_view digits = s_.gather_value(counted, true);
-      if (const std::optional<std::uint32_t> count = repeat_count(digits, counted)) {
-        value_outcome v{.repeat = *count};
-        c = s_.take();
-        if (chars::is_separator(c)) {
-          s_.give_back();
-          v.null = true;
-        } else if (chars::is_quote(c)) {
-          read_delimited(c);
+      if (const std::optional<repeat_split> r = split_repeat(digits, counted)) {
+        const value_outcome v = r->outcome;
+        if (v.null) return v;
+        if (chars::is_quote(r->first)) {
+          read_delimited(r->first);
           store(it);
         } else {
           text_in_pieces repeated(text_room());
@@ -326,20 +323,32 @@ private:
     s_.give_back();
   }
 
-  // A repeat count, where the value just gathered stopped at an asterisk
-  // and is all digits: checked, and the asterisk taken. `here` is the value
-  // as it lies in the buffer, unless it ran across a refill.
+  // A repeat count split off the value, where the value just gathered
+  // stopped at an asterisk and is all digits: the count checked and the
+  // asterisk taken. A separator after it makes null values (given back for
+  // the separator step); otherwise the first character of the value that
+  // the count repeats has been taken, and that value begins there. `here`
+  // is the value as it lies in the buffer, unless it ran across a refill.
+  struct repeat_split {
+    value_outcome outcome;
+    int first = 0;
+  };
   template <class Value>
-  std::optional<std::uint32_t> repeat_count(std::string_view here,
-                                            const counted_pieces<Value>& counted) {
+  std::optional<repeat_split> split_repeat(std::string_view here,
+                                           const counted_pieces<Value>& counted) {
     if (!s_.at_asterisk()) return std::nullopt;
     repeat_digits whole;
     whole.add(here);
     const repeat_digits& digits = s_.spilled() ? counted.digits() : whole;
     if (!digits.count_here()) return std::nullopt;
-    const std::uint32_t count = checked_repeat(digits.count());
+    repeat_split r{.outcome = {.repeat = checked_repeat(digits.count())}};
     s_.take();  // the asterisk
-    return count;
+    r.first = s_.take();
+    if (chars::is_separator(r.first)) {
+      s_.give_back();
+      r.outcome.null = true;
+    }
+    return r;
   }
 
   // Takes the whole value up to its separator, so that a text like 12x
@@ -354,13 +363,9 @@ private:
     s_.begin_value();
     std::string_view text = s_.gather_value(counted, true);
     value_outcome v;
-    if (const std::optional<std::uint32_t> count = repeat_count(text, counted)) {
-      v.repeat = *count;
-      if (chars::is_separator(s_.take())) {
-        s_.give_back();
-        v.null = true;
-        return v;
-      }
+    if (const std::optional<repeat_split> r = split_repeat(text, counted)) {
+      v = r->outcome;
+      if (v.null) return v;
       number_in_pieces repeated(real);
       s_.begin_value();
       text = s_.gather_value(repeated);
