@@ -140,6 +140,7 @@ const three_ints_case three_ints_cases[] = {
     {"4,5,\r\n,6\n", 4, 5, -9},
     {"2*7/\n", 7, 7, -9},      // a pending repeat goes before the slash
     {"4;\n,5 6\n", 4, -9, 5},  // a semicolon is a separator: the comma opening the record is a null
+    {"4\r \n5 6\n", 4, 5, 6},  // a CR on its own, blanks, then the record end
 };
 
 TEST_F(file_reads, separators_nulls_slash_repeats) {
@@ -391,6 +392,27 @@ TEST_F(file_reads, repeated_real_and_texts) {
   read_cell(c);
   EXPECT_EQ(c.label.trimmed(), "");  // kept its blank value
   EXPECT_EQ(std::vector<int>(c.n, c.n + 6), (std::vector<int>{-9, -9, 5, 1, -1, 2}));
+}
+
+// A repeated text is cut or blank-filled to each item it reaches, however
+// much wider that item is than the first.
+TEST_F(file_reads, repeated_text_to_wider_items) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"2*'abcdefgh' 1", {"abc", "abcdefgh", "1"}},
+      {"2*abcdefgh 1", {"abc", "abcdefgh", "1"}},
+      {"3*12345", {"123", "12345", "12345"}},
+  };
+  for (const auto& [record, want] : cases) {
+    SCOPED_TRACE(record);
+    open(record + "\n");
+    char narrow[3];
+    fixed_text wide, last;
+    free_format_read(1, here, {text_item(narrow, 3), text_item(wide), text_item(last)});
+    EXPECT_EQ(std::string(narrow, 3), want[0]);
+    EXPECT_EQ(wide.trimmed(), want[1]);
+    EXPECT_EQ(last.trimmed(), want[2]);
+    disconnect_file(1, here);
+  }
 }
 
 // The last record without a line end.

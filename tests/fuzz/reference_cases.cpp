@@ -32,6 +32,7 @@ const item_list lists[] = {
     {{t, i, r, t}, {3, 0, 0, 40}},
     {{r, r, r}, {0, 0, 0}},
     {{i, i, t}, {0, 0, 32}},
+    {{t, t, t, t}, {3, 40, 2, 40}},
 };
 
 // Inputs that have shown, or could show, a difference between two readers.
@@ -60,6 +61,9 @@ const char* const awkward[] = {
     "'abc'! 2\n",
     "3*'x y' 2*\n",
     "2000000000*x\n",
+    "2*'abcdefgh' 2*abcdefgh\n",
+    "4\r \n5 6\n",
+    "4\r\t\n5 6\n",
     "200000000*1.5 2\n",
     "0*x\n",
     "3* 1 2 3\n",
