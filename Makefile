@@ -26,7 +26,7 @@ CROSS_TOOLCHAIN_arm64 = cmake/aarch64-linux-gnu.cmake
 CROSS_NEEDS_arm64 = aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = free_format conversion
+FUZZ_TARGETS = free_format conversion reference
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # Debian's interpreter, which has the packages python3-vtk9 and python3-matplotlib.
@@ -58,7 +58,7 @@ native_reference = cmake -S . -B $(NATIVE_B) -DCMAKE_BUILD_TYPE=Release -DTRI2TE
 run_tests = @set -e; status=0; ctest --test-dir $(1) --output-on-failure -j $(JOBS) || status=$$?; \
   awk -f tests/skipped.awk $(1)/Testing/Temporary/LastTest.log; exit $$status
 
-.PHONY: all build run test asan-test cross-test bench fuzz install package picture clean
+.PHONY: all build run test asan-test cross-test bench bench-instructions fuzz install package picture clean
 
 all: build
 
@@ -154,6 +154,16 @@ bench:
 	$(call stop_if_missing,$(B),bench)
 	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh timed no_conversion micro linkings
 	bench/run --build $(B)
+
+# Instructions of whole conversions of two 1M-cell meshes under callgrind,
+# per input byte and per record kind (bench/instructions); not part of the
+# tests. valgrind is a Debian package.
+bench-instructions:
+	@command -v valgrind >/dev/null || { \
+	  echo "make bench-instructions needs valgrind: install the Debian package valgrind" >&2; exit 1; }
+	$(call configure,$(B),Release)
+	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh
+	bench/instructions --build $(B)
 
 clean:
 	rm -rf $(B) $(ASAN_B) $(FUZZ_B)

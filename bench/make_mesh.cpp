@@ -1,6 +1,8 @@
-// make_mesh CELLS ROOT: writes ROOT.e and ROOT.n, a synthetic mesh of about
-// CELLS triangles in the layout the mesh generator writes, for benchmarks and
-// for the large round-trip test.
+// make_mesh CELLS ROOT [DIGITS]: writes ROOT.e and ROOT.n, a synthetic mesh
+// of about CELLS triangles in the layout the mesh generator writes, for
+// benchmarks and for the large round-trip test. DIGITS (16 unless given) is
+// the number of significant digits of every real: 7 writes them as a
+// generator writing %e does (-9.985856e-01).
 //
 // The mesh is a structured grid of squares, each split by its diagonal into
 // two triangles, with the interior nodes jittered a little so that the
@@ -13,6 +15,7 @@
 //           boundary), three side numbers, circumcentre x and y, marker
 //   ROOT.n  "%4d:  %18.15e %18.15e  %d"
 //           label, x, y, boundary marker
+// (with DIGITS given, each %18.15e is %.<DIGITS-1>e),
 // each file opened by its count alone on a line and closed by two comment
 // lines. A 10-million-cell mesh is 1.6 GB of text, so every field is
 // formatted with std::to_chars into one large buffer that is written out in
@@ -31,7 +34,8 @@ namespace {
 // Text collected in memory and written out in large blocks.
 class out_file {
 public:
-  explicit out_file(const std::string& path) : f_(std::fopen(path.c_str(), "wb")), path_(path) {
+  out_file(const std::string& path, int digits)
+      : f_(std::fopen(path.c_str(), "wb")), path_(path), digits_(digits) {
     if (!f_) die("cannot create");
     buf_.resize(block + 256);
   }
@@ -59,9 +63,10 @@ public:
     used_ += std::size_t(n);
   }
 
-  // printf's %18.15e: the number is always wider than 18 columns.
+  // printf's %18.15e (the number is always wider than 18 columns), or
+  // %.<digits-1>e.
   void real(double v) {
-    const auto r = std::to_chars(at(), at() + 40, v, std::chars_format::scientific, 15);
+    const auto r = std::to_chars(at(), at() + 40, v, std::chars_format::scientific, digits_ - 1);
     used_ = std::size_t(r.ptr - buf_.data());
   }
 
@@ -88,6 +93,7 @@ private:
   std::string path_;
   std::vector<char> buf_;
   std::size_t used_ = 0;
+  int digits_;
 };
 
 // splitmix64: small, fast and the same on every platform.
@@ -121,8 +127,13 @@ point circumcentre(point a, point b, point c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_mesh CELLS ROOT\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: make_mesh CELLS ROOT [DIGITS]\n");
+    return 2;
+  }
+  const int digits = argc == 4 ? std::atoi(argv[3]) : 16;
+  if (digits < 1 || digits > 17) {
+    std::fprintf(stderr, "make_mesh: DIGITS from 1 to 17\n");
     return 2;
   }
   const long long wanted = std::atoll(argv[1]);
@@ -167,7 +178,7 @@ int main(int argc, char** argv) {
   const auto lower = [&](long long i, long long j) { return 2 * (j * nx + i); };
 
   {
-    out_file e(root + ".e");
+    out_file e(root + ".e", digits);
     e.integer(ncell, 0);
     e.end_record();
     for (long long j = 0; j < ny; ++j) {
@@ -206,7 +217,7 @@ int main(int argc, char** argv) {
     e.text(("  Elements: " + std::to_string(ncell) + "\n").c_str());
   }
   {
-    out_file n(root + ".n");
+    out_file n(root + ".n", digits);
     n.integer(nnode, 0);
     n.end_record();
     for (long long j = 0; j <= ny; ++j) {

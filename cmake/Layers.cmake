@@ -59,6 +59,18 @@ add_custom_command(
 add_custom_target(textio_includes DEPENDS ${CMAKE_BINARY_DIR}/layers/textio-checked)
 add_dependencies(textio textio_includes)
 
+# What a byte is to a read is said in textio/character_classes.h alone: the
+# build stops where another textio file compares a byte with a character.
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/layers/textio-bytes-checked
+  COMMAND ${CMAKE_COMMAND} -DSTAMP=${CMAKE_BINARY_DIR}/layers/textio-bytes-checked
+          -P ${PROJECT_SOURCE_DIR}/cmake/check_textio_bytes.cmake ${textio_files}
+  DEPENDS ${textio_files} ${PROJECT_SOURCE_DIR}/cmake/check_textio_bytes.cmake
+  COMMENT "Checking that only the class table of textio compares bytes with characters"
+  VERBATIM)
+add_custom_target(textio_bytes DEPENDS ${CMAKE_BINARY_DIR}/layers/textio-bytes-checked)
+add_dependencies(textio textio_bytes)
+
 add_library(convert STATIC
   convert/conversion.cpp
   convert/mesh_store.cpp

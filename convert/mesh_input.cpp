@@ -42,6 +42,12 @@ std::int32_t counted_from_one(std::int32_t n) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 1u);
 }
 
+// The two records that make up nearly all of a mesh's files, for the
+// reader's fast path.
+constexpr item_kind text = item_kind::text, integer = item_kind::integer, real = item_kind::real;
+using cell_kinds = record_kinds<text, integer, integer, integer, integer, integer, integer>;
+using node_kinds = record_kinds<text, real, real, integer>;
+
 }  // namespace
 
 void read_element_file(mesh_store& mesh, std::string_view fne) {
@@ -63,14 +69,15 @@ void read_element_file(mesh_store& mesh, std::string_view fne) {
   // The room for a cell is made before its record is read, as a failure to
   // make it is reported before anything wrong in the record.
   if (mesh.ncell >= 1) mesh.cell(1, loc::cell_record);
-  free_format_read_records(mesh_unit, loc::cell_record, items, mesh.ncell, [&](std::int64_t k) {
-    std::int32_t* corner = mesh.corners(k + 1);
-    for (int i = 0; i < 3; ++i) {
-      corner[i] = counted_from_one(read_corner[i]);
-      read_corner[i] = 0;
-    }
-    if (k + 2 <= mesh.ncell) mesh.cell(k + 2, loc::cell_record);
-  });
+  free_format_read_records(mesh_unit, loc::cell_record, cell_kinds{}, items, mesh.ncell,
+                           [&](std::int64_t k) {
+                             std::int32_t* corner = mesh.corners(k + 1);
+                             for (int i = 0; i < 3; ++i) {
+                               corner[i] = counted_from_one(read_corner[i]);
+                               read_corner[i] = 0;
+                             }
+                             if (k + 2 <= mesh.ncell) mesh.cell(k + 2, loc::cell_record);
+                           });
   disconnect_file(mesh_unit, loc::close_element);
 }
 
@@ -84,12 +91,13 @@ void read_node_file(mesh_store& mesh, std::string_view fnn) {
   const item items[] = {text_item(label), real_item(read_xy[0]), real_item(read_xy[1]),
                         integer_item(marker)};
   if (mesh.nnode >= 1) mesh.point(1, loc::node_record);
-  free_format_read_records(mesh_unit, loc::node_record, items, mesh.nnode, [&](std::int64_t k) {
-    float* xy = mesh.coordinates(k + 1);
-    xy[0] = read_xy[0];
-    xy[1] = read_xy[1];
-    read_xy[0] = read_xy[1] = 0;
-    if (k + 2 <= mesh.nnode) mesh.point(k + 2, loc::node_record);
-  });
+  free_format_read_records(mesh_unit, loc::node_record, node_kinds{}, items, mesh.nnode,
+                           [&](std::int64_t k) {
+                             float* xy = mesh.coordinates(k + 1);
+                             xy[0] = read_xy[0];
+                             xy[1] = read_xy[1];
+                             read_xy[0] = read_xy[1] = 0;
+                             if (k + 2 <= mesh.nnode) mesh.point(k + 2, loc::node_record);
+                           });
   disconnect_file(mesh_unit, loc::close_node);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "tests/support/reference_reader.h"
 #include "tests/support/run_capture.h"
 #include "textio/character_classes.h"
 #include "textio/list_grammar.h"
@@ -140,6 +141,9 @@ const three_ints_case three_ints_cases[] = {
     {"+1 -2 007\n", 1, -2, 7},
     {"\r4 5 6\n", 4, 5, 6},  // a CR on its own before the first value is a blank
     {"4,5,\r\n,6\n", 4, 5, -9},
+    {"2*7/\n", 7, 7, -9},      // a pending repeat goes before the slash
+    {"4;\n,5 6\n", 4, -9, 5},  // a semicolon is a separator: the comma opening the record is a null
+    {"4\r \n5 6\n", 4, 5, 6},  // a CR on its own, blanks, then the record end
 };
 
 TEST_F(file_reads, separators_nulls_slash_repeats) {
@@ -171,6 +175,210 @@ TEST_F(file_reads, crlf_pair_is_one_record_end) {
   }
 }
 
+// Reads one after another, each of the items its kinds name (t: text of 32,
+// i: integer, r: real), as a file's records are read: what each read gave
+// ("_" for an item that kept its value), or the failure that ended them.
+struct read_sequence_case {
+  std::string content;
+  std::vector<std::string> reads;
+  std::string seen;
+};
+
+const read_sequence_case read_sequence_cases[] = {
+    // A CR on its own after a comma ends the read there; the next read
+    // starts after it, on the same line.
+    {"5,\r7\n8\n", {"i", "i", "i"}, "5;7;8;"},
+    {"5,\r\n,7\n8\n", {"i", "i", "i"}, "5;_;8;"},
+    {"5 \r7 9\n8\n", {"i", "i"}, "5;8;"},
+    // A record that ends in a comma before its line end: the comma opening
+    // the next record makes a null value there, with either line end. (The
+    // first read of a file finds its buffer empty: a record before them
+    // puts them in a full one.)
+    {"0\n7: 4 0 5 1 -1 2 ,\r\n,5\n", {"i", "tiiiiii", "i"}, "0;[7:] 4 0 5 1 -1 2;_;"},
+    {"0\n7: 4 0 5 1 -1 2 ,\n,5\n", {"i", "tiiiiii", "i"}, "0;[7:] 4 0 5 1 -1 2;_;"},
+    {"0\n7: 4 0 5 1 -1 2,\r\n,5\n", {"i", "tiiiiii", "i"}, "0;[7:] 4 0 5 1 -1 2;_;"},
+    {"0\n7: 4 0 5 1 -1 2 ,\r\n5\n", {"i", "tiiiiii", "i"}, "0;[7:] 4 0 5 1 -1 2;5;"},
+    // The last record without LF: more than a separator after the read's
+    // last value meets the end of the file, wherever the buffer's bytes end.
+    {"0\n1 2\r", {"i", "i"}, "0;End of file"},
+    {"0\n1  2\r", {"i", "i"}, "0;End of file"},
+    {"0\n1 2", {"i", "i"}, "0;End of file"},
+    {"0\n1 ,", {"i", "i"}, "0;1;"},
+    {"0\n1 2\r", {"i", "ii", "i"}, "0;1 2;End of file"},
+    // A read after the records that a count asks for starts on the next one.
+    {"2\n1: 1 2 3 4 5 6\n2: 1 2 3 4 5 6\n# made by hand\n",
+     {"i", "tiiiiii", "tiiiiii"},
+     "2;[1:] 1 2 3 4 5 6;[2:] 1 2 3 4 5 6;"},
+    {"1\n1: 1 2 3 4 5 6\n2: 1 2 3 4 5 6\n3\n",
+     {"i", "tiiiiii", "i"},
+     "1;[1:] 1 2 3 4 5 6;Bad integer for item 1 in list input"},
+    {"2\n1: 1.5 2 3\n2: -0.25 4 0\n\n", {"i", "trri", "trri"}, "2;[1:] 1.5 2 3;[2:] -0.25 4 0;"},
+};
+
+// Each case with the fast path on and off, through a full buffer and tiny
+// ones, with every read on its own and with runs of like reads in one call.
+// The buffer holds LF bytes beyond what each transfer delivers, as a
+// buffer does after a longer transfer, which no read may take for data.
+TEST_F(file_reads, reads_one_after_another) {
+  for (const read_sequence_case& c : read_sequence_cases) {
+    for (const bool fast : {true, false}) {
+      for (const std::size_t size : {transfer_size, std::size_t(7), std::size_t(1)}) {
+        for (const bool grouped : {false, true}) {
+          SCOPED_TRACE(testing::Message() << c.content << (fast ? " fast" : " general") << " size "
+                                          << size << (grouped ? " grouped" : ""));
+          record_fast_path_on = fast;
+          std::string seen;
+          const run_outcome r = run_capturing([&] {
+            open(c.content);
+            find_connection(1)->buffer.assign(size, '\n');
+            for (std::size_t k = 0; k < c.reads.size();) {
+              std::size_t same = 1;
+              while (grouped && k + same < c.reads.size() && c.reads[k + same] == c.reads[k])
+                ++same;
+              const std::string& kinds = c.reads[k];
+              std::vector<fixed_text> texts(kinds.size(), fixed_text(std::string(32, '\x7f')));
+              std::vector<std::int32_t> ints(kinds.size(), INT32_MIN);
+              std::vector<float> reals(kinds.size(), -1e30f);
+              std::vector<item> items;
+              for (std::size_t i = 0; i < kinds.size(); ++i)
+                items.push_back(kinds[i] == 't'   ? text_item(texts[i])
+                                : kinds[i] == 'i' ? integer_item(ints[i])
+                                                  : real_item(reals[i]));
+              free_format_read_records(1, here, items, std::int64_t(same), [&](std::int64_t) {
+                for (std::size_t i = 0; i < kinds.size(); ++i) {
+                  if (i > 0) seen += ' ';
+                  if (kinds[i] == 't') {
+                    if (texts[i].chars[0] == '\x7f') {
+                      seen += '_';
+                    } else {
+                      seen.append("[").append(texts[i].trimmed()).append("]");
+                    }
+                    texts[i] = fixed_text(std::string(32, '\x7f'));
+                  } else if (kinds[i] == 'i') {
+                    seen += ints[i] == INT32_MIN ? "_" : std::to_string(ints[i]);
+                    ints[i] = INT32_MIN;
+                  } else {
+                    char v[32];
+                    std::snprintf(v, sizeof v, "%g", double(reals[i]));
+                    seen += reals[i] == -1e30f ? "_" : v;
+                    reals[i] = -1e30f;
+                  }
+                }
+                seen += ';';
+              });
+              k += same;
+            }
+          });
+          const std::string message_prefix = "Runtime error: ";
+          if (r.ended) {
+            const std::size_t at = r.report.find(message_prefix);
+            ASSERT_NE(at, std::string::npos) << r.report;
+            seen += r.report.substr(at + message_prefix.size(),
+                                    r.report.size() - at - message_prefix.size() - 1);
+          }
+          EXPECT_EQ(seen, c.seen);
+          disconnect_file(1, here);
+        }
+      }
+    }
+  }
+  record_fast_path_on = default_fast_path;
+}
+
+// A repeat count read a piece at a time, however small the pieces, gives
+// the failure that the same count held whole gives.
+TEST_F(file_reads, repeat_counts_in_any_buffer) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"200000000*x", "[x]"},
+      {"200000001*x", "Repeat count overflow in item 1 of list input"},
+      {"2000000000*x", "Repeat count overflow in item 1 of list input"},
+      {"4294967297*x", "Repeat count overflow in item 1 of list input"},
+      {"99999999999999999999*x", "Repeat count overflow in item 1 of list input"},
+      {"0000000000000*x", "Zero repeat count in item 1 of list input"},
+      {"00000000000001*x", "[x]"},
+  };
+  for (const auto& [value, want] : cases) {
+    for (const std::size_t size : {transfer_size, std::size_t(7), std::size_t(3), std::size_t(1)}) {
+      SCOPED_TRACE(testing::Message() << value << " size " << size);
+      fixed_text t("KEEP");
+      const run_outcome r = run_capturing([&] {
+        open(value + "\n");
+        find_connection(1)->buffer.resize(size);
+        free_format_read(1, here, {text_item(t)});
+      });
+      if (r.ended) {
+        EXPECT_EQ(r.report, report(33, want));
+      } else {
+        EXPECT_EQ(std::string("[").append(t.trimmed()).append("]"), want);
+      }
+      disconnect_file(1, here);
+    }
+  }
+}
+
+// A repeat count before a number is split off by the reader, not by number
+// values: the same outcome whether the value lies whole in the buffer or
+// comes a piece at a time.
+TEST_F(file_reads, repeat_counts_before_numbers_in_any_buffer) {
+  struct repeat_case {
+    std::string record;
+    bool real;
+    std::string want;  // the three items, _ where one kept its value, or the failure
+  };
+  const repeat_case cases[] = {
+      {"3*1.5 /", true, "1.5 1.5 1.5"},
+      {"12* /", true, "_ _ _"},
+      {"2*,7 /", true, "_ _ 7"},
+      {"35 /", true, "35 _ _"},
+      {"00*", true, "Zero repeat count in item 1 of list input"},
+      {"00*x", false, "Zero repeat count in item 1 of list input"},
+      {"99999999999999999999*1", true, "Repeat count overflow in item 1 of list input"},
+      {"200000001*1", false, "Repeat count overflow in item 1 of list input"},
+      {"-3*1", true, "Bad real number in item 1 of list input"},
+      {".5*3", true, "Bad real number in item 1 of list input"},
+      {"1e5*3", true, "Bad real number in item 1 of list input"},
+      {"2*1.5*2", true, "Bad real number in item 1 of list input"},
+      {"*5", false, "Bad integer for item 1 in list input"},
+      {"3*-7 /", false, "-7 -7 -7"},
+      {"3*+ /", false, "Bad integer for item 1 in list input"},
+      {"99999999999 /", false, "Integer overflow while reading item 1"},
+  };
+  for (const repeat_case& c : cases) {
+    for (const std::size_t size : {transfer_size, std::size_t(7), std::size_t(3), std::size_t(1)}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.record << (c.real ? " real" : " integer") << " size " << size);
+      float reals[3] = {-1, -1, -1};
+      std::int32_t ints[3] = {-1, -1, -1};
+      const run_outcome r = run_capturing([&] {
+        open(c.record + "\n");
+        find_connection(1)->buffer.resize(size);
+        if (c.real)
+          free_format_read(1, here,
+                           {real_item(reals[0]), real_item(reals[1]), real_item(reals[2])});
+        else
+          free_format_read(1, here,
+                           {integer_item(ints[0]), integer_item(ints[1]), integer_item(ints[2])});
+      });
+      if (r.ended) {
+        EXPECT_EQ(r.report, report(33, c.want));
+      } else {
+        std::string seen;
+        for (int i = 0; i < 3; ++i) {
+          char v[32];
+          if (c.real)
+            std::snprintf(v, sizeof v, "%g", double(reals[i]));
+          else
+            std::snprintf(v, sizeof v, "%d", int(ints[i]));
+          if (i > 0) seen += ' ';
+          seen += (c.real ? reals[i] == -1 : ints[i] == -1) ? "_" : v;
+        }
+        EXPECT_EQ(seen, c.want);
+      }
+      disconnect_file(1, here);
+    }
+  }
+}
+
 TEST_F(file_reads, repeated_real_and_texts) {
   open("3: 2*1.5 1\n");
   fixed_text label;
@@ -187,6 +395,27 @@ TEST_F(file_reads, repeated_real_and_texts) {
   read_cell(c);
   EXPECT_EQ(c.label.trimmed(), "");  // kept its blank value
   EXPECT_EQ(std::vector<int>(c.n, c.n + 6), (std::vector<int>{-9, -9, 5, 1, -1, 2}));
+}
+
+// A repeated text is cut or blank-filled to each item it reaches, however
+// much wider that item is than the first.
+TEST_F(file_reads, repeated_text_to_wider_items) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"2*'abcdefgh' 1", {"abc", "abcdefgh", "1"}},
+      {"2*abcdefgh 1", {"abc", "abcdefgh", "1"}},
+      {"3*12345", {"123", "12345", "12345"}},
+  };
+  for (const auto& [record, want] : cases) {
+    SCOPED_TRACE(record);
+    open(record + "\n");
+    char narrow[3];
+    fixed_text wide, last;
+    free_format_read(1, here, {text_item(narrow, 3), text_item(wide), text_item(last)});
+    EXPECT_EQ(std::string(narrow, 3), want[0]);
+    EXPECT_EQ(wide.trimmed(), want[1]);
+    EXPECT_EQ(last.trimmed(), want[2]);
+    disconnect_file(1, here);
+  }
 }
 
 // The last record without a line end.
@@ -258,6 +487,8 @@ const failure_case failure_cases[] = {
     {"2*5 1 2 3\n", "Read type CHARACTER where INTEGER was expected for item 2"},
     {"7: 1 2 3 4 5 2*x\n", "Bad integer for item 7 in list input"},
     {"7: 2*3*4 5\n", "Bad integer for item 2 in list input"},
+    {"7: 4 0\v 5 1 -1 2\n", "Bad integer for item 3 in list input"},  // no blank
+    {"7: 4 0\f 5 1 -1 2\n", "Bad integer for item 3 in list input"},
     {"\xEF\xBB\xBF"
      "7: 1 2 3 4 5 6\n",
      ""},  // a label may start with anything
@@ -453,6 +684,7 @@ const edge_case edge_cases[] = {
     {"1 2 1234567890abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ x", 1, 2,
      "1234567890abcdefghijklmnopqrstuv"},
     {"1 2 " + std::string(70, ' ') + "x", 1, 2, "x"},
+    {"1 2 \fx", 1, 2, "\fx"},  // form feed and vertical tab are no blanks
 };
 
 // Each record with every number of blanks before it from none to past two
@@ -564,6 +796,23 @@ TEST_F(file_reads, fast_path_completes_or_changes_nothing) {
       read_list(again, here, items);
       general_next = again.next;
     });
+    // What the general path read, handed over or not, is what the reader
+    // written out the plain way reads.
+    cell plain;
+    const item plain_items[] = {text_item(plain.label),   integer_item(plain.n[0]),
+                                integer_item(plain.n[1]), integer_item(plain.n[2]),
+                                integer_item(plain.n[3]), integer_item(plain.n[4]),
+                                integer_item(plain.n[5])};
+    reference::source from{content};
+    const reference::outcome o = reference::read(from, plain_items);
+    EXPECT_EQ(r.ended, o.failed);
+    if (o.failed) {
+      EXPECT_EQ(r.report, report(33, o.message));
+    } else {
+      EXPECT_EQ(general.label, plain.label);
+      EXPECT_EQ(std::vector<int>(general.n, general.n + 6), std::vector<int>(plain.n, plain.n + 6));
+      EXPECT_EQ(general_next, from.at);
+    }
     if (taken) {
       EXPECT_FALSE(r.ended);
       EXPECT_EQ(fast.label, general.label);
@@ -652,6 +901,11 @@ const argument_case argument_cases[] = {
     {"2* mesh", "KEEP"},
     {"   \t mesh", "mesh"},
     {"abcdefghijklmnopqrstuvwxyz012345", "abcdefghijklmnopqrstuvwxyz012345"},
+    {"/", "KEEP", ""},  // a slash opening the read ends it: no value
+    {"'a\rb'", "ab"},   // a CR inside quotes is dropped like a record end
+    {"'a\r\nb'", "ab"},
+    {"\"a\rb\"", "ab"},
+    {"'abc'!", "abc"},
 };
 
 TEST(argument_read, one_text_item) {
@@ -672,6 +926,9 @@ TEST(argument_read, failures) {
   const std::pair<std::string, std::string> cases[] = {
       {"'abc", "End of file"},
       {"'abc'x", "Invalid string input in item 1"},
+      {"'abc'\"", "Invalid string input in item 1"},  // no quote continues a closed text
+      {"'abc''", "End of file"},                      // a doubled quote does
+      {"\"abc\"'", "Invalid string input in item 1"},
       {"0*x", "Zero repeat count in item 1 of list input"},
       {"200000001*x", "Repeat count overflow in item 1 of list input"},
       {"", "End of file"},  // a text of blanks only
@@ -690,6 +947,51 @@ TEST(argument_read, failures) {
 }  // namespace
 
 namespace {
+
+// One kind a byte: the separators told apart from each other, and the bytes
+// that look like blanks or record ends but are ordinary (form feed, vertical
+// tab, NUL).
+TEST(character_classes, one_kind_a_byte) {
+  struct kind_case {
+    char byte;
+    chars::kind kind;
+    std::uint8_t groups;
+  };
+  using chars::kind;
+  constexpr std::uint8_t sep = chars::separator;
+  constexpr kind_case cases[] = {
+      {' ', kind::blank, chars::blank | sep},
+      {'\t', kind::blank, chars::blank | sep},
+      {',', kind::comma, sep},
+      {';', kind::semicolon, sep},
+      {'/', kind::slash, sep},
+      {'\n', kind::lf, chars::line_end | sep},
+      {'\r', kind::cr, chars::line_end | sep},
+      {'*', kind::asterisk, chars::asterisk},
+      {'\'', kind::quote, chars::quote},
+      {'"', kind::quote, chars::quote},
+      {'!', kind::bang, 0},
+      {'7', kind::digit, 0},
+      {'+', kind::plus, 0},
+      {'-', kind::minus, 0},
+      {'.', kind::point, 0},
+      {'D', kind::exponent_mark, 0},
+      {'e', kind::exponent_mark, 0},
+      {'n', kind::word_start, 0},
+      {'\f', kind::other, 0},
+      {'\v', kind::other, 0},
+      {'\0', kind::other, 0},
+      {':', kind::other, 0},
+      {'\xef', kind::other, 0},
+  };
+  for (const kind_case& c : cases) {
+    SCOPED_TRACE(int(static_cast<unsigned char>(c.byte)));
+    EXPECT_EQ(chars::kind_of(c.byte), c.kind);
+    EXPECT_EQ(chars::of(c.byte), c.groups);
+  }
+  EXPECT_TRUE(chars::is_fill(' '));
+  EXPECT_FALSE(chars::is_fill('\t'));
+}
 
 // The wide classifications against the table, byte by byte: sixteen at a
 // time (with SSE2 where built with it), and the portable way that stands in

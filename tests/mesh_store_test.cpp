@@ -8,8 +8,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
+#include "convert/mesh_input.h"
 #include "tests/support/run_capture.h"
 #include "textio/os.h"
 
@@ -144,6 +148,38 @@ TEST_F(paging, growth_refused_is_reported_where_asked) {
             "At line 7 of file tests/mesh_store_test.cpp\n"
             "Runtime error: Cannot allocate memory\n");
   EXPECT_EQ(paged.mapped, paged.unmapped);
+}
+
+// Element files whose last cell is the first past a table's first and second
+// large page (12 bytes a cell: 2 MiB holds 174762 cells and two thirds), and
+// the counts around them: the last cell gets its room like every other.
+TEST(cell_table, last_cell_across_a_large_page) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("store-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  for (const std::int32_t count : {174762, 174763, 174764, 349525, 349526, 349527}) {
+    SCOPED_TRACE(count);
+    {
+      std::string text = std::to_string(count) + "\n";
+      for (std::int32_t k = 1; k <= count; ++k)
+        text += "c " + std::to_string(k % 1000) + " 2 " + std::to_string(k) + " 0 0 0\n";
+      std::ofstream("m.e", std::ios::binary) << text;
+    }
+    mesh_store mesh;
+    const run_outcome r = run_capturing([&] { read_element_file(mesh, "m.e"); });
+    EXPECT_FALSE(r.ended) << r.report;
+    ASSERT_EQ(mesh.ncell, count);
+    for (const std::int64_t k : {std::int64_t(1), std::int64_t(count - 1), std::int64_t(count)}) {
+      const std::int32_t* c = mesh.corners(k);
+      EXPECT_EQ(c[0], k % 1000 + 1);
+      EXPECT_EQ(c[1], 3);
+      EXPECT_EQ(c[2], k + 1);
+    }
+  }
+  std::filesystem::current_path(was);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -131,6 +131,24 @@ const real_case real_cases[] = {
     {"Inf", std::numeric_limits<float>::infinity()},
     {"-INFINITY", -std::numeric_limits<float>::infinity()},
     {"+inf", std::numeric_limits<float>::infinity()},
+    // Just below halfway between the two smallest subnormals, which a
+    // detour through double would make a tie.
+    {"2.1019476964872256e-45", std::bit_cast<float>(1u)},
+    // (2^24 - 1) * 2^-150 in its 113 digits: halfway between the largest
+    // subnormal and the smallest normal, to even.
+    {"117549428075736429172788299103576651332285899275899042768296"
+     "31184250030649651730385585324256680905818939208984375e-150",
+     std::bit_cast<float>(0x00800000u)},
+    {"117549428075736429172788299103576651332285899275899042768296"
+     "311842500306496517303855853242566809058189392089843749999999999999999999e-169",
+     std::bit_cast<float>(0x007fffffu)},  // just below it
+    // Exponents past 32 bits saturate, never wrap.
+    {"1e4294967296", std::numeric_limits<float>::infinity()},
+    {"1e4294967297", std::numeric_limits<float>::infinity()},
+    {"1e18446744073709551617", std::numeric_limits<float>::infinity()},
+    {"-1e-4294967295", -0.0f},
+    {"1e-4294967296", 0.0f},
+    {"1e-18446744073709551615", 0.0f},
 };
 
 TEST(to_real32, accepted_bit_for_bit) {
@@ -252,29 +270,14 @@ TEST(to_real32, near_the_sixteen_digit_form) {
   }
 }
 
-TEST(find_repeat_count, recognises_digits_and_asterisk) {
-  EXPECT_EQ(find_repeat_count("3*1.5").digits, 1u);
-  EXPECT_EQ(find_repeat_count("3*1.5").count, 3u);
-  EXPECT_EQ(find_repeat_count("12*").count, 12u);
-  EXPECT_EQ(find_repeat_count("00*").digits, 2u);
-  EXPECT_EQ(find_repeat_count("00*").count, 0u);
-  EXPECT_GT(find_repeat_count("99999999999999999999*1").count, largest_repeat);
-  EXPECT_EQ(find_repeat_count("200000001*1").count, 200000001u);
-  EXPECT_EQ(find_repeat_count("-3*1").digits, 0u);
-  EXPECT_EQ(find_repeat_count(".5*3").digits, 0u);
-  EXPECT_EQ(find_repeat_count("35").digits, 0u);
-}
-
 }  // namespace
 
 namespace {
 
-// How the reader takes a whole value that it holds at once: the value, or a
-// repeat count and what follows it. For comparison with number_in_pieces.
+// How a whole value that the reader holds at once converts. For comparison
+// with number_in_pieces. (A repeat count in front is the reader's to split
+// off, before number values see the value.)
 struct whole_outcome {
-  std::size_t repeat_digits = 0;
-  std::uint32_t repeat = 0;
-  bool null = false;
   number_error error = number_error::none;
   std::uint32_t value_bits = 0;
   friend bool operator==(const whole_outcome&, const whole_outcome&) = default;
@@ -292,19 +295,7 @@ whole_outcome outcome_of(const Value& v) {
 }
 
 whole_outcome read_whole(std::string_view text, bool real) {
-  const auto convert = [&](std::string_view t) {
-    return real ? outcome_of(to_real32(t)) : outcome_of(to_int32(t));
-  };
-  whole_outcome o = convert(text);
-  if (o.error == number_error::none || (!real && o.error == number_error::out_of_range)) return o;
-  const repeat_prefix r = find_repeat_count(text);
-  if (r.digits == 0) return o;
-  const std::string_view rest = text.substr(r.digits + 1);
-  o = rest.empty() ? whole_outcome{} : convert(rest);
-  o.repeat_digits = r.digits;
-  o.repeat = r.count;
-  o.null = rest.empty();
-  return o;
+  return real ? outcome_of(to_real32(text)) : outcome_of(to_int32(text));
 }
 
 // The same text handed to number_in_pieces cut at `cuts`.
@@ -318,17 +309,7 @@ whole_outcome read_in_pieces(std::string_view text, bool real,
     taken = pieces.add(text.substr(from, to - from));
     from = to;
   }
-  whole_outcome o;
-  o.repeat_digits = pieces.repeat().digits;
-  o.repeat = pieces.repeat().count;
-  o.null = pieces.nothing_after_repeat();
-  if (!o.null)
-    o = [&] {
-      whole_outcome v = real ? outcome_of(pieces.real()) : outcome_of(pieces.integer());
-      v.repeat_digits = o.repeat_digits;
-      v.repeat = o.repeat;
-      return v;
-    }();
+  const whole_outcome o = real ? outcome_of(pieces.real()) : outcome_of(pieces.integer());
   if (!taken) {
     EXPECT_EQ(o.error, number_error::malformed);
   }
@@ -392,6 +373,12 @@ const std::string_view piece_texts[] = {
     "1e99999999999999999999",
     "0.0e99999999",
     "123456789012345678901234567890e-29",
+    "2.1019476964872256e-45",
+    "117549428075736429172788299103576651332285899275899042768296"
+    "31184250030649651730385585324256680905818939208984375e-150",
+    "1e4294967296",
+    "1e-4294967296",
+    "-1e18446744073709551617",
 };
 
 // Every text above, cut into two pieces at every place and into single

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "textio/fixed_text.h"
 #include "textio/os.h"
 
 namespace {
@@ -42,11 +43,7 @@ void write_direct(connection& c, const char* from, std::size_t size,
 
 }  // namespace
 
-std::string_view connection::trimmed_name() const {
-  std::string_view n = name;
-  while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
-  return n;
-}
+std::string_view connection::trimmed_name() const { return trim_blanks(name); }
 
 connection* find_connection(int number) {
   // The file connection, entered after the standard ones, is asked for most.

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "textio/character_classes.h"
+
 inline constexpr std::size_t text_width = 32;
 
 // Only the blank (32) is trailing padding; a tab or any other character is text.
 inline std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && chars::is_fill(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -35,18 +37,18 @@ inline void store_text(char* into, std::size_t width, std::string_view text) {
   if (width == text_width && n <= 16) {
     // The common case, a short label into a name-sized text, with fixed-size
     // moves that may overlap instead of two calls.
-    std::memset(into, ' ', text_width);
+    std::memset(into, chars::fill, text_width);
     copy_short(into, text.data(), n);
     return;
   }
   std::copy_n(text.data(), n, into);
-  std::fill(into + n, into + width, ' ');
+  std::fill(into + n, into + width, chars::fill);
 }
 
 struct fixed_text {
   std::array<char, text_width> chars;
 
-  fixed_text() { chars.fill(' '); }
+  fixed_text() { chars.fill(::chars::fill); }
   explicit fixed_text(std::string_view text) { assign(text); }
 
   void assign(std::string_view text) { store_text(chars.data(), chars.size(), text); }

@@ -2,11 +2,15 @@
 // tried on the record fast path and, where that hands over, read by the
 // list grammar. And the whole-line read of standard input.
 //
-// The layers below, each with its promises at its top:
-// - textio/character_classes.h: the one table of the bytes' classes;
-// - textio/scanner.h: the characters of a source, record ends, look-back;
+// The layers below, each with its promises and rules at its top:
+// - textio/character_classes.h: what each byte is, one kind a byte;
+// - textio/record_ends.h: what ends a record;
+// - textio/scanner.h: the characters of a source, look-back, values
+//   gathered whole or in pieces;
 // - textio/list_grammar.cpp: every rule of a read, the general path;
-// - textio/record_fast_path.cpp: the common record in one pass.
+// - textio/number_values.h: what an integer and a real are, and rounding;
+// - textio/record_fast_path.h: the common record in one pass.
+// The items a caller hands in are in textio/items.h.
 #include "textio/free_format.h"
 
 #include <algorithm>
@@ -14,8 +18,10 @@
 #include <optional>
 #include <string>
 
+#include "textio/character_classes.h"
 #include "textio/connection.h"
 #include "textio/list_grammar.h"
+#include "textio/record_ends.h"
 #include "textio/record_fast_path.h"
 
 namespace {
@@ -52,12 +58,12 @@ text_read_end free_format_read(std::string_view text, const failure_location& wh
 }
 
 void free_format_read_records(int unit, const failure_location& where, std::span<const item> items,
-                              std::int64_t count, record_done after) {
+                              std::int64_t count, record_done after, plain_records_reader fast) {
   connection& in = readable_connection(unit, where);
   for (std::int64_t k = 0; k < count; ++k) {
     // As many as the fast path takes from this buffer, then one by the
     // list grammar, which refills it.
-    k += read_plain_records(in, items, k, count - k, after);
+    k += fast(in, items, k, count - k, after);
     if (k == count) break;
     read_list(in, where, items);
     after(k);
@@ -67,31 +73,19 @@ void free_format_read_records(int unit, const failure_location& where, std::span
 void whole_line_read(const failure_location& where, char* into, std::size_t width) {
   connection* in = find_connection(stdin_unit);
   if (!in) fail_run(where, with_number("Unit %d is not connected", stdin_unit));
-  const auto next_byte = [&]() -> int {
-    if (in->next == in->end && refill(*in, where) == 0) return -1;
-    return static_cast<unsigned char>(in->buffer[in->next++]);
-  };
-  // A line ends at LF, at CR LF, or at a CR on its own.
-  const auto ends_line = [&](int c) {
-    if (c == '\n') return true;
-    if (c != '\r') return false;
-    if ((in->next < in->end || refill(*in, where) > 0) && in->buffer[in->next] == '\n') ++in->next;
-    return true;
-  };
-
+  // The first `width` characters of the line are kept, the rest dropped; a
+  // lone CR ends the line as an LF does.
   std::string line;
   for (;;) {
-    const int c = next_byte();
-    if (c < 0) fail_run(where, "End of file");
-    if (ends_line(c)) break;
-    line.push_back(char(c));
-    if (line.size() < width) continue;
-    for (;;) {  // the rest of a long line is dropped
-      const int rest = next_byte();
-      if (rest < 0) fail_run(where, "End of file");
-      if (ends_line(rest)) break;
+    const char* b = in->buffer.data();
+    const std::size_t stop = chars::first_inside<chars::line_end>(b, in->next, in->end);
+    line.append(b + in->next, std::min(stop - in->next, width - line.size()));
+    in->next = stop;
+    switch (take_line_mark(*in, where)) {
+    case line_mark::none: continue;
+    case line_mark::lone_cr:
+    case line_mark::record_end: store_text(into, width, line); return;
+    case line_mark::end_of_source: fail_run(where, "End of file");
     }
-    break;
   }
-  store_text(into, width, line);
 }

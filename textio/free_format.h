@@ -8,25 +8,11 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
-#include <type_traits>
 
 #include "textio/diagnostics.h"
 #include "textio/fixed_text.h"
-
-enum class item_kind : std::uint8_t { text, integer, real };
-
-// A destination of a read. It keeps what it held when the read gives it no
-// value (a null value, or an item after a slash).
-struct item {
-  item_kind kind;
-  void* destination;
-  std::size_t width;  // text items only
-};
-
-inline item text_item(char* into, std::size_t width) { return {item_kind::text, into, width}; }
-inline item text_item(fixed_text& into) { return text_item(into.chars.data(), into.chars.size()); }
-inline item integer_item(std::int32_t& into) { return {item_kind::integer, &into, 0}; }
-inline item real_item(float& into) { return {item_kind::real, &into, 0}; }
+#include "textio/items.h"
+#include "textio/record_fast_path.h"
 
 // One read from connection `unit`: starts at the start of a record and leaves
 // the connection at the start of the record after the last one it took
@@ -40,28 +26,21 @@ struct text_read_end {
   std::string_view after_slash;  // a view into the text read
 };
 
-// What follows each read of free_format_read_records: a function of the
-// read's number (from 0), called through one pointer, so that the reads of
-// a whole file need no template.
-class record_done {
-public:
-  template <class F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, record_done>)
-      record_done(F&& f)  // NOLINT: made from a lambda at the call
-      : context_(const_cast<void*>(static_cast<const void*>(&f))),
-        call_([](void* c, std::int64_t k) { (*static_cast<std::remove_reference_t<F>*>(c))(k); }) {}
-  void operator()(std::int64_t k) const { call_(context_, k); }
-
-private:
-  void* context_;
-  void (*call_)(void*, std::int64_t);
-};
-
 // `count` reads of the same items from connection `unit`, one after the
 // other, each exactly as free_format_read would make it; after read k,
 // `after(k)` takes the values out of the items. For the records of a file.
+// `fast` is the record fast path that is tried first on each record.
+using plain_records_reader = std::int64_t (*)(connection&, std::span<const item>, std::int64_t,
+                                              std::int64_t, record_done);
 void free_format_read_records(int unit, const failure_location& where, std::span<const item> items,
-                              std::int64_t count, record_done after);
+                              std::int64_t count, record_done after,
+                              plain_records_reader fast = &read_plain_records);
+// The same for items of the kinds given: the fast path unrolled for them.
+template <item_kind... kinds>
+void free_format_read_records(int unit, const failure_location& where, record_kinds<kinds...>,
+                              std::span<const item> items, std::int64_t count, record_done after) {
+  free_format_read_records(unit, where, items, count, after, &read_plain_records_as<kinds...>);
+}
 
 // The same from an in-memory text, which is one record.
 text_read_end free_format_read(std::string_view text, const failure_location& where,

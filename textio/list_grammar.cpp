@@ -8,12 +8,21 @@
 // past the last record it took characters from; a value that does not fit
 // its item ends the run with the item's number; no value is held in memory
 // beyond what its item can keep.
+//
+// The rules that live here, each in one place: what a separator means
+// (consume_separator after every value, skip_to_next_value after a record
+// end, position_on_value before the first item); null values (read_value,
+// and a repeat count followed by a separator, in split_repeat); repeat
+// counts (split_repeat, checked_repeat, take_repeated); the slash (complete_at_slash); texts; the
+// end of a read. Not here: what a byte is (character_classes.h), what ends
+// a record (record_ends.h), what a number is (number_values.h).
 #include "textio/list_grammar.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "textio/character_classes.h"
@@ -22,33 +31,65 @@
 
 namespace {
 
+// The largest repeat count; a larger one is refused.
+constexpr std::uint32_t largest_repeat = 200000000;
+
+// The characters that begin a value, as far as they may be a repeat count:
+// whether they are all digits (one at least), and their value, saturated
+// just above the largest count.
+class repeat_digits {
+public:
+  void add(std::string_view piece) {
+    for (const char c : piece) {
+      if (!digits_only_) return;
+      if (!chars::is_digit(c)) {
+        digits_only_ = false;
+      } else if (count_ <= largest_repeat) {
+        count_ = count_ * 10 + std::uint32_t(c - chars::zero);
+      }
+      any_ = true;
+    }
+  }
+  bool count_here() const { return digits_only_ && any_; }
+  std::uint32_t count() const { return count_; }
+
+private:
+  bool digits_only_ = true;
+  bool any_ = false;
+  std::uint32_t count_ = 0;
+};
+
+// The pieces of a value that runs across a refill, handed on to `value` and
+// watched for a repeat count on the way.
+template <class Value>
+class counted_pieces {
+public:
+  explicit counted_pieces(Value& value) : value_(value) {}
+  bool add(std::string_view piece) {
+    digits_.add(piece);
+    return value_.add(piece);
+  }
+  const repeat_digits& digits() const { return digits_; }
+
+private:
+  Value& value_;
+  repeat_digits digits_;
+};
+
 // The text of a value that runs across a refill, as far as an item can hold
-// it: its first `room` characters, and while it is all digits, their value as
-// a repeat count.
+// it: its first `room` characters.
 class text_in_pieces {
 public:
   explicit text_in_pieces(std::size_t room) : room_(room) {}
   bool add(std::string_view piece) {
     kept_.append(piece.substr(0, room_ - std::min(room_, kept_.size())));
-    for (const char c : piece) {
-      if (!digits_only_) break;
-      if (!chars::is_digit(c)) {
-        digits_only_ = false;
-      } else if (count_ <= largest_repeat) {
-        count_ = count_ * 10 + std::uint32_t(c - '0');
-      }
-    }
     return true;
   }
   std::string_view text() const { return kept_; }
-  bool digits_only() const { return digits_only_; }
-  std::uint32_t count() const { return count_; }
 
 private:
   std::size_t room_;
   std::string kept_;
-  bool digits_only_ = true;
-  std::uint32_t count_ = 0;  // saturated just above the largest repeat count
 };
 
 // The text of a delimited value, and of a text value that a repeat count
@@ -106,6 +147,7 @@ private:
     if (complete_) return;
     if (!position_on_value()) return;
     const value_outcome v = read_value(it);
+    consume_separator();
     if (v.repeat > 1) {
       repeat_left_ = v.repeat - 1;
       repeat_null_ = v.null;
@@ -129,19 +171,20 @@ private:
     store(it);
   }
 
-  // Consuming a separator, after every value and every null value.
+  // Consuming a separator, after every value and every null value: called
+  // from read_item alone, never by a value reader.
   void consume_separator() {
     s_.skip_blanks();
     comma_seen_ = false;
-    switch (s_.take()) {
-    case ',':
-    case ';':
+    switch (chars::kind_of(s_.take())) {
+    case chars::kind::comma:
+    case chars::kind::semicolon:
       comma_seen_ = true;
       s_.skip_blanks();
       break;
-    case '/': complete_at_slash(); break;
-    case record_end: break;
-    case '\r':  // on its own: acts as a blank
+    case chars::kind::slash: complete_at_slash(); break;
+    case chars::kind::lf: break;  // a record end
+    case chars::kind::cr:         // on its own: acts as a blank
       s_.take();
       s_.give_back();
       break;
@@ -156,11 +199,11 @@ private:
       s_.skip_blanks();
       int c = s_.take();
       if (chars::is_line_end(c)) continue;
-      if (c == '/') {
+      if (chars::is(c, chars::kind::slash)) {
         complete_at_slash();
         return;
       }
-      if (c == ',' && !comma_seen_) {
+      if (chars::is(c, chars::kind::comma) && !comma_seen_) {
         s_.skip_blanks();
         c = s_.take();
         if (chars::is_line_end(c)) continue;
@@ -177,7 +220,7 @@ private:
       do {  // a CR on its own before the first value is a blank
         s_.skip_blanks();
         c = s_.take();
-      } while (c == '\r');
+      } while (chars::is_cr(c));
       s_.give_back();
       if (!chars::is_separator(c)) return true;
       consume_separator();
@@ -198,7 +241,6 @@ private:
     const int c = s_.take();
     if (chars::is_separator(c)) {
       s_.give_back();
-      consume_separator();
       return {.null = true};
     }
     if (it.kind == item_kind::text) return read_text(it, c);
@@ -224,24 +266,15 @@ private:
       return {};
     }
     text_in_pieces pieces(text_room());
+    counted_pieces counted(pieces);
     s_.begin_value();
     if (chars::is_digit(c)) {
-      const std::string_view digits = s_.gather_value(pieces, true);
-      const bool all_digits =
-          s_.spilled() ? pieces.digits_only()
-                       : digits.find_first_not_of("0123456789") == std::string_view::npos;
-      if (s_.at_asterisk() && all_digits) {
-        const std::uint32_t count =
-            s_.spilled() ? pieces.count() : find_repeat_count(std::string(digits) + '*').count;
-        value_outcome v{.repeat = checked_repeat(count)};
-        s_.take();  // the asterisk
-        c = s_.take();
-        if (chars::is_separator(c)) {
-          s_.give_back();
-          consume_separator();
-          v.null = true;
-        } else if (chars::is_quote(c)) {
-          read_delimited(c);
+      const std::string_view digits = s_.gather_value(counted, true);
+      if (const std::optional<repeat_split> r = split_repeat(digits, counted)) {
+        const value_outcome v = r->outcome;
+        if (v.null) return v;
+        if (chars::is_quote(r->first)) {
+          read_delimited(r->first);
           store(it);
         } else {
           text_in_pieces repeated(text_room());
@@ -250,7 +283,6 @@ private:
           if (s_.spilled()) text_ = repeated.text();
           if (v.repeat > 1) text_ = value_text.assign(text_);
           store(it);
-          consume_separator();
         }
         return v;
       }
@@ -258,7 +290,6 @@ private:
     text_ = s_.gather_value(pieces);
     if (s_.spilled()) text_ = pieces.text();
     store(it);
-    consume_separator();
     return {};
   }
 
@@ -287,58 +318,79 @@ private:
       if (value_text.size() < room) value_text.push_back(char(c));
     }
     text_ = value_text;
-    if (c == '!') {  // not a separator: it begins whatever is read next
-      s_.give_back();
-      return;
-    }
-    if (!chars::is_separator(c)) fail("Invalid string input in item %d");
+    // An exclamation mark is no separator: it begins whatever is read next.
+    if (!chars::is_separator(c) && !chars::is_bang(c)) fail("Invalid string input in item %d");
     s_.give_back();
-    consume_separator();
+  }
+
+  // A repeat count split off the value, where the value just gathered
+  // stopped at an asterisk and is all digits: the count checked and the
+  // asterisk taken. A separator after it makes null values (given back for
+  // the separator step); otherwise the first character of the value that
+  // the count repeats has been taken, and that value begins there. `here`
+  // is the value as it lies in the buffer, unless it ran across a refill.
+  struct repeat_split {
+    value_outcome outcome;
+    int first = 0;
+  };
+  template <class Value>
+  std::optional<repeat_split> split_repeat(std::string_view here,
+                                           const counted_pieces<Value>& counted) {
+    if (!s_.at_asterisk()) return std::nullopt;
+    repeat_digits whole;
+    whole.add(here);
+    const repeat_digits& digits = s_.spilled() ? counted.digits() : whole;
+    if (!digits.count_here()) return std::nullopt;
+    repeat_split r{.outcome = {.repeat = checked_repeat(digits.count())}};
+    s_.take();  // the asterisk
+    r.first = s_.take();
+    if (chars::is_separator(r.first)) {
+      s_.give_back();
+      r.outcome.null = true;
+    }
+    return r;
   }
 
   // Takes the whole value up to its separator, so that a text like 12x
-  // reaches number values whole and gets its own report. A repeat count is
-  // looked for only in a text that is no number: no number holds an asterisk.
-  // A value too long for the buffer is judged as it comes instead, and
-  // refused at its first character that cannot belong to it.
+  // reaches number values whole and gets its own report; a repeat count
+  // before it is split off here. A value too long for the buffer is judged
+  // as it comes instead, and refused at its first character that cannot
+  // belong to it.
   value_outcome read_number(item_kind kind) {
-    number_in_pieces pieces(kind == item_kind::real);
+    const bool real = kind == item_kind::real;
+    number_in_pieces pieces(real);
+    counted_pieces counted(pieces);
     s_.begin_value();
-    std::string_view text = s_.gather_value(pieces);
-    if (s_.spilled()) return finish_number(kind, pieces);
+    std::string_view text = s_.gather_value(counted, true);
     value_outcome v;
-    if (!convert(kind, text)) {
-      const repeat_prefix r = find_repeat_count(text);
-      if (r.digits == 0) fail(bad_number_message(kind));
-      v.repeat = checked_repeat(r.count);
-      text.remove_prefix(r.digits + 1);
-      v.null = text.empty();
-      if (!v.null && !convert(kind, text)) fail(bad_number_message(kind));
+    if (const std::optional<repeat_split> r = split_repeat(text, counted)) {
+      v = r->outcome;
+      if (v.null) return v;
+      number_in_pieces repeated(real);
+      s_.begin_value();
+      text = s_.gather_value(repeated);
+      if (s_.spilled()) return finish_number(kind, repeated, v);
+    } else {
+      // An asterisk that ends no repeat count belongs to the value.
+      text = s_.gather_value(counted);
+      if (s_.spilled()) return finish_number(kind, pieces, v);
     }
-    consume_separator();
+    if (!convert(kind, text)) fail(bad_number_message(kind));
     return v;
   }
 
   // The same outcome for a value taken in pieces.
-  value_outcome finish_number(item_kind kind, const number_in_pieces& pieces) {
-    value_outcome v;
-    if (pieces.repeat().digits != 0) {
-      v.repeat = checked_repeat(pieces.repeat().count);
-      v.null = pieces.nothing_after_repeat();
+  value_outcome finish_number(item_kind kind, const number_in_pieces& pieces, value_outcome v) {
+    if (kind == item_kind::integer) {
+      const int32_value n = pieces.integer();
+      if (n.error == number_error::malformed) fail(bad_number_message(kind));
+      if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
+      integer_ = n.value;
+    } else {
+      const real32_value r = pieces.real();
+      if (r.error != number_error::none) fail(bad_number_message(kind));
+      real_ = r.value;
     }
-    if (!v.null) {
-      if (kind == item_kind::integer) {
-        const int32_value n = pieces.integer();
-        if (n.error == number_error::malformed) fail(bad_number_message(kind));
-        if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
-        integer_ = n.value;
-      } else {
-        const real32_value r = pieces.real();
-        if (r.error != number_error::none) fail(bad_number_message(kind));
-        real_ = r.value;
-      }
-    }
-    consume_separator();
     return v;
   }
 

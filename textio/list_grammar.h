@@ -8,7 +8,7 @@
 
 #include "textio/connection.h"
 #include "textio/diagnostics.h"
-#include "textio/free_format.h"
+#include "textio/items.h"
 
 // Reads `items` from `in`, which stands at the start of a record; every
 // failure ends the run, reported at `where`. Returns where the slash that

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,15 +11,18 @@
 #include <string>
 #include <system_error>
 
+#include "textio/character_classes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using chars::is_digit;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+// Letters only ever meet the lower-case words inf, infinity and nan.
+char lower(char c) { return char(c | 0x20); }
 
 bool equals_ignoring_case(std::string_view text, std::string_view word) {
   if (text.size() != word.size()) return false;
@@ -35,8 +39,9 @@ long long decimal_exponent(std::string_view mantissa, char sign, std::string_vie
   constexpr long long far = 1000000000;
   long long exponent = 0;
   for (const char d : digits) exponent = std::min(far, exponent * 10 + (d - '0'));
-  if (sign == '-') exponent = -exponent;
-  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  if (chars::is_minus(sign)) exponent = -exponent;
+  std::size_t point = 0;
+  while (point < mantissa.size() && !chars::is_point(mantissa[point])) ++point;
   const std::size_t first = mantissa.find_first_not_of("0.");
   const long long position =
       first < point ? (long long)(point - first) - 1 : -(long long)(first - point);
@@ -85,6 +90,25 @@ bool quick_binary32(std::uint64_t w, int q, float& out) {
   return true;
 }
 
+// The nearest binary32 to w x 10^q where both are binary32 values exactly:
+// w up to 2^24, the significand's reach, and 10^0 to 10^10. One multiply or
+// divide of two exact operands rounds once, to nearest, as IEEE arithmetic
+// does; where float arithmetic may be carried out wider, and round twice,
+// this way is not taken.
+constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                         1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr int exact_power = 10;
+bool exact_binary32(std::uint64_t w, int q, float& out) {
+#if FLT_EVAL_METHOD == 0
+  if (w > (std::uint64_t(1) << 24) || q < -exact_power || q > exact_power) return false;
+  const float m = float(w);
+  out = q < 0 ? m / exact_powers_of_ten[-q] : m * exact_powers_of_ten[q];
+  return true;
+#else
+  return false;
+#endif
+}
+
 // The form that most values come in, d.ddddddddddddddde+XX: sixteen
 // significant digits and a signed two-digit exponent (after E, e, D or d).
 // Its value as w x 10^q, the digits taken many at a time; false for any
@@ -96,10 +120,9 @@ bool sixteen_digit_form(std::string_view body, std::uint64_t& w, int& q) {
   const auto digit = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)) - '0'; };
   const std::uint32_t tens = digit(t[19]);
   const std::uint32_t units = digit(t[20]);
-  const char letter = char(t[17] | 0x20);  // E and D in either case
-  if (tens > 9 || units > 9 || (letter != 'e' && letter != 'd') || (t[18] != '+' && t[18] != '-'))
+  if (tens > 9 || units > 9 || !chars::is_exponent_mark(t[17]) || !chars::is_sign(t[18]))
     return false;
-  if (t[1] != '.') return false;
+  if (!chars::is_point(t[1])) return false;
   // The point and digits 2 to 16: with the first digit put in the point's
   // place, the sixteen digits are sixteen bytes in a row.
   std::uint32_t h, l;  // digits 1 to 8 and 9 to 16
@@ -134,7 +157,7 @@ bool sixteen_digit_form(std::string_view body, std::uint64_t& w, int& q) {
 #endif
   w = std::uint64_t(h) * 100000000u + l;
   const int exponent = int(10 * tens + units);
-  q = (t[18] == '-' ? -exponent : exponent) - 15;
+  q = (chars::is_minus(t[18]) ? -exponent : exponent) - 15;
   return true;
 }
 
@@ -142,8 +165,8 @@ bool sixteen_digit_form(std::string_view body, std::uint64_t& w, int& q) {
 
 int32_value to_int32(std::string_view text) {
   std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+  const bool negative = !text.empty() && chars::is_minus(text[0]);
+  if (!text.empty() && chars::is_sign(text[0])) i = 1;
   if (i == text.size()) return {0, number_error::malformed};
 
   // Nine digits or fewer cannot pass the limit: the common case, checked
@@ -183,12 +206,12 @@ namespace {
 [[gnu::noinline]] real32_value general_real32(std::string_view text) {
   constexpr real32_value bad{0, number_error::malformed};
   std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+  const bool negative = !text.empty() && chars::is_minus(text[0]);
+  if (!text.empty() && chars::is_sign(text[0])) i = 1;
   const std::string_view body = text.substr(i);
   if (body.empty()) return bad;
 
-  if (!is_digit(body[0]) && body[0] != '.') {
+  if (!is_digit(body[0]) && !chars::is_point(body[0])) {
     if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
       return {with_sign(std::numeric_limits<float>::infinity(), negative)};
     if (equals_ignoring_case(body, "nan"))
@@ -209,7 +232,7 @@ namespace {
       w = w * 10 + d;
       ++digits;
       fraction_digits += point ? 1 : 0;
-    } else if (body[j] == '.' && !point) {
+    } else if (chars::is_point(body[j]) && !point) {
       point = true;
     } else {
       break;
@@ -222,10 +245,10 @@ namespace {
   if (j < body.size()) {
     std::size_t k = j;
     const char c = body[k];
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    if (chars::is_exponent_mark(c)) {
       ++k;
-      if (k < body.size() && (body[k] == '+' || body[k] == '-')) exponent_sign = body[k++];
-    } else if (c == '+' || c == '-') {
+      if (k < body.size() && chars::is_sign(body[k])) exponent_sign = body[k++];
+    } else if (chars::is_sign(c)) {
       exponent_sign = body[k++];
     } else {
       return bad;
@@ -240,8 +263,9 @@ namespace {
   if (digits == 0) return {with_sign(0.0f, negative)};
 
   float quick = 0;
-  const int q = (exponent_sign == '-' ? -exponent : exponent) - fraction_digits;
-  if (digits <= 19 && quick_binary32(w, q, quick)) return {with_sign(quick, negative)};
+  const int q = (chars::is_minus(exponent_sign) ? -exponent : exponent) - fraction_digits;
+  if (digits <= 19 && (exact_binary32(w, q, quick) || quick_binary32(w, q, quick)))
+    return {with_sign(quick, negative)};
 
   // The standard conversion is exact and rounds once; it takes the exponent
   // only after an 'e', so the other spellings are rewritten.
@@ -249,7 +273,10 @@ namespace {
   std::string_view number = mantissa;
   if (!exponent_digits.empty()) {
     spelled.reserve(mantissa.size() + exponent_digits.size() + 2);
-    spelled.append(mantissa).append(1, 'e').append(1, exponent_sign).append(exponent_digits);
+    spelled.append(mantissa)
+        .append(1, chars::exponent_char)
+        .append(1, exponent_sign)
+        .append(exponent_digits);
     number = spelled;
   }
   float magnitude = 0;
@@ -271,24 +298,13 @@ namespace {
 }  // namespace
 
 real32_value to_real32(std::string_view text) {
-  const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  const std::size_t sign = !text.empty() && chars::is_sign(text[0]) ? 1 : 0;
   std::uint64_t w = 0;
   int q = 0;
   float quick = 0;
   if (sixteen_digit_form(text.substr(sign), w, q) && quick_binary32(w, q, quick))
-    return {with_sign(quick, text[0] == '-')};
+    return {with_sign(quick, chars::is_minus(text[0]))};
   return general_real32(text);
-}
-
-repeat_prefix find_repeat_count(std::string_view text) {
-  std::size_t i = 0;
-  std::uint32_t count = 0;
-  while (i < text.size() && is_digit(text[i])) {
-    if (count <= largest_repeat) count = count * 10 + std::uint32_t(text[i] - '0');
-    ++i;
-  }
-  if (i == 0 || i == text.size() || text[i] != '*') return {};
-  return {i, count};
 }
 
 namespace {
@@ -306,10 +322,6 @@ bool number_in_pieces::add(std::string_view piece) {
 
 bool number_in_pieces::take_digit(std::uint32_t d) {
   state_ = state::mantissa;
-  if (digits_only_) {
-    ++run_digits_;
-    if (leading_run_ <= largest_repeat) leading_run_ = leading_run_ * 10 + d;
-  }
   any_digit_ = true;
   if (!real_) {
     magnitude_ = std::min(magnitude_ * 10 + d, int32_limit + 1);
@@ -330,20 +342,18 @@ bool number_in_pieces::take_digit(std::uint32_t d) {
 
 bool number_in_pieces::take(char c) {
   const std::uint32_t d = std::uint32_t(static_cast<unsigned char>(c)) - '0';
-  const bool sign = c == '+' || c == '-';
-  const bool word_start = c == 'I' || c == 'i' || c == 'N' || c == 'n';
+  const bool sign = chars::is_sign(c);
+  const bool word_start = chars::is_word_start(c);
   switch (state_) {
   case state::begin:
   case state::sign:
     if (d <= 9) return take_digit(d);
     if (state_ == state::begin && sign) {
-      negative_ = c == '-';
-      digits_only_ = false;
+      negative_ = chars::is_minus(c);
       state_ = state::sign;
       return true;
     }
-    digits_only_ = false;
-    if (real_ && c == '.') {
+    if (real_ && chars::is_point(c)) {
       point_ = true;
       state_ = state::mantissa;
       return true;
@@ -356,31 +366,24 @@ bool number_in_pieces::take(char c) {
     break;
   case state::mantissa:
     if (d <= 9) return take_digit(d);
-    if (c == '*' && digits_only_ && repeat_.digits == 0) {
-      // The digits were a repeat count; the value itself follows.
-      repeat_ = {run_digits_, leading_run_};
-      *this = number_in_pieces(real_, repeat_);
-      return true;
-    }
-    digits_only_ = false;
     if (!real_) break;
-    if (c == '.' && !point_) {
+    if (chars::is_point(c) && !point_) {
       point_ = true;
       return true;
     }
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    if (chars::is_exponent_mark(c)) {
       state_ = state::exponent_mark;
       return true;
     }
     if (sign) {
-      exponent_negative_ = c == '-';
+      exponent_negative_ = chars::is_minus(c);
       state_ = state::exponent_sign;
       return true;
     }
     break;
   case state::exponent_mark:
     if (sign) {
-      exponent_negative_ = c == '-';
+      exponent_negative_ = chars::is_minus(c);
       state_ = state::exponent_sign;
       return true;
     }
@@ -432,7 +435,7 @@ real32_value number_in_pieces::real() const {
   const std::int64_t exponent =
       std::clamp(position_ + (exponent_negative_ ? -exponent_ : exponent_), std::int64_t(-1000000),
                  std::int64_t(1000000));
-  text += 'e';
+  text += chars::exponent_char;
   text += std::to_string(exponent);
   return to_real32(text);
 }

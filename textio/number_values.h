@@ -1,5 +1,9 @@
 // Number values: the text of one value in, a 32-bit integer or a binary32
 // real (or the reason there is none) out. Nothing here reports or exits.
+//
+// The rules that live here: which texts are integers and reals, and how a
+// real rounds. Separators and repeat counts are the list grammar's: a value
+// arrives here without them.
 #pragma once
 
 #include <bit>
@@ -7,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "textio/character_classes.h"
 
 enum class number_error {
   none,
@@ -68,10 +74,11 @@ inline int32_value to_int32_padded(std::string_view text) {
     // The first byte is readable even for an empty text, which then has
     // no digits whatever it is.
     const char first = *text.data();
-    if ((first == '-' || first == '+') && text.size() - 2 < 8) {
+    if (chars::is_sign(first) && text.size() - 2 < 8) {
       if (!padded_digits_value(text.data() + 1, text.size() - 1, magnitude))
         return {0, number_error::malformed};
-      return {std::int32_t(first == '-' ? 0u - magnitude : magnitude), number_error::none};
+      return {std::int32_t(chars::is_minus(first) ? 0u - magnitude : magnitude),
+              number_error::none};
     }
   }
   return to_int32(text);
@@ -85,21 +92,10 @@ inline int32_value to_int32_padded(std::string_view text) {
 // zero, both with the number's sign.
 real32_value to_real32(std::string_view text);
 
-// A repeat count r in "r*...": the leading run of digits, when an asterisk
-// follows it directly. `digits` is 0 when the text has no repeat count.
-struct repeat_prefix {
-  std::size_t digits = 0;   // length of the digit run (the asterisk follows)
-  std::uint32_t count = 0;  // its value, saturated just above the largest count
-};
-repeat_prefix find_repeat_count(std::string_view text);
-
-inline constexpr std::uint32_t largest_repeat = 200000000;
-
 // A number value taken a piece at a time, for a value longer than the
 // transfer buffer: every character is judged as it comes, and memory stays
 // bounded however long the value runs. It reads as to_int32 or to_real32
-// would read the whole text, with an optional repeat count in front as
-// find_repeat_count finds it.
+// would read the whole text.
 class number_in_pieces {
 public:
   explicit number_in_pieces(bool real) : real_(real) {}
@@ -108,10 +104,7 @@ public:
   // belong to the value: the value is then malformed whatever follows.
   bool add(std::string_view piece);
 
-  // After the last piece. A repeat count, when the value began with one.
-  repeat_prefix repeat() const { return repeat_; }
-  // Nothing followed the repeat count's asterisk.
-  bool nothing_after_repeat() const { return repeat_.digits != 0 && state_ == state::begin; }
+  // After the last piece.
   int32_value integer() const;
   real32_value real() const;
 
@@ -123,7 +116,7 @@ public:
 
 private:
   enum class state : std::uint8_t {
-    begin,          // nothing yet, or only the repeat count
+    begin,          // nothing yet
     sign,           // a sign
     mantissa,       // digits and at most one point
     exponent_mark,  // E, e, D or d
@@ -132,18 +125,11 @@ private:
     word,      // letters of inf, infinity or nan
     malformed,
   };
-  // Afresh after a repeat count, which cannot come twice.
-  number_in_pieces(bool real, repeat_prefix repeat)
-      : real_(real), digits_only_(false), repeat_(repeat) {}
   bool take(char c);
   bool take_digit(std::uint32_t d);
 
   bool real_;
   state state_ = state::begin;
-  bool digits_only_ = true;  // no sign, point or letter yet: may become a repeat count
-  repeat_prefix repeat_;
-  std::size_t run_digits_ = 0;
-  std::uint32_t leading_run_ = 0;  // the digits so far as a repeat count, saturated
   bool negative_ = false;
   // Integers: the magnitude, saturated just above the largest.
   std::uint64_t magnitude_ = 0;

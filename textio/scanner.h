@@ -3,13 +3,10 @@
 // time, with one character of look-back.
 //
 // Its promises:
-// - What ends a record, taken a character at a time, is decided in
-//   take_boundary alone: LF, a CR directly followed by LF (also across a
-//   refill), and the end of the source, which ends the last record once;
-//   every record end reaches the reader as LF. A CR on its own reaches it as
-//   CR. A second request past the end of the source is the end-of-file
-//   failure. (Skipping the rest of a record, here and on the record fast
-//   path, looks for its LF, which every record end but the source's has.)
+// - What ends a record is decided by take_line_mark (record_ends.h): every
+//   record end reaches the reader as LF, a CR on its own as CR. The end of
+//   the source ends the last record once; a second request past it is the
+//   end-of-file failure.
 // - One character of look-back: give_back twice in a row is a fault of
 //   the reader, not of the input, and is asserted.
 // - A value's characters are gathered from the transfer buffer as they
@@ -26,9 +23,10 @@
 #include "textio/character_classes.h"
 #include "textio/connection.h"
 #include "textio/diagnostics.h"
+#include "textio/record_ends.h"
 
 // LF, a CR LF pair and the end of a source all reach the reader as LF.
-inline constexpr int record_end = '\n';
+inline constexpr int record_end = chars::lf;
 
 class scanner {
 public:
@@ -44,7 +42,7 @@ public:
     }
     if (in_.next < in_.end) {
       const int c = static_cast<unsigned char>(in_.buffer[in_.next]);
-      if (c != '\r') {
+      if (!chars::is_line_end(c)) {
         ++in_.next;
         return last_ = c;
       }
@@ -75,7 +73,7 @@ public:
     const std::size_t i = chars::first_outside<chars::blank>(b, in_.next, in_.end);
     in_.next = i;
     int c;
-    if (i < in_.end && b[i] != '\r') {
+    if (i < in_.end && !chars::is_line_end(b[i])) {
       in_.next = i + 1;
       c = last_ = static_cast<unsigned char>(b[i]);
     } else {
@@ -127,7 +125,9 @@ public:
   bool spilled() const { return spilled_; }
 
   // The value gathered last stopped at an asterisk.
-  bool at_asterisk() const { return in_.next < in_.end && in_.buffer[in_.next] == '*'; }
+  bool at_asterisk() const {
+    return in_.next < in_.end && chars::is_asterisk(in_.buffer[in_.next]);
+  }
 
   // The end of a read: the rest of the record is never looked at. Running
   // into the end of a file here means the last record had more on it than
@@ -135,35 +135,32 @@ public:
   void skip_rest_of_record() {
     pushed_back_ = false;
     for (;;) {
-      const char* from = in_.buffer.data() + in_.next;
-      if (const void* lf = std::memchr(from, '\n', in_.end - in_.next)) {
-        in_.next += std::size_t(static_cast<const char*>(lf) - from) + 1;
-        return;
-      }
-      in_.next = in_.end;
-      if (refill(in_, where_) == 0) {
+      in_.next = next_lf(in_.buffer.data(), in_.next, in_.end);
+      switch (take_line_mark(in_, where_)) {
+      case line_mark::record_end: return;
+      case line_mark::end_of_source:
         if (in_.memory) return;
         fail_run(where_, "End of file");
+      case line_mark::none:
+      case line_mark::lone_cr: break;
       }
     }
   }
 
 private:
-  // A CR, or the end of the buffer: the record ends are decided here.
+  // A line end, or the end of the buffer.
   int take_boundary() {
-    if (in_.next == in_.end && refill(in_, where_) == 0) {
+    switch (take_line_mark(in_, where_)) {
+    case line_mark::none: break;
+    case line_mark::lone_cr: return chars::cr;
+    case line_mark::record_end: return record_end;
+    case line_mark::end_of_source:
       // The last record ends once, whether or not it had a line end.
       if (in_.at_end) fail_run(where_, "End of file");
       in_.at_end = true;
       return record_end;
     }
-    const int c = static_cast<unsigned char>(in_.buffer[in_.next++]);
-    if (c != '\r') return c;
-    // A CR and the LF after it are one record end, also across a refill.
-    if (in_.next == in_.end && refill(in_, where_) == 0) return '\r';
-    if (in_.buffer[in_.next] != '\n') return '\r';
-    ++in_.next;
-    return record_end;
+    return static_cast<unsigned char>(in_.buffer[in_.next++]);
   }
 
   connection& in_;

@@ -18,6 +18,11 @@ def free_format_input(kinds, chunk, content):
     return bytes([len(kinds) - 1]) + bytes(kinds) + bytes([chunk - 1]) + content
 
 
+def reference_input(kinds, buffer, chunk, stale, content):
+    return (bytes([len(kinds) - 1]) + bytes(kinds) + bytes([buffer - 1, chunk - 1, stale]) +
+            content)
+
+
 def conversion_input(element, node, node_missing=False, older=False, chunk=1):
     flags = (1 if node_missing else 0) | (2 if older else 0) | ((chunk - 1) << 2)
     return bytes([flags, len(element) & 255, len(element) >> 8]) + element + node
@@ -59,10 +64,27 @@ def main():
         if node:
             write("free_format", case + "-nodes", free_format_input(
                 [TEXT_32, REAL, REAL, INTEGER], 3, node))
+        # The same records against the reference reader, through a buffer of
+        # 7 bytes over reads of 3 with stale LF bytes, and a full one.
+        write("reference", case + "-cells", reference_input(
+            [TEXT_32] + [INTEGER] * 6, 7, 3, 10, element))
+        if node:
+            write("reference", case + "-nodes", reference_input(
+                [TEXT_32, REAL, REAL, INTEGER], 128, 128, 10, node))
         write("conversion", case, conversion_input(element, node, node_missing=not node))
         write("conversion", case + "-older-plot", conversion_input(
             element, node, node_missing=not node, older=True, chunk=5))
 
 
+def arguments():
+    """Each case's argument, read as one text item by the reference target."""
+    for path in sorted(glob.glob(os.path.join(CASES, "*", "args"))):
+        case = os.path.basename(os.path.dirname(path))
+        with open(path, "rb") as f:
+            first = f.read().split(b"\n")[0]
+        write("reference", case + "-argument", reference_input([TEXT_32], 128, 128, 10, first))
+
+
 if __name__ == "__main__":
     main()
+    arguments()

@@ -1,0 +1,46 @@
+// The items of a free-format read, and what follows each read of many
+// records: what a caller hands to the reader, apart from the reader itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "textio/fixed_text.h"
+
+enum class item_kind : std::uint8_t { text, integer, real };
+
+// A destination of a read. It keeps what it held when the read gives it no
+// value (a null value, or an item after a slash).
+struct item {
+  item_kind kind;
+  void* destination;
+  std::size_t width;  // text items only
+};
+
+inline item text_item(char* into, std::size_t width) { return {item_kind::text, into, width}; }
+inline item text_item(fixed_text& into) { return text_item(into.chars.data(), into.chars.size()); }
+inline item integer_item(std::int32_t& into) { return {item_kind::integer, &into, 0}; }
+inline item real_item(float& into) { return {item_kind::real, &into, 0}; }
+
+// The kinds of a record's items, for a caller that knows them when compiled:
+// the record fast path is then unrolled for them (see free_format.h).
+template <item_kind... kinds>
+struct record_kinds {};
+
+// What follows each read of free_format_read_records: a function of the
+// read's number (from 0), called through one pointer, so that the reads of
+// a whole file need no template.
+class record_done {
+public:
+  template <class F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, record_done>)
+      record_done(F&& f)  // NOLINT: made from a lambda at the call
+      : context_(const_cast<void*>(static_cast<const void*>(&f))),
+        call_([](void* c, std::int64_t k) { (*static_cast<std::remove_reference_t<F>*>(c))(k); }) {}
+  void operator()(std::int64_t k) const { call_(context_, k); }
+
+private:
+  void* context_;
+  void (*call_)(void*, std::int64_t);
+};
