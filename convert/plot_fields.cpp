@@ -228,6 +228,13 @@ void coordinate_fields(const float v[3], char* out) {
   }
 }
 
+void coordinate_records(const float* v, std::size_t count, char* out) {
+  for (; count > 0; --count, v += 3, out += coordinate_record_length) {
+    coordinate_fields(v, out);
+    std::memcpy(out + coordinate_fields_width, "\r\n", 2);
+  }
+}
+
 void corner_fields_one_by_one(const std::int32_t corner[3], char* out) {
   for (int i = 0; i < 3; ++i, out += 8) {
     const std::int32_t n = corner[i];

@@ -238,6 +238,41 @@ TEST(corner_fields, agree_with_integer_fields) {
   }
 }
 
+// Runs of connectivity records, four cells at a time where they can be:
+// against corner_fields and a line end for each cell, for every run length
+// up to past two groups of four and every start, with one corner that takes
+// the long way (negative, or more than seven digits) in each place of a run.
+TEST(connectivity_records, agree_with_corner_fields) {
+  std::mt19937 random(31);
+  std::vector<std::int32_t> corners(3 * 40);
+  for (std::int32_t& n : corners) n = std::int32_t(random() % 10000000);
+  corners[0] = 0;
+  corners[1] = 9999999;
+  for (const std::int32_t odd : {0, -1, 10000000, INT32_MIN, INT32_MAX}) {
+    for (std::size_t place = 0; place < 3 * 12; ++place) {
+      std::vector<std::int32_t> c = corners;
+      if (odd != 0) c[place] = odd;
+      for (std::size_t first = 0; first < 3; ++first) {
+        for (std::size_t count = 0; count <= 11; ++count) {
+          std::string want;
+          for (std::size_t k = first; k < first + count; ++k) {
+            char fields[corner_fields_width];
+            corner_fields(c.data() + 3 * k, fields);
+            want.append(fields, sizeof fields).append("\r\n");
+          }
+          std::string got(count * connectivity_record_length + 16, '#');
+          connectivity_records(c.data() + 3 * first, count, got.data());
+          SCOPED_TRACE(testing::Message()
+                       << odd << " at " << place << ", cells " << first << " to " << first + count);
+          ASSERT_EQ(got.substr(0, want.size()), want);
+          ASSERT_EQ(got.substr(want.size()), std::string(16, '#'));  // nothing past the run
+        }
+      }
+      if (odd == 0) break;
+    }
+  }
+}
+
 // Every corner below 10^7, where a whole record is put together at once:
 // against the general integer field, each value once, in turn as corner 1,
 // 2 and 3 of a record.
