@@ -109,9 +109,12 @@ inline void connectivity_records(const std::int32_t* corner, std::size_t count, 
       return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     };
     const __m128i a = load(corner), b = load(corner + 4), c = load(corner + 8);
-    const __m128i odd =
-        _mm_or_si128(not_seven_digits(a), _mm_or_si128(not_seven_digits(b), not_seven_digits(c)));
-    if (_mm_movemask_ps(_mm_castsi128_ps(odd)) != 0) {
+    // Twelve corners from 0 to 2^23 - 1, the nodes of any mesh the store
+    // holds today, are seven digits or fewer: one test for all twelve. The
+    // rest take the way of a record at a time.
+    const __m128i any = _mm_or_si128(a, _mm_or_si128(b, c));
+    const __m128i fits = _mm_cmpeq_epi32(_mm_srli_epi32(any, 23), _mm_setzero_si128());
+    if (_mm_movemask_epi8(fits) != 0xffff) {
       for (std::size_t k = 0; k < 4; ++k) connectivity_record(corner + 3 * k, out + k * length);
       continue;
     }
@@ -134,8 +137,11 @@ inline void connectivity_records(const std::int32_t* corner, std::size_t count, 
     store(52, f67);
     store_apart(68, f89);
     store(86, f1011);
-    for (std::size_t at = corner_fields_width; at < 4 * length; at += length)
-      std::memcpy(out + at, "\r\n", 2);
+    const auto line_end = [&](std::size_t at) { std::memcpy(out + at, "\r\n", 2); };
+    line_end(24);
+    line_end(50);
+    line_end(76);
+    line_end(102);
   }
 #endif
   for (; count > 0; --count, corner += 3, out += length) connectivity_record(corner, out);

@@ -44,19 +44,26 @@ constexpr double fixed_power_of_ten(int p) {
 // in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in [10^(q-1), 10^q)
 // or, rarely, one decade higher ((e * 78913) >> 18 is floor(e log10 2) for
 // every binary32 exponent). Scaled by 10^(5-q), or by 10^(4-q) in the decade
-// above, |v| lies in [10^4, 10^5). One table look-up for the three.
-struct decade {
-  double scale;     // 10^(5-q) as a fixed-point factor
-  double scale_up;  // 10^(4-q), the same
-  int q;
+// above, |v| lies in [10^4, 10^5). The tables are indexed by a value's top
+// nine bits, sign and biased exponent, and a negative value's factors are
+// negative, so that the product is |v| scaled without a look at the sign.
+struct decades {
+  std::array<double, 512> scale{};     // 10^(5-q) as a fixed-point factor
+  std::array<double, 512> scale_up{};  // 10^(4-q), the same
+  std::array<std::int8_t, 512> q{};
 };
 
-constexpr auto decades = [] {
-  std::array<decade, 0xff> t{};
-  for (int biased = 1; biased < 0xff; ++biased) {
+constexpr decades decade = [] {
+  decades t;
+  for (std::size_t top = 0; top < 512; ++top) {
+    const int biased = int(top & 0xff);
+    if (biased == 0 || biased == 0xff) continue;
     const int e = biased - 127;
     const int q = ((e * 78913) >> 18) + 1;
-    t[std::size_t(biased)] = {fixed_power_of_ten(5 - q), fixed_power_of_ten(4 - q), q};
+    const double sign = top < 256 ? 1 : -1;
+    t.scale[top] = sign * fixed_power_of_ten(5 - q);
+    t.scale_up[top] = sign * fixed_power_of_ten(4 - q);
+    t.q[top] = std::int8_t(q);
   }
   return t;
 }();
@@ -199,8 +206,7 @@ namespace {
 // The digits of a finite value, in line where many are written at once.
 [[gnu::always_inline]] inline five_digits rounded_digits(float v) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-  const std::uint32_t biased = (bits >> 23) & 0xff;
-  if (biased == 0) [[unlikely]] {
+  if ((bits & 0x7f800000) == 0) [[unlikely]] {
     if ((bits & 0x7fffffff) == 0) return {0, 0};
     return exact_digits(v);  // a subnormal: rare enough for the long way
   }
@@ -210,13 +216,12 @@ namespace {
   // in 2^53 of a value below 2^49, then the cut to an integer), so the
   // rounding is certain unless its fraction lies within a hair of a half;
   // the hair is two thousand times wider than that.
-  const decade& dec = decades[biased];
-  int q = dec.q;
-  const double d = std::fabs(double(v));
-  std::uint64_t scaled = std::uint64_t(std::int64_t(d * dec.scale));
+  const std::size_t top = bits >> 23;
+  int q = decade.q[top];
+  std::uint64_t scaled = std::uint64_t(std::int64_t(double(v) * decade.scale[top]));
   if (scaled >= 100000 * one) {
     ++q;
-    scaled = std::uint64_t(std::int64_t(d * dec.scale_up));
+    scaled = std::uint64_t(std::int64_t(double(v) * decade.scale_up[top]));
   }
   constexpr std::uint32_t half = std::uint32_t(one / 2);
   constexpr std::uint32_t hair = 1 << 12;

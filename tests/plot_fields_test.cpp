@@ -298,14 +298,14 @@ TEST(corner_fields, agree_with_integer_fields) {
 // Runs of connectivity records, four cells at a time where they can be:
 // against corner_fields and a line end for each cell, for every run length
 // up to past two groups of four and every start, with one corner that takes
-// the long way (negative, or more than seven digits) in each place of a run.
+// the long way (negative, 2^23 or more) in each place of a run.
 TEST(connectivity_records, agree_with_corner_fields) {
   std::mt19937 random(31);
   std::vector<std::int32_t> corners(3 * 40);
-  for (std::int32_t& n : corners) n = std::int32_t(random() % 10000000);
+  for (std::int32_t& n : corners) n = std::int32_t(random() % 8388608);
   corners[0] = 0;
-  corners[1] = 9999999;
-  for (const std::int32_t odd : {0, -1, 10000000, INT32_MIN, INT32_MAX}) {
+  corners[1] = 8388607;
+  for (const std::int32_t odd : {0, -1, 8388608, 9999999, 10000000, INT32_MIN, INT32_MAX}) {
     for (std::size_t place = 0; place < 3 * 12; ++place) {
       std::vector<std::int32_t> c = corners;
       if (odd != 0) c[place] = odd;
