@@ -73,6 +73,7 @@ void write_header(connection& c, const mesh_store& mesh) {
 // does not fit, never within one. A terminal takes every record on its own.
 // fill may store up to run_slack characters past the records it writes.
 constexpr std::size_t run_slack = 16;
+static_assert(coordinate_records_overrun <= run_slack);
 
 template <class Fill>
 void put_runs(connection& c, std::size_t length, std::size_t count, Fill fill,

@@ -169,8 +169,8 @@ TEST(coordinate_fields, agree_with_exponent_fields) {
 // an infinity: against coordinate_fields and a line end for each record. The
 // runs hold every five-digit value as a whole number, both signs, so every
 // digit string passes the lanes; then values of every kind at random, and
-// one NaN or infinity in each place of a run. A run may store two characters
-// past its records, and no more.
+// one NaN or infinity in each place of a run. A run may store over a few
+// characters past its records, and no more.
 std::string coordinate_records_by_fields(const float* v, std::size_t count) {
   std::string want;
   for (std::size_t k = 0; k < count; ++k) {
@@ -187,7 +187,8 @@ void expect_coordinate_records(const std::vector<float>& v, std::size_t first, s
   coordinate_records(v.data() + 3 * first, count, got.data());
   SCOPED_TRACE(testing::Message() << "records " << first << " to " << first + count);
   ASSERT_EQ(got.substr(0, want.size()), want);
-  ASSERT_EQ(got.substr(want.size() + 2), std::string(14, '#'));
+  ASSERT_EQ(got.substr(want.size() + coordinate_records_overrun),
+            std::string(16 - coordinate_records_overrun, '#'));
 }
 
 TEST(coordinate_records, every_digit_string) {
