@@ -4,7 +4,9 @@
 // intrinsics with it; every other includer wants convert/plot_fields.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "convert/plot_fields.h"
 
@@ -23,12 +25,12 @@ inline __m128i multiplier(short k) {
   return v;
 }
 
-// The fields of three corners below 10^7, in lanes 0 to 2 of n: the steps
+// The fields of four corners below 10^7, in lanes 0 to 3 of n: the steps
 // of the integer field's digit split and blanking, lane by lane. After the
 // first split every part is below 10^4, so 16-bit multiplies do the rest:
 // x / 100 is (x 5243) >> 19 and y / 10 is (y 6554) >> 16 in those ranges.
-// Corners 1 and 2 come out in `first`, corner 3 in the low half of `third`.
-inline void three_corner_fields(__m128i n, __m128i& first, __m128i& third) {
+// Corners 0 and 1 come out in `first`, corners 2 and 3 in `second`.
+inline void four_corner_fields(__m128i n, __m128i& first, __m128i& second) {
   const __m128i by_10000 = _mm_set1_epi32(int(0xd1b71759u));  // and >> 45
   const __m128i even = _mm_srli_epi64(_mm_mul_epu32(n, by_10000), 45);
   const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), by_10000), 45);
@@ -56,7 +58,13 @@ inline void three_corner_fields(__m128i n, __m128i& first, __m128i& third) {
                          _mm_and_si128(below, _mm_set1_epi8(0x10)));
   };
   first = characters(_mm_unpacklo_epi32(high_pairs, low_pairs));
-  third = characters(_mm_unpackhi_epi32(high_pairs, low_pairs));
+  second = characters(_mm_unpackhi_epi32(high_pairs, low_pairs));
+}
+
+// A sign bit in each lane of four corners that has more than seven digits
+// or is negative: the corners four_corner_fields cannot take.
+inline __m128i not_seven_digits(__m128i n) {
+  return _mm_or_si128(n, _mm_cmpgt_epi32(n, _mm_set1_epi32(9999999)));
 }
 
 #endif
@@ -68,16 +76,73 @@ inline void corner_fields(const std::int32_t corner[3], char* out) {
 #if defined(__SSE2__)
   const __m128i n = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner)),
                                        _mm_cvtsi32_si128(corner[2]));
-  // Seven digits or fewer, the common case: all three at once. A sign bit
-  // in n, or in the comparison, marks a corner that is not.
-  const __m128i wide = _mm_or_si128(n, _mm_cmpgt_epi32(n, _mm_set1_epi32(9999999)));
-  if (_mm_movemask_ps(_mm_castsi128_ps(wide)) == 0) {
+  // Seven digits or fewer, the common case: all three at once.
+  if (_mm_movemask_ps(_mm_castsi128_ps(not_seven_digits(n))) == 0) {
     __m128i first, third;
-    three_corner_fields(n, first, third);
+    four_corner_fields(n, first, third);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), third);
     return;
   }
 #endif
   corner_fields_one_by_one(corner, out);
+}
+
+// The connectivity records of `count` cells, one after another from `out`:
+// each the corner fields of a cell and CR LF, connectivity_record_length
+// characters. Four cells at a time where all twelve corners have seven
+// digits or fewer: twelve corners fill three sets of four lanes, where a
+// record at a time leaves one lane of four idle.
+inline constexpr std::size_t connectivity_record_length = corner_fields_width + 2;
+
+inline void connectivity_record(const std::int32_t corner[3], char* out) {
+  corner_fields(corner, out);
+  std::memcpy(out + corner_fields_width, "\r\n", 2);
+}
+
+inline void connectivity_records(const std::int32_t* corner, std::size_t count, char* out) {
+  constexpr std::size_t length = connectivity_record_length;
+#if defined(__SSE2__)
+  static_assert(length == 26, "the stores below place the fields");
+  for (; count >= 4; count -= 4, corner += 12, out += 4 * length) {
+    const auto load = [](const std::int32_t* at) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    const __m128i a = load(corner), b = load(corner + 4), c = load(corner + 8);
+    // Twelve corners from 0 to 2^23 - 1, the nodes of any mesh the store
+    // holds today, are seven digits or fewer: one test for all twelve. The
+    // rest take the way of a record at a time.
+    const __m128i any = _mm_or_si128(a, _mm_or_si128(b, c));
+    const __m128i fits = _mm_cmpeq_epi32(_mm_srli_epi32(any, 23), _mm_setzero_si128());
+    if (_mm_movemask_epi8(fits) != 0xffff) {
+      for (std::size_t k = 0; k < 4; ++k) connectivity_record(corner + 3 * k, out + k * length);
+      continue;
+    }
+    // Corner i of the four cells goes to 8 i + 2 (i / 3): the fields of a
+    // cell, then its line end.
+    __m128i f01, f23, f45, f67, f89, f1011;
+    four_corner_fields(a, f01, f23);
+    four_corner_fields(b, f45, f67);
+    four_corner_fields(c, f89, f1011);
+    const auto store = [&](std::size_t at, __m128i two) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), two);
+    };
+    const auto store_apart = [&](std::size_t at, __m128i two) {  // a line end between the two
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), two);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at + 10), _mm_unpackhi_epi64(two, two));
+    };
+    store(0, f01);
+    store_apart(16, f23);
+    store(34, f45);
+    store(52, f67);
+    store_apart(68, f89);
+    store(86, f1011);
+    const auto line_end = [&](std::size_t at) { std::memcpy(out + at, "\r\n", 2); };
+    line_end(24);
+    line_end(50);
+    line_end(76);
+    line_end(102);
+  }
+#endif
+  for (; count > 0; --count, corner += 3, out += length) connectivity_record(corner, out);
 }

@@ -10,6 +10,8 @@
 
 #include "textio/fixed_text.h"
 
+#include "convert/corner_fields.h"  // SSE2's multiplier(), where built with it
+
 namespace {
 
 // Correctly rounded powers of ten, 10^-35 to 10^50.
@@ -42,19 +44,26 @@ constexpr double fixed_power_of_ten(int p) {
 // in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in [10^(q-1), 10^q)
 // or, rarely, one decade higher ((e * 78913) >> 18 is floor(e log10 2) for
 // every binary32 exponent). Scaled by 10^(5-q), or by 10^(4-q) in the decade
-// above, |v| lies in [10^4, 10^5). One table look-up for the three.
-struct decade {
-  double scale;     // 10^(5-q) as a fixed-point factor
-  double scale_up;  // 10^(4-q), the same
-  int q;
+// above, |v| lies in [10^4, 10^5). The tables are indexed by a value's top
+// nine bits, sign and biased exponent, and a negative value's factors are
+// negative, so that the product is |v| scaled without a look at the sign.
+struct decades {
+  std::array<double, 512> scale{};     // 10^(5-q) as a fixed-point factor
+  std::array<double, 512> scale_up{};  // 10^(4-q), the same
+  std::array<std::int8_t, 512> q{};
 };
 
-constexpr auto decades = [] {
-  std::array<decade, 0xff> t{};
-  for (int biased = 1; biased < 0xff; ++biased) {
+constexpr decades decade = [] {
+  decades t;
+  for (std::size_t top = 0; top < 512; ++top) {
+    const int biased = int(top & 0xff);
+    if (biased == 0 || biased == 0xff) continue;
     const int e = biased - 127;
     const int q = ((e * 78913) >> 18) + 1;
-    t[std::size_t(biased)] = {fixed_power_of_ten(5 - q), fixed_power_of_ten(4 - q), q};
+    const double sign = top < 256 ? 1 : -1;
+    t.scale[top] = sign * fixed_power_of_ten(5 - q);
+    t.scale_up[top] = sign * fixed_power_of_ten(4 - q);
+    t.q[top] = std::int8_t(q);
   }
   return t;
 }();
@@ -159,10 +168,18 @@ bool write_special(float v, char* out) {
 
 }  // namespace
 
-void exponent_field_exact(float v, char* out) {
-  if (write_special(v, out)) return;
-  const bool negative = std::signbit(v);
-  if (v == 0) return write_field(negative, 0, 0, out);
+namespace {
+
+// 0.<digits> x 10^q: the five digits of a finite value, rounded once from its
+// exact value (zero has the digits 00000 and q = 0).
+struct five_digits {
+  std::uint32_t digits;
+  int q;
+};
+
+// The digits from the standard library's exact conversion.
+five_digits exact_digits(float v) {
+  if (v == 0) return {0, 0};
   // "d.dddde+XX" or "d.dddde-XX", the digits rounded once from the exact
   // value, to nearest with ties to even: a binary32 exponent has two digits.
   char text[16];
@@ -173,24 +190,25 @@ void exponent_field_exact(float v, char* out) {
   const std::uint32_t digits =
       digit(0) * 10000 + digit(2) * 1000 + digit(3) * 100 + digit(4) * 10 + digit(5);
   const int e = int(digit(8) * 10 + digit(9));
-  write_field(negative, digits, (text[7] == '-' ? -e : e) + 1, out);
+  return {digits, (text[7] == '-' ? -e : e) + 1};
+}
+
+}  // namespace
+
+void exponent_field_exact(float v, char* out) {
+  if (write_special(v, out)) return;
+  const five_digits d = exact_digits(v);
+  write_field(std::signbit(v), d.digits, d.q, out);
 }
 
 namespace {
 
-// exponent_field, in line where three fields are written at once.
-[[gnu::always_inline]] inline void exponent_field_in_line(float v, char* out) {
+// The digits of a finite value, in line where many are written at once.
+[[gnu::always_inline]] inline five_digits rounded_digits(float v) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-  const bool negative = (bits >> 31) != 0;
-  const std::uint32_t biased = (bits >> 23) & 0xff;
-  if (biased - 1 >= 0xfe) [[unlikely]] {  // not a normal value: rare enough for one test
-    if (biased == 0xff) {
-      write_special(v, out);
-      return;
-    }
-    // Zero, or a subnormal: rare enough for the long way.
-    if ((bits & 0x7fffff) == 0) return write_field(negative, 0, 0, out);
-    return exponent_field_exact(v, out);
+  if ((bits & 0x7f800000) == 0) [[unlikely]] {
+    if ((bits & 0x7fffffff) == 0) return {0, 0};
+    return exact_digits(v);  // a subnormal: rare enough for the long way
   }
 
   // The scaled value, with 32 fraction bits, is off by less than two units
@@ -198,24 +216,133 @@ namespace {
   // in 2^53 of a value below 2^49, then the cut to an integer), so the
   // rounding is certain unless its fraction lies within a hair of a half;
   // the hair is two thousand times wider than that.
-  const decade& dec = decades[biased];
-  int q = dec.q;
-  const double d = std::fabs(double(v));
-  std::uint64_t scaled = std::uint64_t(std::int64_t(d * dec.scale));
+  const std::size_t top = bits >> 23;
+  int q = decade.q[top];
+  std::uint64_t scaled = std::uint64_t(std::int64_t(double(v) * decade.scale[top]));
   if (scaled >= 100000 * one) {
     ++q;
-    scaled = std::uint64_t(std::int64_t(d * dec.scale_up));
+    scaled = std::uint64_t(std::int64_t(double(v) * decade.scale_up[top]));
   }
   constexpr std::uint32_t half = std::uint32_t(one / 2);
   constexpr std::uint32_t hair = 1 << 12;
-  if (std::uint32_t(scaled) - (half - hair) <= 2 * hair) return exponent_field_exact(v, out);
-  std::uint32_t digits = std::uint32_t((scaled + half) >> 32);
-  if (digits >= 100000) {
-    digits = 10000;
-    ++q;
-  }
-  write_field(negative, digits, q, out);
+  if (std::uint32_t(scaled) - (half - hair) <= 2 * hair) return exact_digits(v);
+  const std::uint32_t digits = std::uint32_t((scaled + half) >> 32);
+  if (digits >= 100000) return {10000, q + 1};
+  return {digits, q};
 }
+
+// exponent_field, in line where three fields are written at once.
+[[gnu::always_inline]] inline void exponent_field_in_line(float v, char* out) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  if (((bits >> 23) & 0xff) == 0xff) [[unlikely]] {  // NaN or an infinity
+    write_special(v, out);
+    return;
+  }
+  const five_digits d = rounded_digits(v);
+  write_field((bits >> 31) != 0, d.digits, d.q, out);
+}
+
+// A whole coordinate record.
+[[gnu::always_inline]] inline void coordinate_record(const float v[3], char* out) {
+  for (int i = 0; i < 3; ++i) {
+    out[13 * i] = ' ';
+    exponent_field_in_line(v[i], out + 13 * i + 1);
+  }
+  std::memcpy(out + coordinate_fields_width, "\r\n", 2);
+}
+
+#if defined(__SSE2__)
+
+// Four records' twelve values at once: the digits one value at a time, then
+// the characters of four values together in SSE2 lanes. What follows the
+// digits is looked up whole: "E", the exponent's sign and two digits, then
+// a blank that opens the next field, or CR LF and the blank that opens the
+// next record.
+constexpr auto tails_within = [] {
+  std::array<std::uint64_t, highest_q - lowest_q + 1> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = exponent_tails[i] | std::uint64_t(' ') << 32;
+  return t;
+}();
+constexpr auto tails_at_end = [] {
+  std::array<std::uint64_t, highest_q - lowest_q + 1> t{};
+  for (std::size_t i = 0; i < t.size(); ++i)
+    t[i] = exponent_tails[i] | std::uint64_t('\r') << 32 | std::uint64_t('\n') << 40 |
+           std::uint64_t(' ') << 48;
+  return t;
+}();
+
+// The first eight characters of four fields, from their digits (below 10^5)
+// and the values' sign bits: values 0 and 1 in `first`, 2 and 3 in `second`.
+// Each is the sign position, "0.", then the five digits: the digits split as
+// the corners' are, 10^4 then 100 then 10, and the characters "0." laid over
+// the three leading zeros.
+inline void four_field_heads(__m128i digits, __m128i values, __m128i& first, __m128i& second) {
+  // n / 10^4 by a float multiply: n is exact as a float, and the factor is
+  // rounded up, so a multiple of 10^4 cannot fall short, and the error, below
+  // 10 x 2^-23, cannot carry n = 10^4 k + 9999 past k + 1.
+  const __m128 inverse = _mm_set1_ps(
+      std::bit_cast<float>(std::bit_cast<std::uint32_t>(1e-4f) + (1e-4f < 1e-4 ? 1u : 0u)));
+  const __m128i high = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(digits), inverse));
+  const __m128i low = _mm_sub_epi32(digits, _mm_madd_epi16(high, _mm_set1_epi32(10000)));
+  const __m128i four = _mm_packs_epi32(high, low);
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(four, _mm_set1_epi16(5243)), 3);
+  const __m128i units = _mm_sub_epi16(four, _mm_mullo_epi16(hundreds, multiplier(100)));
+  const __m128i high_pairs = _mm_unpacklo_epi16(hundreds, units);
+  const __m128i low_pairs = _mm_unpackhi_epi16(hundreds, units);
+  // The sign bits of the values, spread over the 64-bit lane of each.
+  const __m128i negative = _mm_srai_epi32(values, 31);
+  const __m128i prefix = _mm_set1_epi64x(0x30303030302e3020);  // " 0.00000", first lowest
+  const __m128i minus = _mm_set1_epi64x('-' ^ ' ');
+  const auto characters = [&](__m128i two, __m128i sign) {
+    const __m128i tens = _mm_mulhi_epu16(two, _mm_set1_epi16(6554));
+    const __m128i bytes =
+        _mm_add_epi16(_mm_slli_epi16(two, 8), _mm_mullo_epi16(tens, multiplier(1 - 2560)));
+    return _mm_xor_si128(_mm_add_epi8(bytes, prefix), _mm_and_si128(sign, minus));
+  };
+  first =
+      characters(_mm_unpacklo_epi32(high_pairs, low_pairs), _mm_unpacklo_epi32(negative, negative));
+  second =
+      characters(_mm_unpackhi_epi32(high_pairs, low_pairs), _mm_unpackhi_epi32(negative, negative));
+}
+
+// Four records from twelve finite values; `out` has room for two characters
+// past them.
+inline void four_coordinate_records(const float* v, char* out) {
+  five_digits d[12];
+  for (int i = 0; i < 12; ++i) d[i] = rounded_digits(v[i]);
+  out[0] = ' ';
+  // Value i of the four records opens at 41 (i / 3) + 13 (i % 3).
+  constexpr std::size_t at[12] = {0, 13, 26, 41, 54, 67, 82, 95, 108, 123, 136, 149};
+  // The tails first: each reaches three characters into the next field,
+  // which its head then covers.
+  for (int i = 0; i < 12; ++i) {
+    const std::size_t t = std::size_t(d[i].q - lowest_q);
+    const std::uint64_t tail = i % 3 == 2 ? tails_at_end[t] : tails_within[t];
+    std::memcpy(out + at[i] + 9, &tail, 8);
+  }
+  for (int j = 0; j < 12; j += 4) {
+    const __m128i digits = _mm_set_epi32(int(d[j + 3].digits), int(d[j + 2].digits),
+                                         int(d[j + 1].digits), int(d[j].digits));
+    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j));
+    __m128i first, second;
+    four_field_heads(digits, values, first, second);
+    const auto head = [&](int i, __m128i eight) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at[i] + 1), eight);
+    };
+    head(j, first);
+    head(j + 1, _mm_unpackhi_epi64(first, first));
+    head(j + 2, second);
+    head(j + 3, _mm_unpackhi_epi64(second, second));
+  }
+}
+
+// A sign bit in each lane of four values that is NaN or an infinity.
+inline __m128i not_finite(__m128i values) {
+  const __m128i exponent = _mm_set1_epi32(0x7f800000);
+  return _mm_cmpeq_epi32(_mm_and_si128(values, exponent), exponent);
+}
+
+#endif
 
 }  // namespace
 
@@ -226,6 +353,28 @@ void coordinate_fields(const float v[3], char* out) {
     out[0] = ' ';
     exponent_field_in_line(v[i], out + 1);
   }
+}
+
+void coordinate_records(const float* v, std::size_t count, char* out) {
+  constexpr std::size_t length = coordinate_record_length;
+#if defined(__SSE2__)
+  if constexpr (words_little_endian) {
+    static_assert(length == 41, "four_coordinate_records places the fields");
+    for (; count >= 4; count -= 4, v += 12, out += 4 * length) {
+      const auto load = [&](int i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+      };
+      const __m128i special =
+          _mm_or_si128(not_finite(load(0)), _mm_or_si128(not_finite(load(4)), not_finite(load(8))));
+      if (_mm_movemask_epi8(special) != 0) {
+        for (std::size_t k = 0; k < 4; ++k) coordinate_record(v + 3 * k, out + k * length);
+        continue;
+      }
+      four_coordinate_records(v, out);
+    }
+  }
+#endif
+  for (; count > 0; --count, v += 3, out += length) coordinate_record(v, out);
 }
 
 void corner_fields_one_by_one(const std::int32_t corner[3], char* out) {

@@ -25,6 +25,14 @@ void exponent_field_exact(float v, char* out);
 inline constexpr std::size_t coordinate_fields_width = 3 * (1 + exponent_field_width);
 void coordinate_fields(const float v[3], char* out);
 
+// The coordinate records of `count` times three values, one after another
+// from `out`: each coordinate_fields and CR LF, coordinate_record_length
+// characters. Up to coordinate_records_overrun characters past the last
+// record may be stored over: `out` must have room for them.
+inline constexpr std::size_t coordinate_record_length = coordinate_fields_width + 2;
+inline constexpr std::size_t coordinate_records_overrun = 2;
+void coordinate_records(const float* v, std::size_t count, char* out);
+
 // n in decimal, right-justified in `width` characters (at most 16);
 // `width` asterisks when it does not fit. No plus sign.
 void integer_field(std::int32_t n, std::size_t width, char* out);

@@ -1,5 +1,6 @@
 #include "convert/plot_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -65,6 +66,30 @@ void write_header(connection& c, const mesh_store& mesh) {
   if (c.has_length && !c.at_end) cut_here(c, loc::header);
 }
 
+// Records of one length, handed to the transfer buffer a run at a time: as
+// many whole records as its free room holds, put together in `run` by
+// fill(first, count, at) and handed with one put. So the buffer is written
+// out just where it would be with a record at a time: when the next record
+// does not fit, never within one. A terminal takes every record on its own.
+// fill may store up to run_slack characters past the records it writes.
+constexpr std::size_t run_slack = 16;
+static_assert(coordinate_records_overrun <= run_slack);
+
+template <class Fill>
+void put_runs(connection& c, std::size_t length, std::size_t count, Fill fill,
+              const failure_location& where) {
+  static char run[transfer_size + run_slack];
+  for (std::size_t first = 0; first < count;) {
+    const std::size_t room = c.buffer.size() - c.held;
+    std::size_t n = std::min({count - first, room / length, transfer_size / length});
+    // No room: the one record's put writes the buffer out first.
+    if (n == 0 || c.terminal) n = 1;
+    fill(first, n, run);
+    put(c, run, n * length, where);
+    first += n;
+  }
+}
+
 // x1 y1 x2 | y2 x3 y3 | ...: three values a record, whatever the node. The
 // coordinate table holds them in just this order.
 void write_coordinates(connection& c, const mesh_store& mesh) {
@@ -72,11 +97,12 @@ void write_coordinates(connection& c, const mesh_store& mesh) {
   static_assert(coordinate_fields_width == values_per_record * (1 + exponent_field_width));
   const float* v = mesh.coordinates(1);
   const std::size_t values = 2 * std::size_t(mesh.nnode);
-  char r[coordinate_fields_width + 2];
-  std::memcpy(r + coordinate_fields_width, "\r\n", 2);
   const std::size_t full = values / values_per_record;
-  put_records(
-      c, r, full, [&](std::size_t k) { coordinate_fields(v + k * values_per_record, r); },
+  put_runs(
+      c, coordinate_record_length, full,
+      [&](std::size_t first, std::size_t n, char* out) {
+        coordinate_records(v + first * values_per_record, n, out);
+      },
       loc::coordinates);
   // The last record, shorter when 2 x nnode is no multiple of three.
   if (const std::size_t left = values - full * values_per_record; left > 0) {
@@ -88,11 +114,12 @@ void write_coordinates(connection& c, const mesh_store& mesh) {
 
 void write_connectivity(connection& c, const mesh_store& mesh) {
   if (mesh.ncell <= 0) return record().hand_to(c, loc::connectivity);
-  char r[corner_fields_width + 2];
-  std::memcpy(r + corner_fields_width, "\r\n", 2);
   const std::int32_t* corners = mesh.corners(1);
-  put_records(
-      c, r, std::size_t(mesh.ncell), [&](std::size_t k) { corner_fields(corners + 3 * k, r); },
+  put_runs(
+      c, connectivity_record_length, std::size_t(mesh.ncell),
+      [&](std::size_t first, std::size_t n, char* out) {
+        connectivity_records(corners + 3 * first, n, out);
+      },
       loc::connectivity);
 }
 

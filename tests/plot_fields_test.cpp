@@ -165,6 +165,64 @@ TEST(coordinate_fields, agree_with_exponent_fields) {
   }
 }
 
+// Runs of coordinate records, twelve values at a time where none is NaN or
+// an infinity: against coordinate_fields and a line end for each record. The
+// runs hold every five-digit value as a whole number, both signs, so every
+// digit string passes the lanes; then values of every kind at random, and
+// one NaN or infinity in each place of a run. A run may store over a few
+// characters past its records, and no more.
+std::string coordinate_records_by_fields(const float* v, std::size_t count) {
+  std::string want;
+  for (std::size_t k = 0; k < count; ++k) {
+    char fields[coordinate_fields_width];
+    coordinate_fields(v + 3 * k, fields);
+    want.append(fields, sizeof fields).append("\r\n");
+  }
+  return want;
+}
+
+void expect_coordinate_records(const std::vector<float>& v, std::size_t first, std::size_t count) {
+  const std::string want = coordinate_records_by_fields(v.data() + 3 * first, count);
+  std::string got(want.size() + 16, '#');
+  coordinate_records(v.data() + 3 * first, count, got.data());
+  SCOPED_TRACE(testing::Message() << "records " << first << " to " << first + count);
+  ASSERT_EQ(got.substr(0, want.size()), want);
+  ASSERT_EQ(got.substr(want.size() + coordinate_records_overrun),
+            std::string(16 - coordinate_records_overrun, '#'));
+}
+
+TEST(coordinate_records, every_digit_string) {
+  std::vector<float> v;
+  for (int n = 10000; n < 100000; ++n) v.push_back(float(n % 2 ? -n : n));
+  for (int n = 0; n < 12; ++n) v.push_back(n % 2 ? -0.0f : 0.0f);
+  v.resize(v.size() - v.size() % 3);
+  expect_coordinate_records(v, 0, v.size() / 3);
+}
+
+TEST(coordinate_records, agree_with_coordinate_fields) {
+  std::mt19937 random(53);
+  std::vector<float> v;
+  for (int k = 0; k < 3 * 40; ++k) {
+    const std::uint32_t bits = std::uint32_t(random());
+    const float f = std::bit_cast<float>(bits);
+    v.push_back(std::isfinite(f) ? f : std::ldexp(float(bits % 2000000), int(bits % 61) - 30));
+  }
+  // Zeros, a subnormal, halfway and carrying values.
+  const float kinds[] = {0.0f,      -0.0f,       3.0e-39f, 1.4e-45f, 1.03125f,
+                         123455.0f, 0.99999994f, 99999.5f, FLT_MAX,  -1.5f};
+  std::copy(std::begin(kinds), std::end(kinds), v.begin() + 7);
+  for (std::size_t first = 0; first < 3; ++first)
+    for (std::size_t count = 0; count <= 13; ++count) expect_coordinate_records(v, first, count);
+  for (const float odd :
+       {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}) {
+    for (std::size_t place = 0; place < 3 * 8; ++place) {
+      std::vector<float> with = v;
+      with[place] = odd;
+      expect_coordinate_records(with, 0, 8);
+    }
+  }
+}
+
 struct integer_case {
   std::int32_t n;
   std::size_t width;
@@ -235,6 +293,41 @@ TEST(corner_fields, agree_with_integer_fields) {
     corner_fields(corner, got);
     SCOPED_TRACE(want);
     ASSERT_EQ(std::string(got, sizeof got), want);
+  }
+}
+
+// Runs of connectivity records, four cells at a time where they can be:
+// against corner_fields and a line end for each cell, for every run length
+// up to past two groups of four and every start, with one corner that takes
+// the long way (negative, 2^23 or more) in each place of a run.
+TEST(connectivity_records, agree_with_corner_fields) {
+  std::mt19937 random(31);
+  std::vector<std::int32_t> corners(3 * 40);
+  for (std::int32_t& n : corners) n = std::int32_t(random() % 8388608);
+  corners[0] = 0;
+  corners[1] = 8388607;
+  for (const std::int32_t odd : {0, -1, 8388608, 9999999, 10000000, INT32_MIN, INT32_MAX}) {
+    for (std::size_t place = 0; place < 3 * 12; ++place) {
+      std::vector<std::int32_t> c = corners;
+      if (odd != 0) c[place] = odd;
+      for (std::size_t first = 0; first < 3; ++first) {
+        for (std::size_t count = 0; count <= 11; ++count) {
+          std::string want;
+          for (std::size_t k = first; k < first + count; ++k) {
+            char fields[corner_fields_width];
+            corner_fields(c.data() + 3 * k, fields);
+            want.append(fields, sizeof fields).append("\r\n");
+          }
+          std::string got(count * connectivity_record_length + 16, '#');
+          connectivity_records(c.data() + 3 * first, count, got.data());
+          SCOPED_TRACE(testing::Message()
+                       << odd << " at " << place << ", cells " << first << " to " << first + count);
+          ASSERT_EQ(got.substr(0, want.size()), want);
+          ASSERT_EQ(got.substr(want.size()), std::string(16, '#'));  // nothing past the run
+        }
+      }
+      if (odd == 0) break;
+    }
   }
 }
 
