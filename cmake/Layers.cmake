@@ -5,8 +5,13 @@
 # alone, so `#include "convert/..."` in a textio file fails to compile; a
 # path that climbs out of textio/ (`../convert/...`) is caught by the scan
 # below before textio is compiled.
+if(WIN32)
+  set(tri2tec_os_sources textio/os_windows.cpp)
+else()
+  set(tri2tec_os_sources textio/os.cpp textio/os_names_posix.cpp)
+endif()
 add_library(textio STATIC
-  textio/os.cpp
+  ${tri2tec_os_sources}
   textio/diagnostics.cpp
   textio/connection.cpp
   textio/named_files.cpp
