@@ -1,4 +1,15 @@
 # Front door: `make run` converts the bundled example, `make test` runs every test.
+# POSIX_ONLY=1: the operating-system layer with the POSIX calls alone, as
+# macOS and the BSDs build it, in build directories of its own. Otherwise
+# the layer of the system built for, said each time, so that a build
+# directory never keeps the other one.
+ifeq ($(POSIX_ONLY),1)
+BUILD ?= build-posix
+ASAN_BUILD ?= build-asan-posix
+OS_FLAGS = -DTRI2TEC_OS=posix
+else
+OS_FLAGS = -DTRI2TEC_OS=
+endif
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -20,7 +31,7 @@ FUZZ_B := $(abspath $(FUZZ_BUILD))
 # option, and a configure that failed part-way is simply done again. The
 # program needs nothing beyond the compiler; a command that needs more asks
 # for it with an option, and stops with one line naming each missing package.
-configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(CMAKE_FLAGS) $(3)
+configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(OS_FLAGS) $(CMAKE_FLAGS) $(3)
 stop_if_missing = @if grep -s '^make $(2) needs' $(1)/missing-packages.txt >&2; then exit 1; fi
 
 .PHONY: all build run test asan-test bench fuzz install package picture clean

@@ -6,6 +6,8 @@
 #   dynamic         the toolchain's default
 # A small conversion is mostly process start-up, and the dynamic loader with
 # the shared C++ runtime's start-up is most of that.
+include(CheckLinkerFlag)
+
 function(tri2tec_link target how)
   if(how STREQUAL "static-pie")
     target_compile_options(${target} PRIVATE -fPIE)
@@ -20,4 +22,30 @@ function(tri2tec_link target how)
   elseif(NOT how STREQUAL "dynamic")
     message(FATAL_ERROR "TRI2TEC_LINK is ${how}: expected static-pie, static, static-runtime or dynamic")
   endif()
+endfunction()
+
+# tri2tec_best_link(VARIABLE): the first of static-pie, static and
+# static-runtime that the toolchain links a C++ program with, else dynamic;
+# static on Windows.
+# macOS links no static program and ships its C++ runtime with the system,
+# so there it is dynamic without asking.
+function(tri2tec_best_link variable)
+  set(how dynamic)
+  if(WIN32)
+    # No position-independent static form: a static program, which the
+    # loader relocates.
+    set(how static)
+  elseif(NOT APPLE)
+    check_linker_flag(CXX "-fPIE;-static-pie" tri2tec_links_static_pie)
+    check_linker_flag(CXX "-static;-no-pie" tri2tec_links_static)
+    check_linker_flag(CXX "-static-libstdc++;-static-libgcc" tri2tec_links_static_runtime)
+    if(tri2tec_links_static_pie)
+      set(how static-pie)
+    elseif(tri2tec_links_static)
+      set(how static)
+    elseif(tri2tec_links_static_runtime)
+      set(how static-runtime)
+    endif()
+  endif()
+  set(${variable} ${how} PARENT_SCOPE)
 endfunction()

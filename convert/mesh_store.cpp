@@ -51,7 +51,8 @@ zeroed_table::~zeroed_table() { os::unmap_pages(data_, size_); }
 
 void zeroed_table::prepare(std::size_t bytes, std::size_t whole, const failure_location& where) {
   if (bytes > size_) {
-    // Doubling keeps growth rare; the pages move, their contents are not copied.
+    // Doubling keeps growth rare; where the system can, the pages move and
+    // their contents are not copied.
     std::size_t target = size_;
     while (target < bytes) target = target > (SIZE_MAX >> 1) ? bytes : target * 2;
     target = page_rounded(target);

@@ -10,8 +10,9 @@
 inline constexpr std::int32_t mxc = 100001;  // cells reserved at the start of the run
 inline constexpr std::int32_t mxn = 80001;   // nodes reserved at the start of the run
 
-// Zero-filled memory that grows without copying: untouched pages cost
-// nothing, so reserving more than a mesh uses is free.
+// Zero-filled memory that grows (without copying where the system can move
+// pages): untouched pages cost nothing, so reserving more than a mesh uses
+// is free.
 class zeroed_table {
 public:
   explicit zeroed_table(std::size_t bytes);

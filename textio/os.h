@@ -76,7 +76,8 @@ void hold_standard_descriptors();
 // a leading dot; every other character stands for itself.
 std::vector<std::string> matching_names(const std::string& pattern);
 
-// ----- Pages of memory, for tables that grow without copying -----
+// ----- Pages of memory, for tables that grow without copying (where the
+// system can move pages) -----
 // Through `paging`, a second table of plain functions, so that a test can
 // refuse memory the way a system that has run out of it would.
 struct paging_table {
@@ -84,10 +85,11 @@ struct paging_table {
   // when there are none.
   void* (*map)(std::size_t bytes);
   void (*unmap)(void* at, std::size_t bytes);
-  // The pages at `at` made `new_bytes` long without copying their contents:
-  // moved into the mapped room at `into`, which they replace, or, with
-  // `into` null, wherever the system puts them. nullptr with errno set on
-  // failure, the pages left as they were.
+  // The pages at `at` made `new_bytes` long with their contents, moved
+  // where the system can move pages and copied where it cannot: into the
+  // mapped room at `into`, which they replace, or, with `into` null,
+  // wherever the system puts them. nullptr with errno set on failure, the
+  // pages left as they were.
   void* (*move)(void* at, std::size_t bytes, std::size_t new_bytes, void* into);
   // Hints that a system without the feature ignores. Large pages: one fault
   // for many small pages. In place: every page now, in one request, rather

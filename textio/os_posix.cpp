@@ -1,3 +1,7 @@
+// Files, the standard descriptors, error texts and fresh pages, as every
+// POSIX system has them. How pages grow is each system's own: see
+// os_pages_linux.cpp and os_pages_posix.cpp.
+#include "textio/os_posix.h"
 #include "textio/os.h"
 
 #include <cerrno>
@@ -99,15 +103,26 @@ bool write_all(int fd, const char* from, std::size_t size) {
   return true;
 }
 
+namespace {
+
+// strerror_r comes in two kinds: the GNU C library's returns the text, which
+// need not be in the buffer; the one other systems have fills the buffer and
+// returns 0, or an error number for an error it has no text for.
+[[maybe_unused]] const char* text_in(const char* returned, const char*) { return returned; }
+[[maybe_unused]] const char* text_in(int returned, const char* buffer) {
+  return returned == 0 ? buffer : "Unknown error";
+}
+
+}  // namespace
+
 std::string error_text(int error) {
-  char text[256];
-  // The GNU variant returns the text, which need not be in the buffer.
-  return ::strerror_r(error, text, sizeof text);
+  char text[256] = {};
+  return text_in(::strerror_r(error, text, sizeof text), text);
 }
 
 const char* error_text(int error, char* text, std::size_t size) {
   if (size == 0) return text;
-  const char* found = ::strerror_r(error, text, size);
+  const char* found = text_in(::strerror_r(error, text, size), text);
   if (found != text) {
     std::strncpy(text, found, size - 1);
     text[size - 1] = '\0';
@@ -130,10 +145,9 @@ void hold_standard_descriptors() {
 
 }  // namespace os
 
-// ----- Pages of memory -----
+// ----- Fresh pages -----
 
-namespace os {
-namespace {
+namespace os::posix {
 
 void* map_fresh(std::size_t bytes) {
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -142,27 +156,4 @@ void* map_fresh(std::size_t bytes) {
 
 void unmap(void* at, std::size_t bytes) { ::munmap(at, bytes); }
 
-void* move_mapping(void* at, std::size_t bytes, std::size_t new_bytes, void* into) {
-  void* p = into != nullptr ? ::mremap(at, bytes, new_bytes, MREMAP_MAYMOVE | MREMAP_FIXED, into)
-                            : ::mremap(at, bytes, new_bytes, MREMAP_MAYMOVE);
-  return p == MAP_FAILED ? nullptr : p;
-}
-
-void advise_large_pages([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  ::madvise(at, bytes, MADV_HUGEPAGE);
-#endif
-}
-
-void populate([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  ::madvise(at, bytes, MADV_POPULATE_WRITE);
-#endif
-}
-
-}  // namespace
-
-const paging_table system_paging = {map_fresh, unmap, move_mapping, advise_large_pages, populate};
-paging_table paging = system_paging;
-
-}  // namespace os
+}  // namespace os::posix
