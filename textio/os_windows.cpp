@@ -115,8 +115,11 @@ long read_bytes(int fd, void* into, std::size_t size) {
   if (fd == stdin_fd) {
     // Through the C runtime, which reads standard input in the platform's
     // text mode: CR LF arrives as LF.
+    // The C runtime keeps the system's own code of a failed read beside
+    // its errno.
+    _doserrno = 0;
     const int n = ::_read(stdin_fd, into, unsigned(std::min<std::size_t>(size, INT_MAX)));
-    if (n < 0 && errno != EBADF) errno = EIO;
+    if (n < 0 && _doserrno != 0) errno = errno_for(DWORD(_doserrno));
     return n;
   }
   DWORD got = 0;
@@ -253,14 +256,17 @@ const char* error_text(int error, char* text, std::size_t size) {
     return text;
   }
   const DWORD code = DWORD(error - system_error_base);
+  char whole[512];
   DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             code, 0, text, DWORD(std::min<std::size_t>(size, 1 << 16)), nullptr);
+                             code, 0, whole, sizeof whole, nullptr);
   if (n == 0) {
-    const int made = std::snprintf(text, size, "System error %lu", code);
-    n = made < 0 ? 0 : DWORD(std::min<std::size_t>(std::size_t(made), size - 1));
+    const int made = std::snprintf(whole, sizeof whole, "System error %lu", code);
+    n = made < 0 ? 0 : DWORD(made);
   }
   // The system's texts end in a line end (some with a blank before it).
-  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) --n;
+  while (n > 0 && (whole[n - 1] == '\n' || whole[n - 1] == '\r' || whole[n - 1] == ' ')) --n;
+  n = DWORD(std::min<std::size_t>(n, size - 1));
+  std::memcpy(text, whole, n);
   text[n] = '\0';
   return text;
 }
