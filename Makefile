@@ -3,15 +3,27 @@
 # macOS and the BSDs build it, in build directories of its own. Otherwise
 # the layer of the system built for, said each time, so that a build
 # directory never keeps the other one.
+# Its tests compare a large mesh's plot file with that of the native build
+# in NATIVE_BUILD.
+NATIVE_BUILD ?= build
 ifeq ($(POSIX_ONLY),1)
 BUILD ?= build-posix
 ASAN_BUILD ?= build-asan-posix
 OS_FLAGS = -DTRI2TEC_OS=posix
+TEST_FLAGS = -DTRI2TEC_REFERENCE_BUILD=$(abspath $(NATIVE_BUILD))
 else
 OS_FLAGS = -DTRI2TEC_OS=
 endif
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+# make cross-test TARGET=NAME: the build for another target, from the
+# toolchain file CROSS_TOOLCHAIN_NAME, its tests run under the emulator that
+# the file names; each needs the commands in CROSS_NEEDS_NAME
+# (command:Debian package).
+TARGET ?=
+CROSS_BUILD ?= build-$(TARGET)
+CROSS_TOOLCHAIN_arm64 = cmake/aarch64-linux-gnu.cmake
+CROSS_NEEDS_arm64 = aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = free_format conversion
@@ -26,6 +38,8 @@ CMAKE_FLAGS ?=
 B := $(abspath $(BUILD))
 ASAN_B := $(abspath $(ASAN_BUILD))
 FUZZ_B := $(abspath $(FUZZ_BUILD))
+NATIVE_B := $(abspath $(NATIVE_BUILD))
+CROSS_B := $(abspath $(CROSS_BUILD))
 
 # Configuring runs every time: it is quick once done, it takes up a changed
 # option, and a configure that failed part-way is simply done again. The
@@ -33,8 +47,14 @@ FUZZ_B := $(abspath $(FUZZ_BUILD))
 # for it with an option, and stops with one line naming each missing package.
 configure = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(OS_FLAGS) $(CMAKE_FLAGS) $(3)
 stop_if_missing = @if grep -s '^make $(2) needs' $(1)/missing-packages.txt >&2; then exit 1; fi
+# The native program and the mesh generator, the reference that other builds'
+# plot files are compared with.
+native_reference = cmake -S . -B $(NATIVE_B) -DCMAKE_BUILD_TYPE=Release -DTRI2TEC_OS= $(CMAKE_FLAGS) && \
+  cmake --build $(NATIVE_B) -j $(JOBS) --target tri2tec make_mesh
+run_tests = @set -e; status=0; ctest --test-dir $(1) --output-on-failure -j $(JOBS) || status=$$?; \
+  awk -f tests/skipped.awk $(1)/Testing/Temporary/LastTest.log; exit $$status
 
-.PHONY: all build run test asan-test bench fuzz install package picture clean
+.PHONY: all build run test asan-test cross-test bench fuzz install package picture clean
 
 all: build
 
@@ -49,11 +69,28 @@ run:
 	cd examples && $(B)/tri2tec plate
 
 test:
-	$(call configure,$(B),Release,-DTRI2TEC_TESTS=ON)
+	$(if $(TEST_FLAGS),$(native_reference))
+	$(call configure,$(B),Release,-DTRI2TEC_TESTS=ON $(TEST_FLAGS))
 	$(call stop_if_missing,$(B),test)
 	cmake --build $(B) -j $(JOBS)
-	@set -e; status=0; ctest --test-dir $(B) --output-on-failure -j $(JOBS) || status=$$?; \
-	  awk -f tests/skipped.awk $(B)/Testing/Temporary/LastTest.log; exit $$status
+	$(call run_tests,$(B))
+
+# The tests of a build for another target (TARGET=arm64), run here under its
+# emulator, and a large mesh's plot file compared with the native build's.
+cross-test:
+	@if [ -z "$(CROSS_TOOLCHAIN_$(TARGET))" ]; then \
+	  echo "make cross-test needs TARGET=arm64" >&2; exit 1; fi
+	@for need in $(CROSS_NEEDS_$(TARGET)); do \
+	  command -v $${need%%:*} >/dev/null || { echo \
+	    "make cross-test TARGET=$(TARGET) needs $${need%%:*}: install the Debian package $${need#*:}" >&2; \
+	    exit 1; }; done
+	$(native_reference)
+	cmake -S . -B $(CROSS_B) -DCMAKE_TOOLCHAIN_FILE=$(abspath $(CROSS_TOOLCHAIN_$(TARGET))) \
+	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) -DTRI2TEC_TESTS=ON -DTRI2TEC_REFERENCE_BUILD=$(NATIVE_B)
+	$(call stop_if_missing,$(CROSS_B),cross-test)
+	$(call stop_if_missing,$(CROSS_B),test)
+	cmake --build $(CROSS_B) -j $(JOBS)
+	$(call run_tests,$(CROSS_B))
 
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer (CI's
 # last step, so it ends on ctest's own summary).

@@ -18,6 +18,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import target  # noqa: E402
+
 
 def binary32(text):
     """The nearest binary32 to a decimal text, ties to even: (negative, m, e)
@@ -108,8 +111,8 @@ def main():
     cells = sys.argv[3] if len(sys.argv) > 3 else "200000"
     work = tempfile.mkdtemp(prefix="tri2tec-large-")
     try:
-        subprocess.run([make_mesh, cells, "big"], cwd=work, check=True, stdout=subprocess.DEVNULL)
-        run = subprocess.run([tri2tec, "big"], cwd=work, capture_output=True, timeout=300)
+        subprocess.run(target.command(make_mesh) + [cells, "big"], cwd=work, check=True, stdout=subprocess.DEVNULL)
+        run = subprocess.run(target.command(tri2tec) + ["big"], cwd=work, capture_output=True, timeout=300)
         ncell, nnode, want = expected_plot(os.path.join(work, "big"))
         with open(os.path.join(work, "big.tec"), "rb") as f:
             got = f.read()
@@ -138,7 +141,7 @@ def main():
             with open(path, "wb") as f:
                 f.write(data.replace(b"\n", b"\r\n"))
         os.remove(os.path.join(work, "big.tec"))
-        again = subprocess.run([tri2tec, "big"], cwd=work, capture_output=True, timeout=300)
+        again = subprocess.run(target.command(tri2tec) + ["big"], cwd=work, capture_output=True, timeout=300)
         with open(os.path.join(work, "big.tec"), "rb") as f:
             if again.returncode != 0 or again.stdout != run.stdout or f.read() != got:
                 failures.append("with CR LF line ends: status %d, or another plot file"

@@ -17,6 +17,13 @@ A case directory holds:
                   a case that expects status 1 is then skipped)
   as-nobody       run as an unprivileged user (root bypasses file permissions)
   umask           the program's umask, in octal (no file: the tester's own)
+  requires        what else the case needs of the system, one a line (fifos,
+                  file-modes, links, devices); a target that lacks one of
+                  these, or what memory-limit (address-space-limit),
+                  close-fds (closed-descriptors), as-nobody (other-user) or
+                  umask (umask) ask for, skips the case with its reason (see
+                  support/target.py, which also runs the program through the
+                  target's emulator)
   README          what the case shows
   expect.stdout   standard output, byte for byte (no file: nothing)
   expect.stderr   standard error, byte for byte (no file: nothing)
@@ -40,8 +47,14 @@ import sys
 import tempfile
 
 CONTROL = {"args", "stdin", "stdin-file", "setup", "close-fds", "memory-limit", "as-nobody",
-           "umask", "README"}
+           "umask", "requires", "README"}
+# What a control file asks of the system.
+IMPLIED = {"memory-limit": "address-space-limit", "close-fds": "closed-descriptors",
+           "as-nobody": "other-user", "umask": "umask"}
 SKIP = 77
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import target  # noqa: E402
 
 
 def snapshot(root):
@@ -82,6 +95,13 @@ def main():
     sanitized = "--sanitized" in sys.argv[3:]
     entries = sorted(os.listdir(case))
 
+    needs = [IMPLIED[name] for name in entries if name in IMPLIED]
+    needs += read(os.path.join(case, "requires"), b"").decode().split()
+    lacking = target.missing(needs)
+    if lacking:
+        print("SKIPPED: needs %s" % lacking)
+        return SKIP
+
     as_nobody = "as-nobody" in entries
     command = []
     if as_nobody and os.geteuid() == 0:
@@ -95,7 +115,7 @@ def main():
     args = [] if args_data is None else args_data.split(b"\n")
     if args and args[-1] == b"" and args_data.endswith(b"\n"):
         args.pop()
-    command += [program] + args
+    command += target.command(program) + args
     stdin_data = read(os.path.join(case, "stdin"), b"")
     closed = [int(n) for n in read(os.path.join(case, "close-fds"), b"").split()]
     stdin_file = read(os.path.join(case, "stdin-file"), b"").strip()

@@ -25,6 +25,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "support"))
+import target  # noqa: E402
+
 SKIP = 77
 INSTALLED = ["bin/tri2tec", "share/doc/tri2tec/changelog.gz", "share/doc/tri2tec/copyright",
              "share/lintian/overrides/tri2tec", "share/man/man1/tri2tec.1.gz"]
@@ -43,7 +47,7 @@ def converts_example(program, source):
     try:
         for suffix in (".e", ".n"):
             shutil.copy(os.path.join(case, "plate" + suffix), work)
-        result = run([program, "plate"], cwd=work)
+        result = run(target.command(program) + ["plate"], cwd=work)
         failures = []
         with open(os.path.join(case, "expect.stdout"), "rb") as f:
             if result.returncode != 0 or result.stdout != f.read() or result.stderr:

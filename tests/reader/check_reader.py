@@ -37,6 +37,8 @@ import make_mesh
 
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "support"))
+import target  # noqa: E402
 VTK_TRIANGLE = 5
 READER_LIMIT = 60      # seconds for one reader call
 HANG_LIMIT = 5         # for a case where the reader is known not to return
@@ -225,7 +227,7 @@ def main():
     try:
         root = "mesh"
         write_input(work, root, source)
-        run = subprocess.run([program, root], cwd=work, capture_output=True, timeout=120)
+        run = subprocess.run(target.command(program) + [root], cwd=work, capture_output=True, timeout=120)
         if run.returncode != 0 or run.stderr:
             print("FAILED: the program ended with status %d: %r" % (run.returncode, run.stderr))
             return 1
