@@ -17,7 +17,7 @@ if(GROFF)
     VERBATIM)
   add_custom_target(manual_text ALL DEPENDS ${CMAKE_BINARY_DIR}/tri2tec.txt)
 else()
-  tri2tec_missing("make package TARGET=windows needs groff" groff-base)
+  tri2tec_missing("make package needs groff to render the manual page" groff-base)
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -DFROM=${PROJECT_SOURCE_DIR}/LICENSE
                 -DTO=${CMAKE_BINARY_DIR}/LICENSE.txt -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)

@@ -18,3 +18,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDE
 
 # The name the tests know the target by (tests/support/target.py).
 set(TRI2TEC_TARGET windows)
+
+# Every program static, the test programs too: the compiler's runtime
+# libraries are not where wine (or a Windows user) would look for them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

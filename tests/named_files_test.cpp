@@ -303,21 +303,28 @@ TEST_F(connecting, disconnecting_an_unconnected_number_does_nothing) {
 }
 
 // The whole-line read takes standard input from a file put under unit 5.
+// The file is closed by the fixture: a run that ends leaves unit 5 on the
+// real standard input, and a file left open could not be removed everywhere.
 class whole_line : public in_temp_dir {
 protected:
   std::string read_line(const std::string& input) {
+    close_input();
     write("stdin", input);
-    connection* in = find_connection(stdin_unit);
-    in->fd = os::system_calls.open("stdin", os::open_mode::read_only);
+    opened_ = os::system_calls.open("stdin", os::open_mode::read_only);
+    find_connection(stdin_unit)->fd = opened_;
     fixed_text fn("KEEP");
     whole_line_read(at_prompt, fn);
     return std::string(fn.view());
   }
+  void close_input() {
+    if (opened_ >= 0) os::system_calls.close(opened_);
+    opened_ = -1;
+  }
   void TearDown() override {
-    if (connection* in = find_connection(stdin_unit); in && in->fd > 2)
-      os::system_calls.close(in->fd);
+    close_input();
     in_temp_dir::TearDown();
   }
+  int opened_ = -1;
 };
 
 TEST_F(whole_line, every_character_counts) {
@@ -334,7 +341,6 @@ TEST_F(whole_line, every_character_counts) {
   for (const auto& [input, value] : cases) {
     SCOPED_TRACE(input);
     EXPECT_EQ(read_line(input), fixed_text(value).view());
-    os::system_calls.close(find_connection(stdin_unit)->fd);
     fresh_run();
   }
 }
