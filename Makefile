@@ -24,6 +24,16 @@ TARGET ?=
 CROSS_BUILD ?= build-$(TARGET)
 CROSS_TOOLCHAIN_arm64 = cmake/aarch64-linux-gnu.cmake
 CROSS_NEEDS_arm64 = aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user
+CROSS_TOOLCHAIN_windows = cmake/windows-x86_64.cmake
+CROSS_NEEDS_windows = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine \
+  /usr/lib/wine/wine64:wine64
+# Wine's prefix, in the build directory: made the first time (half a minute),
+# its server then kept up until a minute after the last program ends, so that
+# each later start takes a fraction of a second. Its own background
+# processes start here, with no standard streams: started by a test, they
+# would hold the test's pipes open.
+CROSS_PREPARE_windows = mkdir -p $(CROSS_B) && export WINEPREFIX=$(CROSS_B)/wine WINEDEBUG=-all && \
+  { wineserver -p60; wine cmd /c exit; } </dev/null >/dev/null 2>&1
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = free_format conversion reference
@@ -84,7 +94,7 @@ test:
 # emulator, and a large mesh's plot file compared with the native build's.
 cross-test:
 	@if [ -z "$(CROSS_TOOLCHAIN_$(TARGET))" ]; then \
-	  echo "make cross-test needs TARGET=arm64" >&2; exit 1; fi
+	  echo "make cross-test needs TARGET=arm64 or TARGET=windows" >&2; exit 1; fi
 	@for need in $(CROSS_NEEDS_$(TARGET)); do \
 	  command -v $${need%%:*} >/dev/null || { echo \
 	    "make cross-test TARGET=$(TARGET) needs $${need%%:*}: install the Debian package $${need#*:}" >&2; \
@@ -94,6 +104,7 @@ cross-test:
 	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) -DTRI2TEC_TESTS=ON -DTRI2TEC_REFERENCE_BUILD=$(NATIVE_B)
 	$(call stop_if_missing,$(CROSS_B),cross-test)
 	$(call stop_if_missing,$(CROSS_B),test)
+	$(CROSS_PREPARE_$(TARGET))
 	cmake --build $(CROSS_B) -j $(JOBS)
 	$(call run_tests,$(CROSS_B))
 
@@ -121,11 +132,24 @@ install:
 	cmake --build $(B) -j $(JOBS) --target tri2tec
 	cmake --install $(B) --prefix $(PREFIX) --strip
 
-# A Debian package, written into $(BUILD).
+# A Debian package, written into $(BUILD); with TARGET=windows a zip of the
+# Windows program, its manual as text, the licence and the example, written
+# into $(CROSS_BUILD).
 package:
+ifeq ($(TARGET),windows)
+	@command -v x86_64-w64-mingw32-g++-posix >/dev/null || { echo \
+	  "make package TARGET=windows needs x86_64-w64-mingw32-g++-posix: install the Debian package g++-mingw-w64-x86-64-posix" >&2; \
+	  exit 1; }
+	cmake -S . -B $(CROSS_B) -DCMAKE_TOOLCHAIN_FILE=$(abspath $(CROSS_TOOLCHAIN_windows)) \
+	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	$(call stop_if_missing,$(CROSS_B),package)
+	cmake --build $(CROSS_B) -j $(JOBS) --target tri2tec manual_text
+	cd $(CROSS_B) && cpack --config CPackConfig.cmake
+else
 	$(call configure,$(B),Release)
 	cmake --build $(B) -j $(JOBS) --target tri2tec
 	cd $(B) && cpack --config CPackConfig.cmake
+endif
 
 # Each fuzz target for FUZZ_SECONDS, starting from its saved corpus (clang,
 # libFuzzer, ASan and UBSan). New inputs go to $(FUZZ_BUILD)/corpus, and an

@@ -9,23 +9,29 @@
 # The operating-system layer (textio/os.h) is one of several implementations,
 # chosen by TRI2TEC_OS: `linux` (the POSIX calls, with pages that move and
 # paging hints), `posix` (the POSIX calls alone: macOS, the BSDs, and a check
-# of that build on Linux). Empty: the one for the system built for.
-set(TRI2TEC_OS "" CACHE STRING "The operating-system layer: linux or posix (empty: this system's)")
-set_property(CACHE TRI2TEC_OS PROPERTY STRINGS "" linux posix)
+# of that build on Linux), `windows` (the Win32 calls). Empty: the one for
+# the system built for.
+set(TRI2TEC_OS "" CACHE STRING
+    "The operating-system layer: linux, posix or windows (empty: this system's)")
+set_property(CACHE TRI2TEC_OS PROPERTY STRINGS "" linux posix windows)
 set(tri2tec_os "${TRI2TEC_OS}")
 if("${tri2tec_os}" STREQUAL "")
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(tri2tec_os linux)
+  elseif(WIN32)
+    set(tri2tec_os windows)
   else()
     set(tri2tec_os posix)
   endif()
 endif()
 if(tri2tec_os STREQUAL "linux")
-  set(tri2tec_os_sources textio/os_posix.cpp textio/os_pages_linux.cpp)
+  set(tri2tec_os_sources textio/os_posix.cpp textio/os_names_posix.cpp textio/os_pages_linux.cpp)
 elseif(tri2tec_os STREQUAL "posix")
-  set(tri2tec_os_sources textio/os_posix.cpp textio/os_pages_posix.cpp)
+  set(tri2tec_os_sources textio/os_posix.cpp textio/os_names_posix.cpp textio/os_pages_posix.cpp)
+elseif(tri2tec_os STREQUAL "windows")
+  set(tri2tec_os_sources textio/os_windows.cpp)
 else()
-  message(FATAL_ERROR "TRI2TEC_OS is ${tri2tec_os}: expected linux or posix")
+  message(FATAL_ERROR "TRI2TEC_OS is ${tri2tec_os}: expected linux, posix or windows")
 endif()
 message(STATUS "Operating-system layer: ${tri2tec_os}")
 

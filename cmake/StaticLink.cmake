@@ -12,6 +12,8 @@ function(tri2tec_link target how)
   if(how STREQUAL "static-pie")
     target_compile_options(${target} PRIVATE -fPIE)
     target_link_options(${target} PRIVATE -static-pie)
+  elseif(how STREQUAL "static" AND WIN32)
+    target_link_options(${target} PRIVATE -static)
   elseif(how STREQUAL "static")
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_link_options(${target} PRIVATE -static -no-pie)
@@ -23,12 +25,17 @@ function(tri2tec_link target how)
 endfunction()
 
 # tri2tec_best_link(VARIABLE): the first of static-pie, static and
-# static-runtime that the toolchain links a C++ program with, else dynamic.
+# static-runtime that the toolchain links a C++ program with, else dynamic;
+# static on Windows.
 # macOS links no static program and ships its C++ runtime with the system,
 # so there it is dynamic without asking.
 function(tri2tec_best_link variable)
   set(how dynamic)
-  if(NOT APPLE)
+  if(WIN32)
+    # No position-independent static form: a static program, which the
+    # loader relocates.
+    set(how static)
+  elseif(NOT APPLE)
     check_linker_flag(CXX "-fPIE;-static-pie" tri2tec_links_static_pie)
     check_linker_flag(CXX "-static;-no-pie" tri2tec_links_static)
     check_linker_flag(CXX "-static-libstdc++;-static-libgcc" tri2tec_links_static_runtime)

@@ -6,15 +6,21 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include "tests/support/run_capture.h"
 #include "textio/connection.h"
 #include "textio/free_format.h"
 #include "textio/named_files.h"
+#include "textio/os.h"
 #include "textio/start_up.h"
 
 namespace {
@@ -23,6 +29,17 @@ namespace fs = std::filesystem;
 
 constexpr failure_location at_open{28, "tests/named_files_test.cpp", 1};
 constexpr failure_location at_prompt{11, "tests/named_files_test.cpp", stdin_unit};
+
+#ifdef _WIN32
+// What the system says for an error code, without its line end.
+std::string system_text(DWORD code) {
+  char text[512];
+  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) --n;
+  return std::string(text, n);
+}
+#endif
 
 // Each test runs in a directory of its own.
 class in_temp_dir : public testing::Test {
@@ -68,6 +85,38 @@ TEST_F(existence, uses_the_trimmed_name) {
 
 using connecting = in_temp_dir;
 
+#ifdef _WIN32
+TEST_F(connecting, creates_a_missing_file_that_is_not_read_only) {
+  connect_file(1, "new.tec                         ", at_open);
+  const connection* c = find_connection(1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->granted, access_mode::read_write);
+  EXPECT_TRUE(c->at_end);
+  disconnect_file(1, at_open);
+  const DWORD attributes = ::GetFileAttributesA("new.tec");
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST_F(connecting, read_only_file_is_read_with_read_access) {
+  write("ro.e", "5\n");
+  ASSERT_TRUE(::SetFileAttributesA("ro.e", FILE_ATTRIBUTE_READONLY));
+  const HANDLE probe = ::CreateFileA("ro.e", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(probe);
+    ::SetFileAttributesA("ro.e", FILE_ATTRIBUTE_NORMAL);
+    GTEST_SKIP() << "this system lets a read-only file be written (wine run by root)";
+  }
+  connect_file(1, "ro.e", at_open);
+  EXPECT_EQ(find_connection(1)->granted, access_mode::read);
+  std::int32_t n = 0;
+  free_format_read(1, at_open, {integer_item(n)});
+  EXPECT_EQ(n, 5);
+  disconnect_file(1, at_open);
+  ::SetFileAttributesA("ro.e", FILE_ATTRIBUTE_NORMAL);
+}
+#else
 TEST_F(connecting, creates_a_missing_file_for_its_owner_only) {
   // Whatever the umask: a created file is never read-only, nor open to others.
   const mode_t masks[] = {0000, 0022, 0222, 0277};
@@ -121,6 +170,7 @@ TEST_F(connecting, read_only_file_is_read_with_read_access) {
   EXPECT_EQ(n, 5);
   disconnect_file(1, at_open);
 }
+#endif
 
 TEST_F(connecting, failed_opens) {
   fs::create_directory("dir.e");
@@ -128,7 +178,13 @@ TEST_F(connecting, failed_opens) {
   const std::pair<std::string, std::string> cases[] = {
       {"dir.e", "'dir.e' is a directory"},
       {"no/such.e", "File 'no/such.e' does not exist"},
+#ifdef _WIN32
+      // A file where a directory should be: the path is not found.
+      {"plain/x.e", "File 'plain/x.e' does not exist"},
+      {"bad*name.e", system_text(ERROR_INVALID_NAME)},  // any other error: the system's text
+#else
       {"plain/x.e", "Not a directory"},  // any other error: the system's text
+#endif
   };
   for (const auto& [name, message] : cases) {
     SCOPED_TRACE(name);
@@ -143,6 +199,9 @@ TEST_F(connecting, failed_opens) {
 }
 
 TEST_F(connecting, a_fifo_is_read_to_the_end_of_its_writer) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no named pipes in its file systems";
+#else
   ASSERT_EQ(::mkfifo("in.e", 0600), 0);
   // The writer sends a count record and stops; opening the FIFO waits for it.
   std::thread writer([] {
@@ -164,9 +223,13 @@ TEST_F(connecting, a_fifo_is_read_to_the_end_of_its_writer) {
   EXPECT_EQ(r.report,
             "At line 28 of file tests/named_files_test.cpp (unit = 1, file = 'in.e')\n"
             "Runtime error: End of file\n");
+#endif
 }
 
 TEST_F(connecting, a_fifo_to_write_goes_to_its_reader_alone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no named pipes in its file systems";
+#else
   ASSERT_EQ(::mkfifo("out.tec", 0600), 0);
   // The reader reads to the end; the open waits for it to come.
   std::string got;
@@ -187,30 +250,40 @@ TEST_F(connecting, a_fifo_to_write_goes_to_its_reader_alone) {
   disconnect_file(1, at_open);
   reader.join();
   EXPECT_EQ(got, records);
+#endif
 }
+
+// A symbolic link the system may refuse to make (Windows without the
+// privilege, wine): the test is skipped then.
+#define MAKE_SYMLINK_OR_SKIP(target, name)                                  \
+  do {                                                                      \
+    std::error_code made;                                                   \
+    fs::create_symlink(target, name, made);                                 \
+    if (made) GTEST_SKIP() << "no symbolic links here: " << made.message(); \
+  } while (false)
 
 TEST_F(connecting, identities_follow_links) {
   write("in.e", "1\n");
   write("other", "");
-  ASSERT_EQ(::symlink("in.e", "soft"), 0);
-  ASSERT_EQ(::link("in.e", "hard"), 0);
+  fs::create_hard_link("in.e", "hard");
   const std::optional<file_identity> in = identify_file("in.e                            ");
   ASSERT_TRUE(in.has_value());
-  EXPECT_EQ(identify_file("soft"), in);
   EXPECT_EQ(identify_file("hard"), in);
   EXPECT_NE(identify_file("other"), in);
   EXPECT_FALSE(identify_file("missing").has_value());
   EXPECT_FALSE(identify_file(std::string(32, ' ')).has_value());
+  MAKE_SYMLINK_OR_SKIP("in.e", "soft");
+  EXPECT_EQ(identify_file("soft"), in);
 }
 
 TEST_F(connecting, a_file_to_write_is_never_an_input) {
   write("in.e", "1\n");
   write("in.n", "2\n");
   fs::create_directory("sub");
-  ASSERT_EQ(::symlink("in.e", "soft.tec"), 0);
-  ASSERT_EQ(::link("in.n", "hard.tec"), 0);
-  ASSERT_EQ(::symlink("..", "sub/up"), 0);
-  ASSERT_EQ(::symlink("sub/up/in.e", "through.tec"), 0);
+  fs::create_hard_link("in.n", "hard.tec");
+  MAKE_SYMLINK_OR_SKIP("in.e", "soft.tec");
+  fs::create_directory_symlink("..", "sub/up");
+  fs::create_symlink("sub/up/in.e", "through.tec");
   const input_file inputs[] = {{"in.e", *identify_file("in.e")}, {"in.n", *identify_file("in.n")}};
   const std::pair<std::string, std::string> cases[] = {
       {"soft.tec", "'soft.tec' is the same file as 'in.e'"},
@@ -241,7 +314,7 @@ TEST_F(connecting, a_file_to_write_is_never_an_input) {
 
   // Any other file, a link to it included, is connected as before.
   write("other", "old");
-  ASSERT_EQ(::symlink("other", "to-other.tec"), 0);
+  fs::create_symlink("other", "to-other.tec");
   connect_file_for_writing(1, "to-other.tec", at_open, inputs);
   EXPECT_EQ(find_connection(1)->granted, access_mode::read_write);
   disconnect_file(1, at_open);
@@ -257,20 +330,28 @@ TEST_F(connecting, disconnecting_an_unconnected_number_does_nothing) {
 }
 
 // The whole-line read takes standard input from a file put under unit 5.
+// The file is closed by the fixture: a run that ends leaves unit 5 on the
+// real standard input, and a file left open could not be removed everywhere.
 class whole_line : public in_temp_dir {
 protected:
   std::string read_line(const std::string& input) {
+    close_input();
     write("stdin", input);
-    connection* in = find_connection(stdin_unit);
-    in->fd = ::open("stdin", O_RDONLY);
+    opened_ = os::system_calls.open("stdin", os::open_mode::read_only);
+    find_connection(stdin_unit)->fd = opened_;
     fixed_text fn("KEEP");
     whole_line_read(at_prompt, fn);
     return std::string(fn.view());
   }
+  void close_input() {
+    if (opened_ >= 0) os::system_calls.close(opened_);
+    opened_ = -1;
+  }
   void TearDown() override {
-    if (connection* in = find_connection(stdin_unit); in && in->fd > 2) ::close(in->fd);
+    close_input();
     in_temp_dir::TearDown();
   }
+  int opened_ = -1;
 };
 
 TEST_F(whole_line, every_character_counts) {
@@ -287,7 +368,6 @@ TEST_F(whole_line, every_character_counts) {
   for (const auto& [input, value] : cases) {
     SCOPED_TRACE(input);
     EXPECT_EQ(read_line(input), fixed_text(value).view());
-    ::close(find_connection(stdin_unit)->fd);
     fresh_run();
   }
 }
@@ -306,6 +386,26 @@ TEST_F(whole_line, input_that_ends_before_the_line_end) {
 
 using wildcards = in_temp_dir;
 
+#ifdef _WIN32
+// Names differ here in more than case, the file system taking letters in
+// either case as the same, and a backslash separates directories.
+TEST_F(wildcards, expand_to_sorted_existing_names) {
+  fs::create_directory("dir");
+  for (const char* name : {"mb.e", "Ma.e", "[x]y", ".hidden", "q.e", "dir/m1.e", "dir/n1.e"})
+    write(name, "");
+  using names = std::vector<std::string>;
+  EXPECT_EQ(expand_wildcards("m*"), (names{"Ma.e", "mb.e"}));  // bytewise order, either case
+  EXPECT_EQ(expand_wildcards("M?.E"), (names{"Ma.e", "mb.e"}));
+  EXPECT_EQ(expand_wildcards("[x]*"), (names{"[x]y"}));                // brackets are ordinary
+  EXPECT_EQ(expand_wildcards("[m]*"), (names{"[m]*"}));                // no match: as typed
+  EXPECT_EQ(expand_wildcards("*.e"), (names{"Ma.e", "mb.e", "q.e"}));  // no leading dot
+  EXPECT_EQ(expand_wildcards(".h*"), (names{".hidden"}));
+  EXPECT_EQ(expand_wildcards("dir\\m*"), (names{"dir\\m1.e"}));  // the separator as typed
+  EXPECT_EQ(expand_wildcards("dir/?1.e"), (names{"dir/m1.e", "dir/n1.e"}));
+  EXPECT_EQ(expand_wildcards("d*\\n1.e"), (names{"dir\\n1.e"}));
+  EXPECT_EQ(expand_wildcards("mesh"), (names{"mesh"}));
+}
+#else
 TEST_F(wildcards, expand_to_sorted_existing_names) {
   for (const char* name : {"mb.e", "ma.e", "mB.e", "[x]y", "a\\b", ".hidden", "q.e"})
     write(name, "");
@@ -319,5 +419,7 @@ TEST_F(wildcards, expand_to_sorted_existing_names) {
   EXPECT_EQ(expand_wildcards(".h*"), (names{".hidden"}));
   EXPECT_EQ(expand_wildcards("mesh"), (names{"mesh"}));
 }
+
+#endif
 
 }  // namespace

@@ -22,7 +22,7 @@ A case directory holds:
   as-nobody       run as an unprivileged user (root bypasses file permissions)
   umask           the program's umask, in octal (no file: the tester's own)
   requires        what else the case needs of the system, one a line (fifos,
-                  file-modes, links, devices); a target that lacks one of
+                  file-modes, links, devices, case-sensitive-names); a target that lacks one of
                   these, or what memory-limit (address-space-limit),
                   close-fds (closed-descriptors), as-nobody (other-user) or
                   umask (umask) ask for, skips the case with its reason (see
@@ -32,8 +32,13 @@ A case directory holds:
   expect.stdout   standard output, byte for byte (no file: nothing)
   expect.stderr   standard error, byte for byte (no file: nothing)
   expect.status   the exit status (no file: 0)
+  expect.STREAM.TARGET
+                  the same for one target (support/target.py), in place of
+                  expect.STREAM: where the message is the system's own error
+                  text, the text that target gives
   expect.NAME     file NAME after the run, byte for byte; an existing file keeps
-                  its permissions, a created one gets 0600
+                  its permissions, a created one gets 0600 (where the target
+                  has permission bits)
   anything else   an input file (or directory), copied with its permissions
 
 Every file the run leaves behind is checked: an expected one byte for byte,
@@ -84,6 +89,7 @@ def await_orphans(seconds):
             if time.monotonic() > end:
                 return False
             time.sleep(0.01)
+STREAMS = ("expect.stdout", "expect.stderr", "expect.status")
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 import target  # noqa: E402
@@ -119,6 +125,12 @@ def setup_environment(tools):
                 % (sys.executable.replace("'", "'\\''"), " -S" if sys.flags.no_site else ""))
     os.chmod(python3, 0o755)
     return dict(os.environ, PATH=tools + os.pathsep + os.environ.get("PATH", os.defpath))
+
+
+def expectation(case, name):
+    """The path of the case's expectation NAME: the target's own where the case has one."""
+    own = os.path.join(case, name + "." + target.name())
+    return own if os.path.exists(own) else os.path.join(case, name)
 
 
 def read(path, default=None):
@@ -226,7 +238,7 @@ def main():
 
         expected_files = {name[len("expect."):]: read(os.path.join(case, name))
                           for name in entries if name.startswith("expect.")
-                          and name not in ("expect.stdout", "expect.stderr", "expect.status")}
+                          and not any(name == s or name.startswith(s + ".") for s in STREAMS)}
         if update:
             def write(name, data):
                 path = os.path.join(case, name)
@@ -245,11 +257,11 @@ def main():
             return 0
 
         failures = []
-        want_status = int(read(os.path.join(case, "expect.status"), b"0").strip() or b"0")
+        want_status = int(read(expectation(case, "expect.status"), b"0").strip() or b"0")
         if run.returncode != want_status:
             failures.append("exit status %d, expected %d" % (run.returncode, want_status))
         for stream, got in (("stdout", run.stdout), ("stderr", run.stderr)):
-            want = read(os.path.join(case, "expect." + stream), b"")
+            want = read(expectation(case, "expect." + stream), b"")
             if got != want:
                 failures.append("%s differs\n  got:      %s\n  expected: %s"
                                 % (stream, shown(got), shown(want)))
@@ -265,7 +277,7 @@ def main():
                 # Rewritten in place, never replaced; created for its owner only.
                 old = before.get(name)
                 want_mode = old[1] if old and old[0] == "file" else 0o600
-                if entry[1] != want_mode:
+                if entry[1] != want_mode and not target.missing(["file-modes"]):
                     failures.append("%s has permissions %o, expected %o"
                                     % (name, entry[1], want_mode))
         for name in sorted(set(before) | set(after)):

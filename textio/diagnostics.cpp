@@ -60,8 +60,7 @@ void fail_system(std::string_view message) {
 
   const int error = errno != 0 ? errno : ENOMEM;
   char text[128];
-  // The GNU variant returns the text, which need not be in the buffer.
-  const char* system_text = ::strerror_r(error, text, sizeof text);
+  const char* system_text = os::error_text(error, text, sizeof text);
   char report[512];
   const int n = std::snprintf(report, sizeof report, "Operating system error: %s\n%.*s\n",
                               system_text, int(message.size()), message.data());

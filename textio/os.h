@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -60,12 +61,20 @@ bool write_all(int fd, const char* from, std::size_t size);
 
 // The platform's text for an error number.
 std::string error_text(int error);
+// The same into `text` (cut to fit `size`), taking no memory: for reporting
+// that memory has run out. Returns `text`.
+const char* error_text(int error, char* text, std::size_t size);
 
 // Makes sure descriptors 0, 1 and 2 are open (on /dev/null if they were not),
 // so that no file opened later can take one of their numbers. One that was
 // closed stays closed to the program: a read or write on it is refused with
 // EBADF, as the system would refuse it.
 void hold_standard_descriptors();
+
+// The existing names that `pattern` matches, in no particular order. Within
+// one name, * matches any run of characters and ? any one character, neither
+// a leading dot; every other character stands for itself.
+std::vector<std::string> matching_names(const std::string& pattern);
 
 // ----- Pages of memory, for tables that grow without copying (where the
 // system can move pages) -----

@@ -120,6 +120,16 @@ std::string error_text(int error) {
   return text_in(::strerror_r(error, text, sizeof text), text);
 }
 
+const char* error_text(int error, char* text, std::size_t size) {
+  if (size == 0) return text;
+  const char* found = text_in(::strerror_r(error, text, size), text);
+  if (found != text) {
+    std::strncpy(text, found, size - 1);
+    text[size - 1] = '\0';
+  }
+  return text;
+}
+
 void hold_standard_descriptors() {
   for (int fd = stdin_fd; fd <= stderr_fd; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

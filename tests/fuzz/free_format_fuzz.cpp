@@ -113,13 +113,22 @@ struct outcome {
   friend bool operator==(const outcome&, const outcome&) = default;
 };
 
-// Bytes the program holds from the heap now.
+// Bytes the program holds from the heap now, where the heap can tell
+// (the sanitizers, the GNU C library); elsewhere the bound on what a long
+// value holds is not checked.
+#if defined(FUZZ_ADDRESS_SANITIZER) || defined(__GLIBC__)
+constexpr bool heap_counted = true;
+#else
+constexpr bool heap_counted = false;
+#endif
 std::size_t allocated_bytes() {
 #if defined(FUZZ_ADDRESS_SANITIZER)
   return __sanitizer_get_current_allocated_bytes();
-#else
+#elif defined(__GLIBC__)
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
+#else
+  return 0;
 #endif
 }
 
@@ -252,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // One byte of the input many times over, in the middle of it: whatever
   // the reads make of it, they hold no more of it than a fixed amount.
-  if (!content.empty()) {
+  if (heap_counted && !content.empty()) {
     const std::size_t middle = content.size() / 2;
     std::string long_value = content;
     long_value.insert(middle, 16 * transfer_size, content[middle]);

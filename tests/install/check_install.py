@@ -16,8 +16,13 @@ lands where.
            bundled example, and lintian reports nothing on it, pedantic
            and informational tags included (errors and warnings alone for a
            sanitized build, --sanitized).
+  zip      cpack builds the Windows zip (what `make package TARGET=windows`
+           runs): one directory holding exactly tri2tec.exe, the manual page
+           as text with its sections and exit statuses, the licence, and the
+           example, text files with CR LF line ends; the program unpacked from
+           it converts the example (through the target's emulator).
 
-Usage: check_install.py prefix|package CMAKE_OR_CPACK BUILD_DIR SOURCE_DIR [--sanitized]
+Usage: check_install.py prefix|package|zip CMAKE_OR_CPACK BUILD_DIR SOURCE_DIR [--sanitized]
 Exit status 0 passed, 1 failed, 77 skipped.
 """
 import glob
@@ -28,6 +33,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "support"))
@@ -133,6 +139,12 @@ def page_failures(page):
         lint = run(["groff", "-man", "-ww", "-z"], input=source_of(page))
         if lint.returncode != 0 or lint.stderr:
             failures.append("groff warns: %s" % lint.stderr.decode())
+    return failures + text_failures(tool, text)
+
+
+def text_failures(tool, text):
+    """Failures of the page as TOOL rendered it into TEXT."""
+    failures = []
     headings = [line for line in text.splitlines() if re.match(r"[A-Z][A-Z ]+$", line)]
     if headings != SECTIONS:
         failures.append("%s shows the sections %s, expected %s" % (tool, headings, SECTIONS))
@@ -252,7 +264,59 @@ def check_package(cpack, build, source, sanitized):
         shutil.rmtree(out, ignore_errors=True)
 
 
+ZIPPED = ["LICENSE.txt", "example/plate.e", "example/plate.n", "example/plate.tec",
+          "tri2tec.exe", "tri2tec.txt"]
+
+
+def check_zip(cpack, build, source):
+    out = tempfile.mkdtemp(prefix="tri2tec-zip-")
+    try:
+        result = run([cpack, "--config", os.path.join(build, "CPackConfig.cmake"), "-B", out])
+        packages = glob.glob(os.path.join(out, "*.zip"))
+        if result.returncode != 0 or len(packages) != 1:
+            print("FAILED: cpack made %s\n%s%s" % (packages, result.stdout.decode(),
+                                                   result.stderr.decode()))
+            return 1
+        failures = []
+        with zipfile.ZipFile(packages[0]) as z:
+            names = sorted(n for n in z.namelist() if not n.endswith("/"))
+            top = os.path.basename(packages[0])[:-len(".zip")] + "/"
+            if names != [top + n for n in ZIPPED]:
+                failures.append("the zip holds %s, expected %s under %s" % (names, ZIPPED, top))
+            z.extractall(out)
+        root = os.path.join(out, top)
+        for name in ("tri2tec.txt", "LICENSE.txt"):
+            path = os.path.join(root, name)
+            data = open(path, "rb").read() if os.path.isfile(path) else b""
+            if not data or data.count(b"\n") != data.count(b"\r\n"):
+                failures.append("%s has lines that do not end in CR LF" % name)
+        with open(os.path.join(source, "LICENSE"), "rb") as f:
+            path = os.path.join(root, "LICENSE.txt")
+            if not os.path.isfile(path) or \
+                    open(path, "rb").read().replace(b"\r\n", b"\n") != f.read():
+                failures.append("LICENSE.txt is not LICENSE")
+        page = os.path.join(root, "tri2tec.txt")
+        if os.path.isfile(page):
+            text = open(page, "rb").read().decode("ascii", "replace").replace("\r\n", "\n")
+            failures += text_failures("tri2tec.txt", text)
+        for name in ("plate.e", "plate.n", "plate.tec"):
+            with open(os.path.join(source, "examples", name), "rb") as f:
+                path = os.path.join(root, "example", name)
+                if not os.path.isfile(path) or open(path, "rb").read() != f.read():
+                    failures.append("example/%s is not examples/%s" % (name, name))
+        failures += converts_example(os.path.join(root, "tri2tec.exe"), source)
+        if failures:
+            print("FAILED:\n" + "\n".join(failures))
+            return 1
+        return 0
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
 if __name__ == "__main__":
     mode, tool, build_dir, source_dir = sys.argv[1:5]
+    sanitized = "--sanitized" in sys.argv[5:]
+    if mode == "zip":
+        sys.exit(check_zip(tool, build_dir, source_dir))
     check = {"prefix": check_prefix, "package": check_package}[mode]
-    sys.exit(check(tool, build_dir, source_dir, "--sanitized" in sys.argv[5:]))
+    sys.exit(check(tool, build_dir, source_dir, sanitized))

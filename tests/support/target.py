@@ -20,6 +20,24 @@ LACKS = {
             "under qemu-user a limit on the address space binds the emulator, whose "
             "translator alone takes over 128 MB of it, not the program",
     },
+    "windows": {
+        "address-space-limit":
+            "wine reserves most of the address space for itself at start-up and cannot "
+            "start under such a limit",
+        "closed-descriptors":
+            "a Windows program gets standard handles, not descriptors; under wine a "
+            "closed descriptor is taken by wine's own files (missing and closed handles: "
+            "the unit tests windows_standard_handles)",
+        "other-user":
+            "wine runs only as the owner of its prefix, and Windows grants access by "
+            "access lists, not by user and permission bits",
+        "umask": "Windows has no umask",
+        "file-modes":
+            "Windows has no permission bits, only access lists and a read-only "
+            "attribute (the unit test connecting.read_only_file_is_read_with_read_access)",
+        "fifos": "Windows file systems have no FIFOs",
+        "case-sensitive-names": "names that differ only in case name one file on Windows",
+    },
 }
 
 
