@@ -36,6 +36,7 @@ endif()
 message(STATUS "Operating-system layer: ${tri2tec_os}")
 
 add_library(textio STATIC
+  textio/os.cpp
   ${tri2tec_os_sources}
   textio/diagnostics.cpp
   textio/connection.cpp

@@ -237,17 +237,6 @@ const call_table system_calls = {open_file,  read_bytes,     write_bytes, trunca
                                  close_file, file_status_of, file_exists, file_status_by_name};
 call_table calls = system_calls;
 
-bool write_all(int fd, const char* from, std::size_t size) {
-  while (size > 0) {
-    const long n = write(fd, from, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    from += n;
-    size -= std::size_t(n);
-  }
-  return true;
-}
-
 const char* error_text(int error, char* text, std::size_t size) {
   if (size == 0) return text;
   if (error < system_error_base) {
