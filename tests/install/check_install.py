@@ -15,14 +15,15 @@ lands where.
            lintian overrides, its program is stripped alike and converts the
            bundled example, and lintian reports nothing on it, pedantic
            and informational tags included (errors and warnings alone for a
-           sanitized build, --sanitized).
+           sanitized build, --sanitized, or a build for another processor,
+           --foreign).
   zip      cpack builds the Windows zip (what `make package TARGET=windows`
            runs): one directory holding exactly tri2tec.exe, the manual page
            as text with its sections and exit statuses, the licence, and the
            example, text files with CR LF line ends; the program unpacked from
            it converts the example (through the target's emulator).
 
-Usage: check_install.py prefix|package|zip CMAKE_OR_CPACK BUILD_DIR SOURCE_DIR [--sanitized]
+Usage: check_install.py prefix|package|zip CMAKE_OR_CPACK BUILD_DIR SOURCE_DIR [--sanitized|--foreign]
 Exit status 0 passed, 1 failed, 77 skipped.
 """
 import glob
@@ -158,15 +159,17 @@ def text_failures(tool, text):
     return failures
 
 
-def lintian_complaints(package, sanitized):
+def lintian_complaints(package, lenient):
     """lintian's tags on the package, pedantic and informational ones too, or
     None without lintian. Overrides shipped in the package are honoured; each
     gives its reason. A sanitized build's program is linked dynamically and
     unoptimised, which informational tags note (hardening, the static
-    linking's override unused): there only errors and warnings count."""
+    linking's override unused), and another processor's C library brings
+    strings that the informational tags read as misspellings: for those
+    (`lenient`) only errors and warnings count."""
     if not shutil.which("lintian"):
         return None
-    if sanitized:
+    if lenient:
         levels, shown = ["--fail-on", "error,warning"], ("E: ", "W: ")
     else:
         levels = ["--pedantic", "--display-info", "--fail-on", "error,warning,info,pedantic"]
@@ -179,7 +182,7 @@ def lintian_complaints(package, sanitized):
     return []
 
 
-def check_prefix(cmake, build, source, _sanitized):
+def check_prefix(cmake, build, source, _lenient):
     prefix = tempfile.mkdtemp(prefix="tri2tec-prefix-")
     try:
         result = run([cmake, "--install", build, "--prefix", prefix, "--strip"])
@@ -221,7 +224,7 @@ def check_prefix(cmake, build, source, _sanitized):
         shutil.rmtree(prefix, ignore_errors=True)
 
 
-def check_package(cpack, build, source, sanitized):
+def check_package(cpack, build, source, lenient):
     if not shutil.which("dpkg-deb"):
         print("SKIPPED: dpkg-deb is not installed")
         return SKIP
@@ -246,7 +249,7 @@ def check_package(cpack, build, source, sanitized):
         program = os.path.join(root, "usr", "bin", "tri2tec")
         failures += stripped_failures(program, build)
         failures += converts_example(program, source)
-        complaints = lintian_complaints(packages[0], sanitized)
+        complaints = lintian_complaints(packages[0], lenient)
         if complaints is None:
             if os.environ.get("CI"):
                 # CI installs lintian; a skip there would hide a broken install.
@@ -315,8 +318,8 @@ def check_zip(cpack, build, source):
 
 if __name__ == "__main__":
     mode, tool, build_dir, source_dir = sys.argv[1:5]
-    sanitized = "--sanitized" in sys.argv[5:]
+    lenient = "--sanitized" in sys.argv[5:] or "--foreign" in sys.argv[5:]
     if mode == "zip":
         sys.exit(check_zip(tool, build_dir, source_dir))
     check = {"prefix": check_prefix, "package": check_package}[mode]
-    sys.exit(check(tool, build_dir, source_dir, sanitized))
+    sys.exit(check(tool, build_dir, source_dir, lenient))
