@@ -161,7 +161,9 @@ outcome read_file(const std::string& content, item_list& list, std::size_t chunk
     // bounded by the content: one more would be a read that never ends.
     for (std::size_t reads = 0; reads <= content.size() + 1; ++reads) {
       file_reads[list.items.size() - 1](list.items.data());
-      o.values.push_back(list.snapshot());
+      // While the heap is watched, only the reader's memory may count, not
+      // the values kept here: a byte repeated may make thousands of reads.
+      if (!heap_growth) o.values.push_back(list.snapshot());
     }
     fuzz::broken("more reads than characters");
   } catch (const run_ended& e) {
