@@ -77,46 +77,6 @@ inline void put(connection& c, const char* from, std::size_t size, const failure
   put_slow(c, from, size, where);
 }
 
-// Writing many records of one size: for k = 0 to count - 1, fill(k) puts
-// record k together in `record`, which is then handed to the transfer buffer
-// as put would hand it. The free room is kept in two local pointers: a copy
-// into the buffer might, for all the compiler knows, change the connection's
-// fields, so put reads them again for every record. The connection is brought
-// up to date before the slow way and at the end, so a failure there finds
-// every handed byte held.
-template <std::size_t size, class Fill>
-void put_records(connection& c, const char (&record)[size], std::size_t count, Fill fill,
-                 const failure_location& where) {
-  if (count == 0) return;
-  if (c.terminal || c.granted == access_mode::read) {
-    for (std::size_t k = 0; k < count; ++k) {
-      fill(k);
-      put_slow(c, record, size, where);
-    }
-    return;
-  }
-  c.wrote = true;
-  char* const start = c.buffer.data();
-  char* const end = start + c.buffer.size();
-  char* held = start + c.held;
-  const auto bring_up_to_date = [&] {
-    c.position += held - (start + c.held);
-    c.held = std::size_t(held - start);
-  };
-  for (std::size_t k = 0; k < count; ++k) {
-    fill(k);
-    if (std::size_t(end - held) < size) {
-      bring_up_to_date();
-      put_slow(c, record, size, where);
-      held = start + c.held;
-      continue;
-    }
-    std::memcpy(held, record, size);
-    held += size;
-  }
-  bring_up_to_date();
-}
-
 // Writes out what the transfer buffer holds; a refusal is reported at `where`
 // (or ignored for console output).
 void write_out(connection& c, const failure_location& where);
