@@ -23,7 +23,6 @@
 #include "textio/free_format.h"
 #include "textio/number_values.h"
 #include "textio/os.h"
-#include "textio/record_fast_path.h"
 
 namespace {
 
@@ -209,10 +208,11 @@ void read_cell_record(benchmark::State& state) {
 BENCHMARK(read_cell_record);
 
 // A thousand cell records through one call, as the element file is read;
-// with the record fast path on (1) and off (0).
+// with the grammar compiled for their kinds (1) and the kinds looked up (0).
 void read_cell_records(benchmark::State& state) {
   endless_input in(cell_records(1000));
-  record_fast_path_on = state.range(0) != 0;
+  known_kinds_on = state.range(0) != 0;
+  constexpr item_kind t = item_kind::text, i = item_kind::integer;
   fixed_text label;
   std::int32_t v[6];
   const item items[] = {text_item(label),   integer_item(v[0]), integer_item(v[1]),
@@ -220,10 +220,11 @@ void read_cell_records(benchmark::State& state) {
                         integer_item(v[5])};
   std::int64_t sum = 0;
   for (auto _ : state) {
-    free_format_read_records(1, here, items, 1000, [&](std::int64_t) { sum += v[0]; });
+    free_format_read_records(1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 1000,
+                             [&](std::int64_t) { sum += v[0]; });
     benchmark::DoNotOptimize(sum);
   }
-  record_fast_path_on = true;
+  known_kinds_on = true;
   state.SetItemsProcessed(std::int64_t(state.iterations()) * 1000);
 }
 BENCHMARK(read_cell_records)->Arg(1)->Arg(0);

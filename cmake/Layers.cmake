@@ -44,15 +44,11 @@ add_library(textio STATIC
   textio/number_values.cpp
   textio/free_format.cpp
   textio/list_grammar.cpp
-  textio/record_fast_path.cpp
   textio/start_up.cpp)
 set(textio_include ${CMAKE_BINARY_DIR}/layers/textio)
 file(MAKE_DIRECTORY ${textio_include})
 file(CREATE_LINK ${PROJECT_SOURCE_DIR}/textio ${textio_include}/textio SYMBOLIC)
 target_include_directories(textio PUBLIC ${textio_include})
-if(NOT TRI2TEC_RECORD_FAST_PATH)
-  target_compile_definitions(textio PUBLIC TRI2TEC_NO_RECORD_FAST_PATH)
-endif()
 
 file(GLOB textio_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/textio/*.h
                                          ${PROJECT_SOURCE_DIR}/textio/*.cpp)

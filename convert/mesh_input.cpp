@@ -43,7 +43,7 @@ std::int32_t counted_from_one(std::int32_t n) {
 }
 
 // The two records that make up nearly all of a mesh's files, for the
-// reader's fast path.
+// reader, compiled for their kinds.
 constexpr item_kind text = item_kind::text, integer = item_kind::integer, real = item_kind::real;
 using cell_kinds = record_kinds<text, integer, integer, integer, integer, integer, integer>;
 using node_kinds = record_kinds<text, real, real, integer>;

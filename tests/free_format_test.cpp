@@ -15,16 +15,11 @@
 #include "textio/character_classes.h"
 #include "textio/list_grammar.h"
 #include "textio/named_files.h"
-#include "textio/record_fast_path.h"
 
 namespace {
 
 constexpr failure_location here{33, "tests/free_format_test.cpp", 1};
 constexpr failure_location in_memory{13, "tests/free_format_test.cpp", no_connection};
-
-// Whether this build reads on the record fast path; tests that switch it
-// put it back.
-const bool default_fast_path = record_fast_path_on;
 
 std::string report(int location, const std::string& message, const std::string& file = "m.e") {
   return "At line " + std::to_string(location) +
@@ -215,18 +210,16 @@ const read_sequence_case read_sequence_cases[] = {
     {"2\n1: 1.5 2 3\n2: -0.25 4 0\n\n", {"i", "trri", "trri"}, "2;[1:] 1.5 2 3;[2:] -0.25 4 0;"},
 };
 
-// Each case with the fast path on and off, through a full buffer and tiny
-// ones, with every read on its own and with runs of like reads in one call.
-// The buffer holds LF bytes beyond what each transfer delivers, as a
-// buffer does after a longer transfer, which no read may take for data.
+// Each case through a full buffer and tiny ones, with every read on its own and with runs of like
+// reads in one call. The buffer holds LF bytes beyond what each transfer delivers, as a buffer does
+// after a longer transfer, which no read may take for data.
 TEST_F(file_reads, reads_one_after_another) {
   for (const read_sequence_case& c : read_sequence_cases) {
-    for (const bool fast : {true, false}) {
+    {
       for (const std::size_t size : {transfer_size, std::size_t(7), std::size_t(1)}) {
         for (const bool grouped : {false, true}) {
-          SCOPED_TRACE(testing::Message() << c.content << (fast ? " fast" : " general") << " size "
-                                          << size << (grouped ? " grouped" : ""));
-          record_fast_path_on = fast;
+          SCOPED_TRACE(testing::Message()
+                       << c.content << " size " << size << (grouped ? " grouped" : ""));
           std::string seen;
           const run_outcome r = run_capturing([&] {
             open(c.content);
@@ -282,7 +275,6 @@ TEST_F(file_reads, reads_one_after_another) {
       }
     }
   }
-  record_fast_path_on = default_fast_path;
 }
 
 // A repeat count read a piece at a time, however small the pieces, gives
@@ -688,19 +680,17 @@ const edge_case edge_cases[] = {
 };
 
 // Each record with every number of blanks before it from none to past two
-// windows, and placed across the end of the transfer buffer: each value and
+// blocks, and placed across the end of the transfer buffer: each value and
 // each of the characters after it lands on both sides of the edge of a
-// window, and of the buffer. A record before it fills the buffer, so that
+// block, and of the buffer. A record before it fills the buffer, so that
 // the record is read from a full one. The next read must start on the next
 // record.
-TEST_F(file_reads, values_across_window_edges) {
+TEST_F(file_reads, values_across_block_edges) {
   std::vector<std::size_t> leads;
   for (std::size_t lead = 0; lead <= 140; ++lead) leads.push_back(lead);
   for (std::size_t lead = transfer_size - 90; lead <= transfer_size + 4; ++lead)
     leads.push_back(lead);
-  for (const bool fast : {true, false}) {
-    SCOPED_TRACE(fast ? "fast path on" : "fast path off");
-    record_fast_path_on = fast;
+  {
     for (const edge_case& e : edge_cases) {
       for (const std::size_t lead : leads) {
         SCOPED_TRACE(e.text + " after " + std::to_string(lead) + " blanks");
@@ -719,146 +709,129 @@ TEST_F(file_reads, values_across_window_edges) {
       }
     }
   }
-  record_fast_path_on = default_fast_path;
 }
 
-// The record fast path either reads a record exactly as the list grammar
-// does, values and position, or hands over before it has changed anything.
-// Which it does is part of the case: a plain record must not be handed over
-// (that would only be slower, but it is the whole point of the path).
-struct fast_path_case {
-  std::string record;
-  bool taken;  // read on the fast path
+// Records read by the grammar compiled for their kinds give exactly what
+// the reader written out the plain way gives: values and position, or the
+// same failure; and the next read starts where it should. Each record has a
+// separator, record end or value that a path of its own could take wrong.
+const std::string known_kinds_records[] = {
+    "  7:  4  0  5   1 -1  2   9 9 9  0.5 0.25 1 x'y\n",
+    "7: 4 0 5 1 -1 2\r\n",
+    "\t7:\t4 0 5 1 -1 2\rx\n",  // a CR on its own acts as a blank
+    "7: 4 0 5 1 -1 2\t,x\n",
+    "7: 4 0 5 1 -1 2 /\n",
+    "7: 4 0 5 1 -1 2,x\n",
+    "7: 4 0 5 1 -1 2/\n",
+    "7: 4 0 5 1 -1 2, \rx\n",  // a lone CR after a comma ends the read there
+    "7: 4 0 5 1 -1 2 \r\rx\n",
+    "7: 4 0 5 1 -1 2 \r \n",
+    "7: 4 0 5 1 -1 2 " + std::string(200, 'z') + "\n",
+    std::string(100, ' ') + "7: 4 0 5 1 -1 2\n",
+    "x1234567890123456789012345678901234567890 4 0 5 1 -1 2\n",
+    "7: 4 0 5\n1 -1 2\n",  // the read goes on into the next record
+    "7: 4,0 5 1 -1 2\n",
+    "7: 4 0 5 1 -1 x\n",
+    "7: 4 0 5 1 -1 2147483648\n",
+    "3*7: 4 0 5 1 -1 2\n",
+    "7: 2*4 0 5 1*-1 2\n",
+    "7: 4 0 5 1 2*\n",
+    "'7:' 4 0 5 1 -1 2\n",
+    "7: 4 0 5 1 -1 2*\n",
+    "7:\r 4 0 5 1 -1 2\n",
+    "\n7: 4 0 5 1 -1 2\n",
+    ", 4 0 5 1 -1 2\n",
+    "x" + std::string(70, 'y') + " 4 0 5 1 -1 2\n",
+    "7,: 4 0 5 1 -1 2\n",
+    "7: 4 0 5 1 -1 \x01"
+    "2\n",
 };
 
-const fast_path_case fast_path_cases[] = {
-    {"  7:  4  0  5   1 -1  2   9 9 9  0.5 0.25 1 x'y\n", true},
-    {"7: 4 0 5 1 -1 2\r\n", true},
-    {"\t7:\t4 0 5 1 -1 2\rx\n", true},  // a CR on its own acts as a blank
-    {"7: 4 0 5 1 -1 2\t,x\n", true},
-    {"7: 4 0 5 1 -1 2 /\n", true},
-    {"7: 4 0 5 1 -1 2,x\n", false},     // a comma or slash right after a value:
-    {"7: 4 0 5 1 -1 2/\n", false},      // the list grammar's
-    {"7: 4 0 5 1 -1 2, \rx\n", false},  // a lone CR after a comma ends the read there
-    {"7: 4 0 5 1 -1 2 \r\rx\n", false},
-    {"7: 4 0 5 1 -1 2 " + std::string(200, 'z') + "\n", true},
-    {std::string(100, ' ') + "7: 4 0 5 1 -1 2\n", true},
-    {"x1234567890123456789012345678901234567890 4 0 5 1 -1 2\n", true},
-    {"7: 4 0 5\n1 -1 2\n", false},  // the read goes on into the next record
-    {"7: 4,0 5 1 -1 2\n", false},
-    {"7: 4 0 5 1 -1 2", false},    // no line end in the buffer
-    {"7: 4 0 5 1 -1 x\n", false},  // refused: the list grammar reports it
-    {"7: 4 0 5 1 -1 2147483648\n", false},
-    {"3*7: 4 0 5 1 -1 2\n", false},
-    {"'7:' 4 0 5 1 -1 2\n", false},
-    {"7: 4 0 5 1 -1 2*\n", false},
-    {"7:\r 4 0 5 1 -1 2\n", false},
-    {"\n7: 4 0 5 1 -1 2\n", false},
-    {", 4 0 5 1 -1 2\n", false},
-    {"x" + std::string(70, 'y') + " 4 0 5 1 -1 2\n", false},  // a value as long as a window
-    {"7,: 4 0 5 1 -1 2\n", false},
-    {"7: 4 0 5 1 -1 \x01"
-     "2\n",
-     false},
-};
-
-TEST_F(file_reads, fast_path_completes_or_changes_nothing) {
-  const bool was_on = record_fast_path_on;  // off in a build without it
-  record_fast_path_on = true;
-  for (const fast_path_case& f : fast_path_cases) {
-    SCOPED_TRACE(f.record);
-    const std::string content = f.record + "8: 1 2 3 4 5 6\n";
-    open(content);
-    connection& in = *find_connection(1);
-    ASSERT_GT(refill(in, here), 0u);
-    const std::size_t start = in.next;
-    cell fast;
-    const item fast_items[] = {text_item(fast.label),   integer_item(fast.n[0]),
-                               integer_item(fast.n[1]), integer_item(fast.n[2]),
-                               integer_item(fast.n[3]), integer_item(fast.n[4]),
-                               integer_item(fast.n[5])};
-    const bool taken = read_plain_record(in, fast_items);
-    EXPECT_EQ(taken, f.taken);
-    const std::size_t fast_next = in.next;
-    disconnect_file(1, here);
-
-    // The same record read by the list grammar alone.
-    cell general;
-    std::size_t general_next = 0;
-    const run_outcome r = run_capturing([&] {
-      open(content);
-      connection& again = *find_connection(1);
-      refill(again, here);
-      const item items[] = {text_item(general.label),   integer_item(general.n[0]),
-                            integer_item(general.n[1]), integer_item(general.n[2]),
-                            integer_item(general.n[3]), integer_item(general.n[4]),
-                            integer_item(general.n[5])};
-      read_list(again, here, items);
-      general_next = again.next;
-    });
-    // What the general path read, handed over or not, is what the reader
-    // written out the plain way reads.
-    cell plain;
-    const item plain_items[] = {text_item(plain.label),   integer_item(plain.n[0]),
-                                integer_item(plain.n[1]), integer_item(plain.n[2]),
-                                integer_item(plain.n[3]), integer_item(plain.n[4]),
-                                integer_item(plain.n[5])};
-    reference::source from{content};
-    const reference::outcome o = reference::read(from, plain_items);
-    EXPECT_EQ(r.ended, o.failed);
-    if (o.failed) {
-      EXPECT_EQ(r.report, report(33, o.message));
-    } else {
-      EXPECT_EQ(general.label, plain.label);
-      EXPECT_EQ(std::vector<int>(general.n, general.n + 6), std::vector<int>(plain.n, plain.n + 6));
-      EXPECT_EQ(general_next, from.at);
+TEST_F(file_reads, known_kinds_read_as_the_plain_reader) {
+  constexpr item_kind t = item_kind::text, i = item_kind::integer;
+  for (const bool known : {true, false}) {
+    known_kinds_on = known;
+    for (const std::string& record : known_kinds_records) {
+      SCOPED_TRACE(record + (known ? " kinds known" : " kinds looked up"));
+      const std::string content = record + "8: 1 2 3 4 5 6\n";
+      cell c, next;
+      std::size_t position = 0;
+      const item items[] = {text_item(c.label),   integer_item(c.n[0]), integer_item(c.n[1]),
+                            integer_item(c.n[2]), integer_item(c.n[3]), integer_item(c.n[4]),
+                            integer_item(c.n[5])};
+      const run_outcome r = run_capturing([&] {
+        open(content);
+        free_format_read_records(1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 2,
+                                 [&](std::int64_t k) {
+                                   if (k > 0) return;
+                                   next = c;
+                                   position = find_connection(1)->next;
+                                 });
+      });
+      cell plain;
+      const item plain_items[] = {text_item(plain.label),   integer_item(plain.n[0]),
+                                  integer_item(plain.n[1]), integer_item(plain.n[2]),
+                                  integer_item(plain.n[3]), integer_item(plain.n[4]),
+                                  integer_item(plain.n[5])};
+      reference::source from{content};
+      const reference::outcome o = reference::read(from, plain_items);
+      if (o.failed) {
+        EXPECT_EQ(r.report, report(33, o.message));
+      } else {
+        EXPECT_EQ(next.label, plain.label);
+        EXPECT_EQ(std::vector<int>(next.n, next.n + 6), std::vector<int>(plain.n, plain.n + 6));
+        EXPECT_EQ(position, from.at);
+        const reference::outcome second = reference::read(from, plain_items);
+        if (second.failed) {
+          EXPECT_EQ(r.report, report(33, second.message));
+        } else {
+          EXPECT_FALSE(r.ended) << r.report;
+          EXPECT_EQ(c.label, plain.label);
+          EXPECT_EQ(std::vector<int>(c.n, c.n + 6), std::vector<int>(plain.n, plain.n + 6));
+        }
+      }
+      disconnect_file(1, here);
+      fresh_run();
     }
-    if (taken) {
-      EXPECT_FALSE(r.ended);
-      EXPECT_EQ(fast.label, general.label);
-      EXPECT_EQ(std::vector<int>(fast.n, fast.n + 6), std::vector<int>(general.n, general.n + 6));
-      EXPECT_EQ(fast_next, general_next);
-    } else {
-      EXPECT_EQ(fast.label, cell().label);
-      EXPECT_EQ(std::vector<int>(fast.n, fast.n + 6), std::vector<int>(6, -9));
-      EXPECT_EQ(fast_next, start);
-    }
-    fresh_run();
   }
-  record_fast_path_on = was_on;
+  known_kinds_on = true;
 }
 
-// Many records through one call read as one call per record does, with and
-// without the fast path, and a failure names the record's item as ever.
+// Many records through one call read as one call per record does, with the
+// kinds known when compiled and looked up, and a failure names the record's
+// item as ever.
 TEST_F(file_reads, many_records_per_call) {
   const std::string content =
       "0: 1 2 3 4 5 6\n1: 7 8\n 9 10 11 12 trailing\r\n2: 3*5 6 7 8\n\n3: 1,2 3 4 5 6 7\n"
       "4: 9 9 9 9 9 9";
-  for (const bool fast : {true, false}) {
-    SCOPED_TRACE(fast ? "fast path on" : "fast path off");
-    record_fast_path_on = fast;
+  constexpr item_kind t = item_kind::text, i = item_kind::integer;
+  for (const bool known : {true, false}) {
+    SCOPED_TRACE(known ? "kinds known" : "kinds looked up");
+    known_kinds_on = known;
     open(content);
     cell c;
     const item items[] = {text_item(c.label),   integer_item(c.n[0]), integer_item(c.n[1]),
                           integer_item(c.n[2]), integer_item(c.n[3]), integer_item(c.n[4]),
                           integer_item(c.n[5])};
     std::string seen;
-    free_format_read_records(1, here, items, 5, [&](std::int64_t k) {
-      seen.append(std::to_string(k)).append("[").append(c.label.trimmed()).append("]");
-      for (const std::int32_t v : c.n) seen.append(" ").append(std::to_string(v));
-      seen.append(";");
-    });
+    free_format_read_records(
+        1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 5, [&](std::int64_t k) {
+          seen.append(std::to_string(k)).append("[").append(c.label.trimmed()).append("]");
+          for (const std::int32_t v : c.n) seen.append(" ").append(std::to_string(v));
+          seen.append(";");
+        });
     EXPECT_EQ(seen,
               "0[0:] 1 2 3 4 5 6;1[1:] 7 8 9 10 11 12;2[2:] 5 5 5 6 7 8;3[3:] 1 2 3 4 5 6;"
               "4[4:] 9 9 9 9 9 9;");
     disconnect_file(1, here);
     const run_outcome r = run_capturing([&] {
       open("0: 1 2 3 4 5 6\n1: 1 2 3 4 x 6\n");
-      free_format_read_records(1, here, items, 2, [](std::int64_t) {});
+      free_format_read_records(1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 2,
+                               [](std::int64_t) {});
     });
     EXPECT_EQ(r.report, report(33, "Bad integer for item 6 in list input"));
   }
-  record_fast_path_on = default_fast_path;
+  known_kinds_on = true;
 }
 
 struct argument_case {
@@ -959,14 +932,15 @@ TEST(character_classes, one_kind_a_byte) {
   };
   using chars::kind;
   constexpr std::uint8_t sep = chars::separator;
+  constexpr std::uint8_t other_sep = chars::separator | chars::non_blank_separator;
   constexpr kind_case cases[] = {
       {' ', kind::blank, chars::blank | sep},
       {'\t', kind::blank, chars::blank | sep},
-      {',', kind::comma, sep},
-      {';', kind::semicolon, sep},
-      {'/', kind::slash, sep},
-      {'\n', kind::lf, chars::line_end | sep},
-      {'\r', kind::cr, chars::line_end | sep},
+      {',', kind::comma, other_sep},
+      {';', kind::semicolon, other_sep},
+      {'/', kind::slash, other_sep},
+      {'\n', kind::lf, chars::line_end | other_sep},
+      {'\r', kind::cr, chars::line_end | other_sep},
       {'*', kind::asterisk, chars::asterisk},
       {'\'', kind::quote, chars::quote},
       {'"', kind::quote, chars::quote},
@@ -1008,13 +982,17 @@ TEST(character_classes, wide_tests_agree_with_the_table) {
       return unsigned(chars::in(p[k], classes));
     };
     EXPECT_EQ(chars::block_mask<chars::blank>(p), chars::block_mask_portable<chars::blank>(p));
-    EXPECT_EQ(chars::low_mask(p), chars::low_mask_portable(p));
     EXPECT_EQ(chars::block_mask<chars::separator | chars::asterisk>(p),
               (chars::block_mask_portable<chars::separator | chars::asterisk>(p)));
-    const chars::window_masks m = chars::window_masks_of(p);
+    const chars::block_masks m = chars::block_masks_of(p);
+    const chars::block_masks portable = chars::block_masks_portable(p);
+    EXPECT_EQ(m.blanks, portable.blanks);
+    EXPECT_EQ(m.separators, portable.separators);
+    EXPECT_EQ(m.asterisks, portable.asterisks);
     for (std::size_t k = 0; k < 64; ++k) {
       ASSERT_EQ((m.blanks >> k) & 1, expect(chars::blank, k)) << at + k;
-      ASSERT_EQ((m.ends >> k) & 1, unsigned(static_cast<unsigned char>(p[k]) <= ' ')) << at + k;
+      ASSERT_EQ((m.separators >> k) & 1, expect(chars::separator, k)) << at + k;
+      ASSERT_EQ((m.asterisks >> k) & 1, expect(chars::asterisk, k)) << at + k;
     }
     for (std::size_t k = 0; k < 16; ++k)
       ASSERT_EQ((chars::block_mask<chars::quote>(p) >> k) & 1, expect(chars::quote, k));

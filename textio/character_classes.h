@@ -81,11 +81,12 @@ constexpr bool is_fill(char c) { return c == fill; }
 // Groups of kinds that a test asks about together, as bits, one table of
 // them derived from the kinds. A byte can be in more than one group.
 enum : std::uint8_t {
-  blank = 1,      // skipped as white space: blank and TAB
-  separator = 2,  // ends a value: blank, TAB, comma, semicolon, slash, CR, LF
-  line_end = 4,   // CR and LF: a record end, alone or as a pair
-  asterisk = 8,   // ends a repeat count
-  quote = 16,     // opens a delimited text
+  blank = 1,                 // skipped as white space: blank and TAB
+  separator = 2,             // ends a value: blank, TAB, comma, semicolon, slash, CR, LF
+  line_end = 4,              // CR and LF: a record end, alone or as a pair
+  asterisk = 8,              // ends a repeat count
+  quote = 16,                // opens a delimited text
+  non_blank_separator = 32,  // a separator that is no blank
 };
 
 constexpr std::uint8_t groups_of(kind k) {
@@ -93,9 +94,9 @@ constexpr std::uint8_t groups_of(kind k) {
   case kind::blank: return blank | separator;
   case kind::comma:
   case kind::semicolon:
-  case kind::slash: return separator;
+  case kind::slash: return separator | non_blank_separator;
   case kind::lf:
-  case kind::cr: return separator | line_end;
+  case kind::cr: return separator | non_blank_separator | line_end;
   case kind::asterisk: return asterisk;
   case kind::quote: return quote;
   default: return 0;
@@ -188,44 +189,48 @@ std::size_t first_inside(const char* b, std::size_t i, std::size_t end) {
   return i;
 }
 
-// Sixty-four bytes, one bit a byte (the first byte lowest): the blanks, and
-// the bytes that may end a plain value there, the blanks, line ends and
-// other control characters (all below the first printable character). The
-// other separators (comma, semicolon, slash) are left inside the value: a
-// number that holds one does not convert, and a text is looked at for them.
-inline constexpr std::size_t window_size = 64;
-inline constexpr unsigned char below_printable = ' ' + 1;
-static_assert([] {
-  for (const char c : members<blank | line_end>())
-    if (static_cast<unsigned char>(c) >= below_printable) return false;
-  return true;
-}());
-struct window_masks {
+// Sixty-four bytes, one bit a byte (the first byte lowest): what the token
+// stream finds its tokens with, a block at a time. The blanks (skipped
+// before a token), the separators (which end an undelimited value) and the
+// asterisks (which end a repeat count).
+inline constexpr std::size_t block_size = 64;
+struct block_masks {
   std::uint64_t blanks;
-  std::uint64_t ends;
+  std::uint64_t separators;
+  std::uint64_t asterisks;
 };
-inline unsigned low_mask_portable(const char* at) {
-  unsigned m = 0;
-  for (std::size_t k = 0; k < 16; ++k)
-    m |= unsigned(static_cast<unsigned char>(at[k]) < below_printable) << k;
+template <std::uint8_t classes>
+std::uint64_t wide_mask(const char* at, unsigned (*sixteen)(const char*)) {
+  std::uint64_t m = 0;
+  for (std::size_t k = 0; k < block_size / 16; ++k)
+    m |= std::uint64_t(sixteen(at + 16 * k)) << (16 * k);
   return m;
 }
-inline unsigned low_mask(const char* at) {
-#if defined(TRI2TEC_SSE2_CLASSES)
-  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i limit = _mm_set1_epi8(char(below_printable - 1));
-  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(w, limit), w)));
-#else
-  return low_mask_portable(at);
-#endif
+inline block_masks block_masks_portable(const char* at) {
+  const auto one = [](const char* p) { return block_mask_portable<blank>(p); };
+  const auto sep = [](const char* p) { return block_mask_portable<separator>(p); };
+  const auto ast = [](const char* p) { return block_mask_portable<asterisk>(p); };
+  return {wide_mask<blank>(at, one), wide_mask<separator>(at, sep), wide_mask<asterisk>(at, ast)};
 }
-inline window_masks window_masks_of(const char* at) {
-  window_masks m{0, 0};
-  for (int k = 0; k < 4; ++k) {
-    m.blanks |= std::uint64_t(block_mask<blank>(at + 16 * k)) << (16 * k);
-    m.ends |= std::uint64_t(low_mask(at + 16 * k)) << (16 * k);
+inline block_masks block_masks_of(const char* at) {
+#if defined(TRI2TEC_SSE2_CLASSES)
+  block_masks m{0, 0, 0};
+  constexpr auto blanks = members<blank>();
+  constexpr auto others = members<non_blank_separator>();
+  for (std::size_t k = 0; k < block_size / 16; ++k) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+    const __m128i b = matches<blank>(w, std::make_index_sequence<blanks.size()>{});
+    const __m128i s =
+        b | matches<non_blank_separator>(w, std::make_index_sequence<others.size()>{});
+    const __m128i a = matches<asterisk>(w, std::make_index_sequence<1>{});
+    m.blanks |= std::uint64_t(unsigned(_mm_movemask_epi8(b))) << (16 * k);
+    m.separators |= std::uint64_t(unsigned(_mm_movemask_epi8(s))) << (16 * k);
+    m.asterisks |= std::uint64_t(unsigned(_mm_movemask_epi8(a))) << (16 * k);
   }
   return m;
+#else
+  return block_masks_portable(at);
+#endif
 }
 
 }  // namespace chars

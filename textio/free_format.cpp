@@ -1,15 +1,13 @@
 // The free-format read's entry points: the source looked up, then each read
-// tried on the record fast path and, where that hands over, read by the
-// list grammar. And the whole-line read of standard input.
+// made by the list grammar. And the whole-line read of standard input.
 //
 // The layers below, each with its promises and rules at its top:
 // - textio/character_classes.h: what each byte is, one kind a byte;
 // - textio/record_ends.h: what ends a record;
-// - textio/scanner.h: the characters of a source, look-back, values
-//   gathered whole or in pieces;
-// - textio/list_grammar.cpp: every rule of a read, the general path;
-// - textio/number_values.h: what an integer and a real are, and rounding;
-// - textio/record_fast_path.h: the common record in one pass.
+// - textio/token_stream.h: the tokens of a source, found a block at a time,
+//   values gathered whole or in pieces;
+// - textio/list_grammar.h: what each token means, and every rule of a read;
+// - textio/number_values.h: what an integer and a real are, and rounding.
 // The items a caller hands in are in textio/items.h.
 #include "textio/free_format.h"
 
@@ -22,7 +20,6 @@
 #include "textio/connection.h"
 #include "textio/list_grammar.h"
 #include "textio/record_ends.h"
-#include "textio/record_fast_path.h"
 
 namespace {
 
@@ -32,6 +29,10 @@ std::string with_number(const char* format, int n) {
   return text;
 }
 
+}  // namespace
+
+bool known_kinds_on = true;
+
 connection& readable_connection(int unit, const failure_location& where) {
   connection* in = find_connection(unit);
   if (!in) fail_run(where, with_number("Unit %d is not connected", unit));
@@ -39,14 +40,8 @@ connection& readable_connection(int unit, const failure_location& where) {
   return *in;
 }
 
-void read_one(connection& in, const failure_location& where, std::span<const item> items) {
-  if (!read_plain_record(in, items)) read_list(in, where, items);
-}
-
-}  // namespace
-
 void free_format_read(int unit, const failure_location& where, std::initializer_list<item> items) {
-  read_one(readable_connection(unit, where), where, items);
+  read_list(readable_connection(unit, where), where, items);
 }
 
 text_read_end free_format_read(std::string_view text, const failure_location& where,
@@ -58,16 +53,8 @@ text_read_end free_format_read(std::string_view text, const failure_location& wh
 }
 
 void free_format_read_records(int unit, const failure_location& where, std::span<const item> items,
-                              std::int64_t count, record_done after, plain_records_reader fast) {
-  connection& in = readable_connection(unit, where);
-  for (std::int64_t k = 0; k < count; ++k) {
-    // As many as the fast path takes from this buffer, then one by the
-    // list grammar, which refills it.
-    k += fast(in, items, k, count - k, after);
-    if (k == count) break;
-    read_list(in, where, items);
-    after(k);
-  }
+                              std::int64_t count, record_done after) {
+  read_lists(readable_connection(unit, where), where, items, count, after);
 }
 
 void whole_line_read(const failure_location& where, char* into, std::size_t width) {

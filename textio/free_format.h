@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <span>
 #include <string_view>
 
 #include "textio/diagnostics.h"
 #include "textio/fixed_text.h"
 #include "textio/items.h"
-#include "textio/record_fast_path.h"
+#include "textio/list_grammar.h"
 
 // One read from connection `unit`: starts at the start of a record and leaves
 // the connection at the start of the record after the last one it took
@@ -29,17 +30,25 @@ struct text_read_end {
 // `count` reads of the same items from connection `unit`, one after the
 // other, each exactly as free_format_read would make it; after read k,
 // `after(k)` takes the values out of the items. For the records of a file.
-// `fast` is the record fast path that is tried first on each record.
-using plain_records_reader = std::int64_t (*)(connection&, std::span<const item>, std::int64_t,
-                                              std::int64_t, record_done);
 void free_format_read_records(int unit, const failure_location& where, std::span<const item> items,
-                              std::int64_t count, record_done after,
-                              plain_records_reader fast = &read_plain_records);
-// The same for items of the kinds given: the fast path unrolled for them.
+                              std::int64_t count, record_done after);
+
+// The same for items of the kinds given, which the grammar is then compiled
+// for: each value converted and stored without looking its kind up.
+extern bool known_kinds_on;  // the switch for tests: off looks the kinds up
+connection& readable_connection(int unit, const failure_location& where);
 template <item_kind... kinds>
 void free_format_read_records(int unit, const failure_location& where, record_kinds<kinds...>,
                               std::span<const item> items, std::int64_t count, record_done after) {
-  free_format_read_records(unit, where, items, count, after, &read_plain_records_as<kinds...>);
+  using fixed = list_grammar::fixed_kinds<kinds...>;
+  if (!known_kinds_on || !fixed::match(items))
+    return free_format_read_records(unit, where, items, count, after);
+  connection& in = readable_connection(unit, where);
+  try {
+    list_grammar::read_records(in, where, items, fixed{}, count, after);
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory();
+  }
 }
 
 // The same from an in-memory text, which is one record.

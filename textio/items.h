@@ -24,7 +24,7 @@ inline item integer_item(std::int32_t& into) { return {item_kind::integer, &into
 inline item real_item(float& into) { return {item_kind::real, &into, 0}; }
 
 // The kinds of a record's items, for a caller that knows them when compiled:
-// the record fast path is then unrolled for them (see free_format.h).
+// the list grammar is then compiled for them (see free_format.h).
 template <item_kind... kinds>
 struct record_kinds {};
 

@@ -4,7 +4,8 @@
 // files; or the missing node file. The input files are never changed, an
 // older plot file is untouched by a run that fails before writing, nothing
 // is left open, and nothing depends on how many bytes each read from the
-// system delivers.
+// system delivers, nor on whether the records are read by the grammar
+// compiled for their kinds or with the kinds looked up.
 //
 // Input: a flag byte (bit 0: there is no node file; bit 1: an older plot
 // file is there; bits 2 to 7: the size of the reads of the second pass, 1 to
@@ -22,6 +23,7 @@
 #include "tests/fuzz/memory_files.h"
 #include "tests/support/fresh_run.h"
 #include "tests/support/run_ended.h"
+#include "textio/free_format.h"
 
 namespace {
 
@@ -148,5 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   default: fuzz::broken("an end of run that no input file can cause");
   }
   FUZZ_CHECK(convert(m, chunk) == first);
+  known_kinds_on = false;
+  const outcome looked_up = convert(m, static_cast<std::size_t>(-1));
+  known_kinds_on = true;
+  FUZZ_CHECK(looked_up == first);
   return 0;
 }

@@ -7,8 +7,7 @@
 // in-memory text and through the whole-line read of standard input. And a
 // value many times the transfer buffer (one byte of the input repeated,
 // put in the middle of it) never makes the reads hold more memory than a
-// fixed bound. The record fast path changes nothing: with it switched off
-// every outcome is the same.
+// fixed bound.
 //
 // Input: one byte for the number of items (1 to 8); one byte per item for
 // its kind and, for a text, its width; one byte for the size of the reads of
@@ -44,7 +43,6 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "textio/free_format.h"
 #include "textio/named_files.h"
 #include "textio/os.h"
-#include "textio/record_fast_path.h"
 
 namespace {
 
@@ -256,10 +254,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_file_report(whole, n);
   FUZZ_CHECK(read_file(content, list, chunk) == whole);
   FUZZ_CHECK(read_file(with_cr_lf(content), list, static_cast<std::size_t>(-1)) == whole);
-  record_fast_path_on = false;
-  const outcome general = read_file(content, list, static_cast<std::size_t>(-1));
-  record_fast_path_on = true;
-  FUZZ_CHECK(general == whole);
 
   // One byte of the input many times over, in the middle of it: whatever
   // the reads make of it, they hold no more of it than a fixed amount.

@@ -1,8 +1,9 @@
 // The real reader against the reference reader on the inputs of every case
 // directory (their first 64 KiB) and on a table of awkward inputs, with the
 // item lists the converter reads and a few others, in every way of reading:
-// a full buffer and a small one over short system reads, the fast path on
-// and off, one read per call and many. Prints each difference; the status is
+// a full buffer and a small one over short system reads, the kinds of cell
+// and node records known when compiled and looked up, one read per call and
+// many. Prints each difference; the status is
 // 1 when there is one.
 //
 // Usage: reference_cases CASES_DIR
@@ -108,9 +109,9 @@ void report(const std::string& difference) {
 void compare_everywhere(const std::string& content) {
   for (const item_list& list : lists) {
     reference_check::reading how;
-    for (const bool fast : {true, false}) {
+    for (const bool known : {true, false}) {
       for (const bool many : {false, true}) {
-        how.fast_path = fast;
+        how.known_kinds = known;
         how.many_per_call = many;
         how.buffer = 8192;
         how.chunk = std::size_t(-1);

@@ -3,17 +3,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tests/fuzz/memory_files.h"
 #include "tests/support/fresh_run.h"
 #include "tests/support/reference_reader.h"
 #include "tests/support/run_ended.h"
 #include "textio/connection.h"
+#include "textio/free_format.h"
 #include "textio/named_files.h"
 #include "textio/os.h"
-#include "textio/record_fast_path.h"
 
 namespace reference_check {
 namespace {
@@ -112,6 +114,21 @@ std::string message_of(const std::string& report) {
   return m;
 }
 
+// Many reads in one call: a cell or node record's items through the grammar
+// compiled for their kinds (unless switched off), any other list with the
+// kinds looked up.
+void read_many(std::span<const item> items, const item_list& list, std::int64_t count,
+               record_done after) {
+  constexpr item_kind t = item_kind::text, i = item_kind::integer, r = item_kind::real;
+  if (list.kinds == std::vector<item_kind>{t, i, i, i, i, i, i})
+    free_format_read_records(1, from_file, record_kinds<t, i, i, i, i, i, i>{}, items, count,
+                             after);
+  else if (list.kinds == std::vector<item_kind>{t, r, r, i})
+    free_format_read_records(1, from_file, record_kinds<t, r, r, i>{}, items, count, after);
+  else
+    free_format_read_records(1, from_file, items, count, after);
+}
+
 // With `count` (many per call only), exactly that many reads in one call.
 run real_file_reads(const std::string& content, const item_list& list, const reading& how,
                     std::size_t count = 0) {
@@ -122,7 +139,7 @@ run real_file_reads(const std::string& content, const item_list& list, const rea
   os::calls.read = counted_read;
   delivered = 0;
   fresh_run();
-  record_fast_path_on = how.fast_path;
+  known_kinds_on = how.known_kinds;
   places p(list);
   run r;
   try {
@@ -133,7 +150,7 @@ run real_file_reads(const std::string& content, const item_list& list, const rea
     // Every read takes at least one character or fails.
     const std::size_t most = count > 0 ? count : content.size() + 2;
     if (how.many_per_call) {
-      free_format_read_records(1, from_file, p.items, std::int64_t(most), [&](std::int64_t) {
+      read_many(p.items, list, std::int64_t(most), [&](std::int64_t) {
         r.reads.push_back({p.snapshot(), 0, false});
       });
       if (count > 0) {
@@ -156,7 +173,7 @@ run real_file_reads(const std::string& content, const item_list& list, const rea
                                                 : "(status " + std::to_string(e.status) + ")";
   }
   os::calls.read = unwatched_read;
-  record_fast_path_on = true;
+  known_kinds_on = true;
   return r;
 }
 
@@ -197,7 +214,8 @@ std::string compare_file(const std::string& content, const item_list& list, cons
   const std::size_t n = std::min(real.reads.size(), ref.reads.size());
   std::string where = "file \"" + visible(content.substr(0, 200)) + "\", items " + describe(list) +
                       ", buffer " + std::to_string(how.buffer) + ", chunk " +
-                      std::to_string(how.chunk) + (how.fast_path ? ", fast path" : ", general") +
+                      std::to_string(how.chunk) +
+                      (how.known_kinds ? ", kinds known" : ", kinds looked up") +
                       (how.many_per_call ? ", many per call" : "") + ": ";
   for (std::size_t k = 0; k < n; ++k) {
     const after_read& a = real.reads[k];

@@ -1,18 +1,21 @@
 // The real reader against the reference reader on arbitrary bytes and an
 // item list taken from the input: every read of a file until the run ends,
 // through a transfer buffer and system reads of the sizes the input picks,
-// over a buffer holding stale bytes, with the record fast path on and off,
-// one read per call and all reads in one call; and one read of the bytes as
-// an in-memory text. Any difference is a broken promise.
+// over a buffer holding stale bytes, one read per call and all reads in one
+// call (a cell or node record's items also through the grammar compiled
+// for their kinds); and one read of the bytes as an in-memory text. Any
+// difference is a broken promise.
 //
-// Input: one byte for the number of items (1 to 8); one byte per item for
-// its kind and, for a text, its width; one byte for the buffer's size, one
+// Input: one byte for the number of items (1 to 8), or with its top bit
+// set, for a cell record's items, or with the next bit, a node record's;
+// one byte per item for its kind and, for a text, its width; one byte for the buffer's size, one
 // for the system reads' size, one for the stale byte; then the content.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/fuzz/reference_compare.h"
 
@@ -37,14 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.kinds.push_back(item_kind(b % 3));
     list.widths.push_back(list.kinds.back() == item_kind::text ? 1 + (b / 3) % 48 : 0);
   }
+  // The records that the converter reads through the grammar compiled for
+  // their kinds, the first item's width as the input gives it.
+  constexpr item_kind t = item_kind::text, i = item_kind::integer, r = item_kind::real;
+  if (data[0] & 0xc0) {
+    list.kinds = data[0] & 0x80 ? std::vector<item_kind>{t, i, i, i, i, i, i}
+                                : std::vector<item_kind>{t, r, r, i};
+    list.widths.assign(list.kinds.size(), 0);
+    list.widths[0] = 1 + data[1] % 48;
+  }
   const std::uint8_t buffer = data[1 + n], chunk = data[2 + n], stale = data[3 + n];
   const std::string content(reinterpret_cast<const char*>(data) + 4 + n, size - 4 - n);
 
   reference_check::reading how;
   how.stale = char(stale);
-  for (const bool fast : {true, false}) {
+  for (const bool known : {true, false}) {
     for (const bool many : {false, true}) {
-      how.fast_path = fast;
+      how.known_kinds = known;
       how.many_per_call = many;
       how.buffer = 8192;
       how.chunk = std::size_t(-1);
