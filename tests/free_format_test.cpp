@@ -988,11 +988,9 @@ TEST(character_classes, wide_tests_agree_with_the_table) {
     const chars::block_masks portable = chars::block_masks_portable(p);
     EXPECT_EQ(m.blanks, portable.blanks);
     EXPECT_EQ(m.separators, portable.separators);
-    EXPECT_EQ(m.asterisks, portable.asterisks);
     for (std::size_t k = 0; k < 64; ++k) {
       ASSERT_EQ((m.blanks >> k) & 1, expect(chars::blank, k)) << at + k;
       ASSERT_EQ((m.separators >> k) & 1, expect(chars::separator, k)) << at + k;
-      ASSERT_EQ((m.asterisks >> k) & 1, expect(chars::asterisk, k)) << at + k;
     }
     for (std::size_t k = 0; k < 16; ++k)
       ASSERT_EQ((chars::block_mask<chars::quote>(p) >> k) & 1, expect(chars::quote, k));

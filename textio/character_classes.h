@@ -190,14 +190,12 @@ std::size_t first_inside(const char* b, std::size_t i, std::size_t end) {
 }
 
 // Sixty-four bytes, one bit a byte (the first byte lowest): what the token
-// stream finds its tokens with, a block at a time. The blanks (skipped
-// before a token), the separators (which end an undelimited value) and the
-// asterisks (which end a repeat count).
+// stream finds its tokens with, a block at a time: the blanks (skipped
+// before a token) and the separators (which end an undelimited value).
 inline constexpr std::size_t block_size = 64;
 struct block_masks {
   std::uint64_t blanks;
   std::uint64_t separators;
-  std::uint64_t asterisks;
 };
 template <std::uint8_t classes>
 std::uint64_t wide_mask(const char* at, unsigned (*sixteen)(const char*)) {
@@ -209,12 +207,11 @@ std::uint64_t wide_mask(const char* at, unsigned (*sixteen)(const char*)) {
 inline block_masks block_masks_portable(const char* at) {
   const auto one = [](const char* p) { return block_mask_portable<blank>(p); };
   const auto sep = [](const char* p) { return block_mask_portable<separator>(p); };
-  const auto ast = [](const char* p) { return block_mask_portable<asterisk>(p); };
-  return {wide_mask<blank>(at, one), wide_mask<separator>(at, sep), wide_mask<asterisk>(at, ast)};
+  return {wide_mask<blank>(at, one), wide_mask<separator>(at, sep)};
 }
 inline block_masks block_masks_of(const char* at) {
 #if defined(TRI2TEC_SSE2_CLASSES)
-  block_masks m{0, 0, 0};
+  block_masks m{0, 0};
   constexpr auto blanks = members<blank>();
   constexpr auto others = members<non_blank_separator>();
   for (std::size_t k = 0; k < block_size / 16; ++k) {
@@ -222,10 +219,8 @@ inline block_masks block_masks_of(const char* at) {
     const __m128i b = matches<blank>(w, std::make_index_sequence<blanks.size()>{});
     const __m128i s =
         b | matches<non_blank_separator>(w, std::make_index_sequence<others.size()>{});
-    const __m128i a = matches<asterisk>(w, std::make_index_sequence<1>{});
     m.blanks |= std::uint64_t(unsigned(_mm_movemask_epi8(b))) << (16 * k);
     m.separators |= std::uint64_t(unsigned(_mm_movemask_epi8(s))) << (16 * k);
-    m.asterisks |= std::uint64_t(unsigned(_mm_movemask_epi8(a))) << (16 * k);
   }
   return m;
 #else

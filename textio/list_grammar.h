@@ -242,13 +242,21 @@ private:
     ++item_number_;
     if (repeat_left_ > 0) return take_repeated(it, kind);
     if (at_ == place::complete) return;
+    // A value means the same in every place; most values are found at once.
+    std::string_view text;
+    if (s_.quick_value(text)) [[likely]] {
+      at_ = place::after_value;
+      return read_value(it, kind, text);
+    }
     for (;;) {
       const token t = s_.take();
       const step st = meaning(at_, t);
       at_ = st.next;
       switch (st.what) {
       case outcome::go_on: continue;
-      case outcome::value: return read_value(it, kind);
+      case outcome::value:
+        if (s_.quick_value(text)) return read_value(it, kind, text);
+        return read_value_in_full(it, kind);
       case outcome::null: return;
       case outcome::slash: return complete_at_slash();
       }
@@ -301,12 +309,40 @@ private:
       s_.skip_rest_of_record();
   }
 
-  [[gnu::always_inline]] void read_value(const item& it, item_kind kind) {
-    switch (kind) {
-    case item_kind::text: return read_text(it);
-    case item_kind::integer: return read_number(it, item_kind::integer);
-    case item_kind::real: return read_number(it, item_kind::real);
+  // A value found at once, as `text`: converted and taken, or read again
+  // from its start the full way.
+  [[gnu::always_inline]] void read_value(const item& it, item_kind kind, std::string_view text) {
+    const bool converted = kind == item_kind::text ? plain_text(text) : quick_convert(kind, text);
+    if (!converted) [[unlikely]]
+      return read_value_in_full(it, kind);
+    text_ = text;
+    s_.take_value(text);
+    store(it, kind);
+  }
+  // A text that opens with no quote and holds no asterisk: no delimited text
+  // and no repeat count.
+  bool plain_text(std::string_view text) const {
+    if (chars::is_quote(text.front())) return false;
+    if (text.size() <= 16 && s_.readable(text.data(), 16))
+      return (chars::block_mask<chars::asterisk>(text.data()) & ((1u << text.size()) - 1)) == 0;
+    for (const char c : text)
+      if (chars::is_asterisk(c)) return false;
+    return true;
+  }
+  [[gnu::always_inline]] bool quick_convert(item_kind kind, std::string_view text) {
+    if (kind == item_kind::integer) {
+      const int32_value n =
+          s_.readable(text.data() + text.size(), 8) ? to_int32_padded(text) : to_int32(text);
+      integer_ = n.value;
+      return n.error == number_error::none;
     }
+    const real32_value r = to_real32(text);
+    real_ = r.value;
+    return r.error == number_error::none;
+  }
+  [[gnu::noinline]] void read_value_in_full(const item& it, item_kind kind) {
+    if (kind == item_kind::text) return read_text(it);
+    read_number(it, kind);
   }
 
   void pend(std::uint32_t repeat, bool null, item_kind kind) {
@@ -349,7 +385,8 @@ private:
   // the transfer buffer, which the separator after it may refill. One that
   // a repeat count hands on to later items is kept in value_text_. Only as
   // many characters as an item of the read holds are ever kept.
-  [[gnu::noinline]] void read_text(const item& it) {
+  //
+  void read_text(const item& it) {
     const char first = s_.value_first();
     if (chars::is_quote(first)) {
       read_delimited();
@@ -417,26 +454,24 @@ private:
   // before it is split off here. A value too long for the buffer is judged
   // as it comes instead, and refused at its first character that cannot
   // belong to it.
-  [[gnu::always_inline]] void read_number(const item& it, item_kind kind) {
+  void read_number(const item& it, item_kind kind) {
     const bool real = kind == item_kind::real;
     const auto make = [real] { return number_in_pieces(real); };
     counted_pieces counted(make);
     s_.begin_value();
     std::string_view text = s_.gather_value(counted, true);
     std::uint32_t repeat = 1;
-    if (s_.spilled() || s_.at_asterisk()) [[unlikely]] {
-      if (const std::optional<repeat_split> r = split_repeat(text, counted)) {
-        if (r->null) return pend(r->count, true, kind);
-        repeat = r->count;
-        counted_pieces repeated(make);
-        s_.begin_value();
-        text = s_.gather_value(repeated);
-        if (s_.spilled()) return finish_number(it, kind, repeated.value(), repeat);
-      } else {
-        // An asterisk that ends no repeat count belongs to the value.
-        text = s_.gather_value(counted);
-        if (s_.spilled()) return finish_number(it, kind, counted.value(), repeat);
-      }
+    if (const std::optional<repeat_split> r = split_repeat(text, counted)) {
+      if (r->null) return pend(r->count, true, kind);
+      repeat = r->count;
+      counted_pieces repeated(make);
+      s_.begin_value();
+      text = s_.gather_value(repeated);
+      if (s_.spilled()) return finish_number(it, kind, repeated.value(), repeat);
+    } else {
+      // An asterisk that ends no repeat count belongs to the value.
+      text = s_.gather_value(counted);
+      if (s_.spilled()) return finish_number(it, kind, counted.value(), repeat);
     }
     convert(kind, text);
     store(it, kind);
@@ -467,9 +502,10 @@ private:
 
   // Converts into integer_ or real_; a malformed text, or an integer too
   // large for any sign, ends the run.
-  [[gnu::always_inline]] void convert(item_kind kind, std::string_view text) {
+  void convert(item_kind kind, std::string_view text) {
     if (kind == item_kind::integer) {
-      const int32_value n = s_.room_after(text) ? to_int32_padded(text) : to_int32(text);
+      const int32_value n =
+          s_.readable(text.data() + text.size(), 8) ? to_int32_padded(text) : to_int32(text);
       if (n.error != number_error::none) [[unlikely]] {
         if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
         fail(bad_number_message(kind));

@@ -63,7 +63,7 @@ inline bool padded_digits_value(const char* at, std::size_t digits, std::uint32_
 // least eight bytes readable past its end: an integer of up to eight digits
 // is then taken eight bytes at once, without a loop. In line, since it is
 // most of the work on most integers.
-inline int32_value to_int32_padded(std::string_view text) {
+[[gnu::always_inline]] inline int32_value to_int32_padded(std::string_view text) {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint32_t magnitude;
     // Most integers have no sign: a text of one to eight characters is

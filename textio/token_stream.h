@@ -20,6 +20,7 @@
 //   whole.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -59,6 +60,19 @@ public:
       pushed_back_ = false;
       return last_;
     }
+    // Most tokens are a value that the block in hand holds, after blanks.
+    const std::size_t r = in_.next - base_;
+    if (r < chars::block_size) {
+      const std::uint64_t values = ~masks_.blanks >> r;
+      if (values != 0) {
+        const unsigned at = unsigned(r) + unsigned(__builtin_ctzll(values));
+        if (!((masks_.separators >> at) & 1)) {
+          in_.next = base_ + at;
+          blanks_before_ = at != r;
+          return last_ = token::value;
+        }
+      }
+    }
     return last_ = next_token();
   }
 
@@ -76,6 +90,31 @@ public:
 
   // The byte at which a value begins, in the buffer.
   char value_first() const { return in_.buffer[in_.next]; }
+
+  // The commonest token, found at once: a value that the block in hand
+  // holds whole, after blanks, up to a separator. Its text, which is not yet
+  // taken (the source stands at its first byte; take_value takes it). False,
+  // having changed nothing, for any other token, and for a value that may
+  // run on past the bytes in the buffer: take and gather_value are then the
+  // way. The text may hold an asterisk, as a repeat count does; the caller
+  // looks for one where its conversion would not refuse it.
+  bool quick_value(std::string_view& text) {
+    const std::size_t r = in_.next - base_;
+    if (pushed_back_ || r >= chars::block_size) return false;
+    const std::uint64_t values = ~masks_.blanks >> r;  // the blanks before it end here
+    if (values == 0) return false;
+    const unsigned at = unsigned(r) + unsigned(__builtin_ctzll(values));
+    const std::uint64_t stops = masks_.separators >> at;
+    if (stops & 1) return false;   // a separator, not a value
+    if (stops == 0) return false;  // runs past the block
+    const unsigned size = unsigned(__builtin_ctzll(stops));
+    const std::size_t first = base_ + at;
+    if (first + size >= in_.end) return false;
+    in_.next = first;
+    text = std::string_view(in_.buffer.data() + first, size);
+    return true;
+  }
+  void take_value(std::string_view text) { in_.next += text.size(); }
 
   // The characters of the value that begins at the source's position, up
   // to the next separator, which is left to be taken. With
@@ -113,10 +152,10 @@ public:
   }
   bool spilled() const { return spilled_; }
 
-  // Room in the buffer past `text` (a value just gathered): at least eight
-  // bytes there can be read.
-  bool room_after(std::string_view text) const {
-    return text.data() + text.size() + 8 <= in_.buffer.data() + in_.buffer.size();
+  // Whether `bytes` bytes from `from`, which lies in the buffer, can be read:
+  // what a value's conversion may look at past the value's end.
+  bool readable(const char* from, std::size_t bytes) const {
+    return std::size_t(from - in_.buffer.data()) + bytes <= in_.buffer.size();
   }
 
   // The value gathered last stopped at an asterisk; taking it.
@@ -175,7 +214,7 @@ public:
   void end_at_record_end() { pushed_back_ = false; }
 
 private:
-  token next_token() {
+  [[gnu::noinline]] token next_token() {
     blanks_before_ = false;
     const char* const b = in_.buffer.data();
     for (;;) {
@@ -230,11 +269,12 @@ private:
 
   // The first separator (or asterisk) of [i, end), or end.
   std::size_t value_end(std::size_t i, bool stop_at_asterisk) {
+    if (stop_at_asterisk)
+      return chars::first_inside<chars::separator | chars::asterisk>(in_.buffer.data(), i, in_.end);
     while (i < in_.end) {
       if (!holds(i)) load(i);
-      const std::uint64_t stops =
-          (masks_.separators | (stop_at_asterisk ? masks_.asterisks : 0)) >> (i - base_);
-      if (stops) return i + std::size_t(std::countr_zero(stops));
+      if (const std::uint64_t stops = masks_.separators >> (i - base_))
+        return i + std::size_t(std::countr_zero(stops));
       i = base_ + chars::block_size;
     }
     return in_.end;
@@ -258,7 +298,6 @@ private:
       const std::uint64_t held = (std::uint64_t(1) << have) - 1;
       masks_.blanks &= held;
       masks_.separators |= ~held;
-      masks_.asterisks &= held;
     }
   }
 
