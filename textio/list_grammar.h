@@ -220,16 +220,46 @@ class reader {
 public:
   reader(token_stream& s, std::span<const item> items) : s_(s), items_(items) {}
 
-  // One read of the items, their kinds as `Kinds` gives them.
+  // One read of the items, their kinds as `Kinds` gives them. The values
+  // that open the record, separated by blanks alone, are found together, a
+  // block of bytes at a time: each means what a value means after a value,
+  // and is taken as read_item takes a value found at once. Where they do not
+  // reach every item, or one does not convert there, each item is read by
+  // read_item from its own token on.
   template <class Kinds>
   void read(Kinds) {
     if constexpr (Kinds::unrolled) {
-      [&]<std::size_t... k>(std::index_sequence<k...>) {
+      [this]<std::size_t... k>(std::index_sequence<k...>) {
+        token_stream::value_run run = s_.quick_values();
+        // Every item's value found, as nearly always: all converted first,
+        // then stored, with no turn between them.
+        std::string_view texts[sizeof...(k)];
+        value values[sizeof...(k)]{};
+        const bool padded = s_.padded();
+        if (((run.next(texts[k]) && convert_found(Kinds::all[k], texts[k], values[k], padded)) &
+             ...)) {
+          (store_found(items_[k], Kinds::all[k], values[k], texts[k]), ...);
+          return after_run(run, sizeof...(k));
+        }
         (read_item(items_[k], Kinds::all[k]), ...);
       }
       (std::make_index_sequence<Kinds::size()>{});
     } else {
-      for (const item& it : items_) read_item(it, it.kind);
+      token_stream::value_run run = s_.quick_values();
+      std::string_view texts[most_found];
+      value values[most_found]{};
+      const bool padded = s_.padded();
+      const std::size_t size = items_.size();
+      bool all = size <= most_found;
+      for (std::size_t k = 0; all && k < size; ++k)
+        all = run.next(texts[k]) && convert_found(items_[k].kind, texts[k], values[k], padded);
+      if (all) {
+        for (std::size_t k = 0; k < size; ++k)
+          store_found(items_[k], items_[k].kind, values[k], texts[k]);
+        after_run(run, size);
+      } else {
+        for (const item& it : items_) read_item(it, it.kind);
+      }
     }
     end_read();
   }
@@ -238,6 +268,45 @@ public:
   std::optional<std::size_t> slash_end() const { return slash_end_; }
 
 private:
+  static constexpr std::size_t most_found = 16;
+
+  // A value converted and waiting to be stored.
+  union value {
+    std::int32_t integer;
+    float real;
+  };
+  [[gnu::always_inline]] bool convert_found(item_kind kind, std::string_view text, value& v,
+                                            bool padded) {
+    switch (kind) {
+    case item_kind::text: return plain_text(text);
+    case item_kind::integer: {
+      const int32_value n = padded ? to_int32_padded(text) : to_int32(text);
+      v.integer = n.value;
+      return n.error == number_error::none;
+    }
+    case item_kind::real: {
+      const real32_value r = to_real32(text);
+      v.real = r.value;
+      return r.error == number_error::none;
+    }
+    }
+    return false;
+  }
+  [[gnu::always_inline]] static void store_found(const item& it, item_kind kind, const value& v,
+                                                 std::string_view text) {
+    switch (kind) {
+    case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, text); break;
+    case item_kind::integer: *static_cast<std::int32_t*>(it.destination) = v.integer; break;
+    case item_kind::real: *static_cast<float*>(it.destination) = v.real; break;
+    }
+  }
+
+  void after_run(const token_stream::value_run& run, std::size_t taken) {
+    s_.take_run(run);
+    at_ = place::after_value;
+    item_number_ = std::int32_t(taken);
+  }
+
   [[gnu::always_inline]] void read_item(const item& it, item_kind kind) {
     ++item_number_;
     if (repeat_left_ > 0) return take_repeated(it, kind);

@@ -99,8 +99,10 @@ public:
   // way. The text may hold an asterisk, as a repeat count does; the caller
   // looks for one where its conversion would not refuse it.
   bool quick_value(std::string_view& text) {
+    if (pushed_back_ || in_.next >= in_.end) return false;
+    // A block with less than a long value's room left is loaded anew.
+    if (in_.next - base_ > chars::block_size - 32) load(in_.next);
     const std::size_t r = in_.next - base_;
-    if (pushed_back_ || r >= chars::block_size) return false;
     const std::uint64_t values = ~masks_.blanks >> r;  // the blanks before it end here
     if (values == 0) return false;
     const unsigned at = unsigned(r) + unsigned(__builtin_ctzll(values));
@@ -115,6 +117,57 @@ public:
     return true;
   }
   void take_value(std::string_view text) { in_.next += text.size(); }
+
+  // The commonest run of tokens, found a block at a time: the values that
+  // the block in hand holds whole from the source's position on, separated
+  // by blanks alone, each ending at a separator. They are handed out in
+  // order and not yet taken (take_run takes them up to the end of the last
+  // one handed out).
+  class value_run {
+  public:
+    value_run(const char* block, const chars::block_masks& m, std::size_t held)
+        : block_(block), held_(held) {
+      // Where values begin (after a separator, or at the block's start) and
+      // where they end (a separator after a value byte); before the first
+      // separator that is no blank, and before the end of the bytes held.
+      starts_ = ~m.separators & ((m.separators << 1) | 1);
+      ends_ = m.separators & ~(m.separators << 1) & ~std::uint64_t(1);
+      const std::uint64_t others = m.separators & ~m.blanks;
+      limit_ = others ? unsigned(__builtin_ctzll(others)) : unsigned(chars::block_size);
+    }
+    value_run() = default;  // no values
+
+    bool next(std::string_view& text) {
+      if (!(starts_ && ends_)) return false;
+      const unsigned at = unsigned(__builtin_ctzll(starts_));
+      const unsigned past = unsigned(__builtin_ctzll(ends_));
+      if (at >= limit_ || past >= held_) return false;
+      text = std::string_view(block_ + at, past - at);
+      starts_ &= starts_ - 1;
+      ends_ &= ends_ - 1;
+      past_ = past;
+      return true;
+    }
+    std::size_t past() const { return past_; }
+
+  private:
+    const char* block_ = nullptr;
+    std::size_t held_ = 0;
+    std::uint64_t starts_ = 0;
+    std::uint64_t ends_ = 0;
+    unsigned limit_ = 0;
+    unsigned past_ = 0;
+  };
+  value_run quick_values() {
+    if (pushed_back_ || in_.next >= in_.end) return {};
+    if (in_.next != base_) load(in_.next);  // the block from the read's start
+    return value_run(in_.buffer.data() + base_, masks_, in_.end - base_);
+  }
+  void take_run(const value_run& run) { in_.next = base_ + run.past(); }
+
+  // Whether sixteen bytes can be read past the block in hand, as a value's
+  // conversion may read past its end, or a test of a text from its start.
+  bool padded() const { return base_ + chars::block_size + 16 <= in_.buffer.size(); }
 
   // The characters of the value that begins at the source's position, up
   // to the next separator, which is left to be taken. With
