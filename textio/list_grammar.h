@@ -400,8 +400,7 @@ private:
   }
   [[gnu::always_inline]] bool quick_convert(item_kind kind, std::string_view text) {
     if (kind == item_kind::integer) {
-      const int32_value n =
-          s_.readable(text.data() + text.size(), 8) ? to_int32_padded(text) : to_int32(text);
+      const int32_value n = s_.padded_after(text) ? to_int32_padded(text) : to_int32(text);
       integer_ = n.value;
       return n.error == number_error::none;
     }
@@ -573,8 +572,7 @@ private:
   // large for any sign, ends the run.
   void convert(item_kind kind, std::string_view text) {
     if (kind == item_kind::integer) {
-      const int32_value n =
-          s_.readable(text.data() + text.size(), 8) ? to_int32_padded(text) : to_int32(text);
+      const int32_value n = s_.padded_after(text) ? to_int32_padded(text) : to_int32(text);
       if (n.error != number_error::none) [[unlikely]] {
         if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
         fail(bad_number_message(kind));

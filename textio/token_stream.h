@@ -210,6 +210,13 @@ public:
   bool readable(const char* from, std::size_t bytes) const {
     return std::size_t(from - in_.buffer.data()) + bytes <= in_.buffer.size();
   }
+  // Whether a value gathered from the buffer, `text`, is followed there by
+  // its separator and seven more bytes that can be read: its digits can be
+  // taken eight at a time up to its end.
+  bool padded_after(std::string_view text) const {
+    const std::size_t past = std::size_t(text.data() + text.size() - in_.buffer.data());
+    return past < in_.end && past + 8 <= in_.buffer.size();
+  }
 
   // The value gathered last stopped at an asterisk; taking it.
   bool at_asterisk() const {
