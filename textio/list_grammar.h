@@ -7,15 +7,22 @@
 // beyond what its item can keep.
 //
 // The rules that live here, each in one place:
-// - what a token means where it stands: separators, null values, the slash
-//   and record ends between values, in the table `meaning`;
-// - repeat counts: split off a value in `split_repeat`, taken by later
-//   items in `take_repeated`;
+// - what a token means where it stands, in the table `meaning`: a
+//   separator, a null value (a comma or semicolon where a value could
+//   begin), the slash, a record end between values and the records without
+//   values that are passed over; the separator after the last value too;
+// - repeat counts: split off a value in `split_repeat` (a separator right
+//   after the asterisk makes that many null values), taken by later items
+//   in `take_repeated`;
 // - texts, delimited and not, in `read_text`;
-// - the end of a read, in `end_read`.
+// - where a read leaves its record, in `end_read`.
 // Not here: what a byte is (character_classes.h), what ends a record
 // (record_ends.h), how tokens are found (token_stream.h), what a number is
 // (number_values.h).
+//
+// The commonest run of tokens, values separated by blanks alone, is found a
+// block at a time (token_stream.h): each of them means what the table says
+// a value means after a value, and nothing else is decided there.
 //
 // The items' kinds come from the caller: looked up in the list, or, for the
 // records that make up nearly all of a file, given when compiled, so that
@@ -346,28 +353,24 @@ private:
     store(it, kind);
   }
 
-  // The end of a read: the separator after the last value is taken, and
-  // unless it, or the token after a comma, semicolon or lone CR, ended a
-  // record, the rest of the record is skipped.
+  // The end of a read: the separator after the last value is taken, as the
+  // table says, and unless it, or the token after a comma, semicolon or
+  // lone CR, ended a record, the rest of the record is skipped.
   void end_read() {
-    bool at_record_end = false;
+    place at = at_;
+    if (at == place::after_value) {
+      const step st = meaning(at, s_.take());
+      if (st.what == outcome::slash) complete_at_slash();
+      at = st.what == outcome::value ? place::after_value : st.next;
+    }
     const auto line_after = [&](bool blanks_matter) {
       const bool line = ends_line(s_.take()) && !(blanks_matter && s_.blanks_before());
       s_.give_back();
       return line;
     };
-    switch (at_) {
-    case place::after_value:
-      switch (s_.take()) {
-      case token::slash: complete_at_slash(); break;
-      case token::comma:
-      case token::semicolon: at_record_end = line_after(false); break;
-      case token::lone_cr: at_record_end = line_after(true); break;
-      case token::record_end:
-      case token::end_of_source: at_record_end = true; break;
-      case token::value: break;
-      }
-      break;
+    bool at_record_end = false;
+    switch (at) {
+    case place::line_start: at_record_end = true; break;
     case place::after_comma: at_record_end = line_after(false); break;
     case place::after_lone_cr: at_record_end = line_after(true); break;
     default: break;
@@ -470,11 +473,13 @@ private:
           if (chars::is_quote(s_.peek_char())) {
             read_delimited();
           } else {
+            // Kept beyond this block where later items take it, or where
+            // it lies in the keeper of its pieces, which goes with the block.
             text_in_pieces repeated(text_room());
             s_.begin_value();
             text_ = s_.gather_value(repeated);
             if (s_.spilled()) text_ = repeated.text();
-            if (r->count > 1) text_ = value_text_.assign(text_);
+            if (r->count > 1 || s_.spilled()) text_ = value_text_.assign(text_);
           }
           store(it, item_kind::text);
         }

@@ -40,9 +40,11 @@ const item_list lists[] = {
 const char* const awkward[] = {
     "5,\r7\n8\n",
     "5,\r\n,7\n8\n",
+    // A repeated text that runs across a refill, taken once and many times.
+    "1*abcdefghijklmnopqrstuvwxyz 2*abcdefghijklmnopqrstuvwxyz\n",
     "7: 4 0 5 1 -1 2 ,\r\n,5\n",
     "7: 4 0 5 1 -1 2,\r\n,5 6 7 8 9 1 2\n",
-    // The same after a first record, which fills the buffer for the fast path.
+    // The same after a first record, which fills the buffer.
     "0: 1 2 3 4 5 6\n7: 4 0 5 1 -1 2 ,\r\n,5 6 7 8 9 1\n",
     "0: 1 2 3 4 5 6\n7: 4 0 5 1 -1 2,\r\n,5 6 7 8 9 1\n",
     "0: 1 2 3 4 5 6\n7: 4 0 5 1 -1 2 ,\n,5 6 7 8 9 1\n",
