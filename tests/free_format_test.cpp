@@ -135,6 +135,7 @@ const three_ints_case three_ints_cases[] = {
     {"1*5 6 7\n", 5, 6, 7},
     {"+1 -2 007\n", 1, -2, 7},
     {"\r4 5 6\n", 4, 5, 6},  // a CR on its own before the first value is a blank
+    {"\r,4 5\n", -9, 4, 5},  // ... so that a comma after it is a null value
     {"4,5,\r\n,6\n", 4, 5, -9},
     {"2*7/\n", 7, 7, -9},      // a pending repeat goes before the slash
     {"4;\n,5 6\n", 4, -9, 5},  // a semicolon is a separator: the comma opening the record is a null

@@ -277,7 +277,11 @@ public:
 private:
   static constexpr std::size_t most_found = 16;
 
-  // A value converted and waiting to be stored.
+  // A value found at once (alone or with others), converted and waiting to
+  // be stored; false where it does not convert there: a text that may be
+  // delimited or repeated, or a number that is malformed or repeated, which
+  // the full way then reads. `padded`: eight bytes past the value's end can
+  // be read, its separator first.
   union value {
     std::int32_t integer;
     float real;
@@ -384,12 +388,11 @@ private:
   // A value found at once, as `text`: converted and taken, or read again
   // from its start the full way.
   [[gnu::always_inline]] void read_value(const item& it, item_kind kind, std::string_view text) {
-    const bool converted = kind == item_kind::text ? plain_text(text) : quick_convert(kind, text);
-    if (!converted) [[unlikely]]
+    value v{};
+    if (!convert_found(kind, text, v, s_.padded_after(text))) [[unlikely]]
       return read_value_in_full(it, kind);
-    text_ = text;
     s_.take_value(text);
-    store(it, kind);
+    store_found(it, kind, v, text);
   }
   // A text that opens with no quote and holds no asterisk: no delimited text
   // and no repeat count.
@@ -400,16 +403,6 @@ private:
     for (const char c : text)
       if (chars::is_asterisk(c)) return false;
     return true;
-  }
-  [[gnu::always_inline]] bool quick_convert(item_kind kind, std::string_view text) {
-    if (kind == item_kind::integer) {
-      const int32_value n = s_.padded_after(text) ? to_int32_padded(text) : to_int32(text);
-      integer_ = n.value;
-      return n.error == number_error::none;
-    }
-    const real32_value r = to_real32(text);
-    real_ = r.value;
-    return r.error == number_error::none;
   }
   [[gnu::noinline]] void read_value_in_full(const item& it, item_kind kind) {
     if (kind == item_kind::text) return read_text(it);
