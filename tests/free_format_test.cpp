@@ -140,6 +140,8 @@ const three_ints_case three_ints_cases[] = {
     {"2*7/\n", 7, 7, -9},      // a pending repeat goes before the slash
     {"4;\n,5 6\n", 4, -9, 5},  // a semicolon is a separator: the comma opening the record is a null
     {"4\r \n5 6\n", 4, 5, 6},  // a CR on its own, blanks, then the record end
+    {"4\r\r\n,5 6\n", 4, 5,
+     6},  // a CR on its own, then the record end: a comma opening the next separates
 };
 
 TEST_F(file_reads, separators_nulls_slash_repeats) {
@@ -209,6 +211,8 @@ const read_sequence_case read_sequence_cases[] = {
      {"i", "tiiiiii", "i"},
      "1;[1:] 1 2 3 4 5 6;Bad integer for item 1 in list input"},
     {"2\n1: 1.5 2 3\n2: -0.25 4 0\n\n", {"i", "trri", "trri"}, "2;[1:] 1.5 2 3;[2:] -0.25 4 0;"},
+    // A CR on its own, a blank, then another: the read skips to the LF.
+    {"5\r \r6\n7\n", {"i", "i"}, "5;7;"},
 };
 
 // Each case through a full buffer and tiny ones, with every read on its own and with runs of like

@@ -449,7 +449,6 @@ private:
   // the transfer buffer, which the separator after it may refill. One that
   // a repeat count hands on to later items is kept in value_text_. Only as
   // many characters as an item of the read holds are ever kept.
-  //
   void read_text(const item& it) {
     const char first = s_.value_first();
     if (chars::is_quote(first)) {
