@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.kinds = data[0] & 0x80 ? std::vector<item_kind>{t, i, i, i, i, i, i}
                                 : std::vector<item_kind>{t, r, r, i};
     list.widths.assign(list.kinds.size(), 0);
-    list.widths[0] = 1 + data[1] % 48;
+    list.widths[0] = 1 + (data[1] / 3) % 48;
   }
   const std::uint8_t buffer = data[1 + n], chunk = data[2 + n], stale = data[3 + n];
   const std::string content(reinterpret_cast<const char*>(data) + 4 + n, size - 4 - n);

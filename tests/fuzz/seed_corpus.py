@@ -18,8 +18,14 @@ def free_format_input(kinds, chunk, content):
     return bytes([len(kinds) - 1]) + bytes(kinds) + bytes([chunk - 1]) + content
 
 
-def reference_input(kinds, buffer, chunk, stale, content):
-    return (bytes([len(kinds) - 1]) + bytes(kinds) + bytes([buffer - 1, chunk - 1, stale]) +
+# The first byte's top bits ask the reference target for the records that the
+# converter reads through the grammar compiled for their kinds.
+CELL_SHAPE = 0x80
+NODE_SHAPE = 0x40
+
+
+def reference_input(kinds, buffer, chunk, stale, content, shape=0):
+    return (bytes([shape | (len(kinds) - 1)]) + bytes(kinds) + bytes([buffer - 1, chunk - 1, stale]) +
             content)
 
 
@@ -67,10 +73,10 @@ def main():
         # The same records against the reference reader, through a buffer of
         # 7 bytes over reads of 3 with stale LF bytes, and a full one.
         write("reference", case + "-cells", reference_input(
-            [TEXT_32] + [INTEGER] * 6, 7, 3, 10, element))
+            [TEXT_32] + [INTEGER] * 6, 7, 3, 10, element, CELL_SHAPE))
         if node:
             write("reference", case + "-nodes", reference_input(
-                [TEXT_32, REAL, REAL, INTEGER], 128, 128, 10, node))
+                [TEXT_32, REAL, REAL, INTEGER], 128, 128, 10, node, NODE_SHAPE))
         write("conversion", case, conversion_input(element, node, node_missing=not node))
         write("conversion", case + "-older-plot", conversion_input(
             element, node, node_missing=not node, older=True, chunk=5))
