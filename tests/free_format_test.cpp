@@ -716,6 +716,27 @@ TEST_F(file_reads, values_across_block_edges) {
   }
 }
 
+// After the last value, a CR on its own, blanks that end anywhere about the
+// edge of a block, then another CR: the blanks keep the read from ending
+// there, so it skips to the LF and the next read takes the next record.
+TEST_F(file_reads, lone_cr_then_blanks_across_block_edges) {
+  for (std::size_t lead = 0; lead <= 140; ++lead) {
+    for (const std::size_t blanks : {std::size_t(0), std::size_t(1)}) {
+      SCOPED_TRACE(std::to_string(lead) + " blanks before, " + std::to_string(blanks) + " after");
+      const std::string content =
+          std::string(lead, ' ') + "5\r" + std::string(blanks + lead, ' ') + "\r6\n7\n";
+      open(content);
+      std::int32_t a = -9, b = -9;
+      free_format_read(1, here, {integer_item(a)});
+      free_format_read(1, here, {integer_item(b)});
+      EXPECT_EQ(a, 5);
+      EXPECT_EQ(b, blanks + lead == 0 ? 6 : 7);
+      disconnect_file(1, here);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // Records read by the grammar compiled for their kinds give exactly what
 // the reader written out the plain way gives: values and position, or the
 // same failure; and the next read starts where it should. Each record has a
