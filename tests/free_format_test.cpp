@@ -132,6 +132,7 @@ const three_ints_case three_ints_cases[] = {
     {"5*7\n", 7, 7, 7},     // repetitions past the last item are dropped
     {"2* 8\n", -9, -9, 8},  // repeated null values
     {"1 2*\n", 1, -9, -9},
+    {"1 2*", 1, -9, -9},  // the end of the source after the asterisk separates too
     {"1*5 6 7\n", 5, 6, 7},
     {"+1 -2 007\n", 1, -2, 7},
     {"\r4 5 6\n", 4, 5, 6},  // a CR on its own before the first value is a blank
@@ -858,6 +859,21 @@ TEST_F(file_reads, many_records_per_call) {
     EXPECT_EQ(r.report, report(33, "Bad integer for item 6 in list input"));
   }
   known_kinds_on = true;
+}
+
+// Kinds given when compiled that are not the items' own are no promise: the
+// items are read with their kinds looked up.
+TEST_F(file_reads, known_kinds_that_do_not_match_are_looked_up) {
+  constexpr item_kind t = item_kind::text, i = item_kind::integer;
+  open("1.5 2.5 3.5 4.5 5.5 6.5 7.5\n");
+  float r[7] = {};
+  const item items[] = {real_item(r[0]), real_item(r[1]), real_item(r[2]), real_item(r[3]),
+                        real_item(r[4]), real_item(r[5]), real_item(r[6])};
+  free_format_read_records(1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 1,
+                           [](std::int64_t) {});
+  EXPECT_EQ(std::vector<float>(r, r + 7),
+            (std::vector<float>{1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f}));
+  disconnect_file(1, here);
 }
 
 struct argument_case {
