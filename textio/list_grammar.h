@@ -550,11 +550,11 @@ private:
       const int32_value n = pieces.integer();
       if (n.error == number_error::malformed) fail(bad_number_message(kind));
       if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
-      integer_ = n.value;
+      latest_.integer = n.value;
     } else {
       const real32_value r = pieces.real();
       if (r.error != number_error::none) fail(bad_number_message(kind));
-      real_ = r.value;
+      latest_.real = r.value;
     }
     store(it, kind);
     pend(repeat, false, kind);
@@ -565,7 +565,7 @@ private:
                                       : "Bad real number in item %d of list input";
   }
 
-  // Converts into integer_ or real_; a malformed text, or an integer too
+  // Converts into latest_; a malformed text, or an integer too
   // large for any sign, ends the run.
   void convert(item_kind kind, std::string_view text) {
     if (kind == item_kind::integer) {
@@ -574,23 +574,17 @@ private:
         if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
         fail(bad_number_message(kind));
       }
-      integer_ = n.value;
+      latest_.integer = n.value;
     } else {
       const real32_value r = to_real32(text);
       if (r.error != number_error::none) [[unlikely]]
         fail(bad_number_message(kind));
-      real_ = r.value;
+      latest_.real = r.value;
     }
   }
 
   // Gives the latest value (or the repeated one) to the item.
-  void store(const item& it, item_kind kind) {
-    switch (kind) {
-    case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, text_); break;
-    case item_kind::integer: *static_cast<std::int32_t*>(it.destination) = integer_; break;
-    case item_kind::real: *static_cast<float*>(it.destination) = real_; break;
-    }
-  }
+  void store(const item& it, item_kind kind) { store_found(it, kind, latest_, text_); }
 
   token_stream& s_;
   std::span<const item> items_;
@@ -600,10 +594,9 @@ private:
   std::uint32_t repeat_left_ = 0;         // items still to take the repeated value
   bool repeat_null_ = false;
   item_kind repeat_kind_ = item_kind::text;
-  std::string_view text_;     // the latest text value
-  std::int32_t integer_ = 0;  // the latest integer value
-  float real_ = 0;            // the latest real value
-  std::string value_text_;    // a delimited text, or a repeated one
+  std::string_view text_;   // the latest text value
+  value latest_{};          // the latest number value
+  std::string value_text_;  // a delimited text, or a repeated one
 };
 
 // `count` reads, each after(first + k), the kinds as `Kinds` gives them.
