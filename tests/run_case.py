@@ -145,7 +145,26 @@ def shown(data, limit=2000):
     return text if len(text) <= limit else text[:limit] + "..."
 
 
+# Under wine, a run can fail before the program does anything, when wine's
+# own connection to its server breaks on a loaded machine; its standard error
+# then begins with this. Such a run says nothing of the program, and the case
+# is run once more.
+WINE_CLIENT_ERROR = b"wine client error:"
+TRY_AGAIN = -1
+
+
 def main():
+    status = run_case()
+    if status == TRY_AGAIN:
+        print("note: wine's connection to its server broke; the case is run once more")
+        status = run_case()
+    if status == TRY_AGAIN:
+        print("FAILED: wine's connection to its server broke twice")
+        status = 1
+    return status
+
+
+def run_case():
     program, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     update = "--update" in sys.argv[3:]
     sanitized = "--sanitized" in sys.argv[3:]
@@ -230,6 +249,9 @@ def main():
         finally:
             if stdin_fd is not None:
                 os.close(stdin_fd)
+        if run.stderr.startswith(WINE_CLIENT_ERROR) and not update:
+            print("note: %s" % shown(run.stderr.strip()))
+            return TRY_AGAIN
         if await_setup and not await_orphans(BACKGROUND_SECONDS):
             print("FAILED: what setup started in the background did not end within %d seconds"
                   % BACKGROUND_SECONDS)
