@@ -171,16 +171,8 @@ unsigned block_mask(const char* at) {
 }
 #endif
 
-// The first byte of [i, end) that is in none of `classes` (`outside`) or in
-// one of them (`inside`), or end: sixteen bytes at a time while they last.
-template <std::uint8_t classes>
-std::size_t first_outside(const char* b, std::size_t i, std::size_t end) {
-  for (; i + 16 <= end; i += 16)
-    if (const unsigned other = ~block_mask<classes>(b + i) & 0xffffu)
-      return i + std::size_t(std::countr_zero(other));
-  while (i < end && in(b[i], classes)) ++i;
-  return i;
-}
+// The first byte of [i, end) that is in one of `classes`, or end: sixteen
+// bytes at a time while they last.
 template <std::uint8_t classes>
 std::size_t first_inside(const char* b, std::size_t i, std::size_t end) {
   for (; i + 16 <= end; i += 16)
@@ -198,16 +190,14 @@ struct block_masks {
   std::uint64_t separators;
 };
 template <std::uint8_t classes>
-std::uint64_t wide_mask(const char* at, unsigned (*sixteen)(const char*)) {
+std::uint64_t block_mask_portable_64(const char* at) {
   std::uint64_t m = 0;
   for (std::size_t k = 0; k < block_size / 16; ++k)
-    m |= std::uint64_t(sixteen(at + 16 * k)) << (16 * k);
+    m |= std::uint64_t(block_mask_portable<classes>(at + 16 * k)) << (16 * k);
   return m;
 }
 inline block_masks block_masks_portable(const char* at) {
-  const auto one = [](const char* p) { return block_mask_portable<blank>(p); };
-  const auto sep = [](const char* p) { return block_mask_portable<separator>(p); };
-  return {wide_mask<blank>(at, one), wide_mask<separator>(at, sep)};
+  return {block_mask_portable_64<blank>(at), block_mask_portable_64<separator>(at)};
 }
 inline block_masks block_masks_of(const char* at) {
 #if defined(TRI2TEC_SSE2_CLASSES)
