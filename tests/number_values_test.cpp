@@ -56,9 +56,9 @@ TEST(to_int32, refused) {
   EXPECT_EQ(to_int32("99999999999x").error, number_error::malformed);
 }
 
-// In a buffer, followed by bytes that are no part of it: the same results
-// as to_int32, whatever follows.
-TEST(to_int32_padded, agrees_with_to_int32) {
+// In a buffer, followed by bytes that are no part of it and may be read: the
+// same results as the text alone, whatever follows.
+TEST(to_int32, the_same_with_bytes_readable_after_it) {
   std::vector<std::string> texts = {"0",          "-0",          "+0",
                                     "7",          "-7",          "12345678",
                                     "-12345678",  "+99999999",   "123456789",
@@ -82,7 +82,7 @@ TEST(to_int32_padded, agrees_with_to_int32) {
       SCOPED_TRACE(testing::Message() << '"' << text << "\" followed by " << int(after));
       std::string buffer = text + std::string(16, after);
       const int32_value want = to_int32(text);
-      const int32_value got = to_int32_padded(std::string_view(buffer.data(), text.size()));
+      const int32_value got = to_int32(std::string_view(buffer.data(), text.size()), buffer.size());
       ASSERT_EQ(got.error, want.error);
       ASSERT_EQ(got.value, want.value);
     }
@@ -221,9 +221,10 @@ TEST(to_real32, agrees_with_strtof_around_midpoints) {
 }
 
 // Sixteen significant digits and a two-digit exponent, as mesh files are
-// written, are read a word at a time: random digits and exponents, every
-// exponent letter and sign, against strtof on the same number.
-TEST(to_real32, sixteen_digit_form_agrees_with_strtof) {
+// written, whose mantissa is taken in one step: random digits and exponents,
+// every exponent letter and sign, against strtof on the same number, with
+// and without bytes readable after the text.
+TEST(to_real32, mesh_form_agrees_with_strtof) {
   std::mt19937_64 random(99);
   const char letters[] = {'e', 'E', 'd', 'D'};
   for (int k = 0; k < 200000; ++k) {
@@ -239,12 +240,16 @@ TEST(to_real32, sixteen_digit_form_agrees_with_strtof) {
     const real32_value r = to_real32(spelled);
     ASSERT_EQ(r.error, number_error::none);
     ASSERT_EQ(bits(r.value), bits(std::strtof(text, nullptr)));
+    const std::string padded = spelled + "                ";
+    const real32_value p = to_real32(std::string_view(padded).substr(0, spelled.size()), padded.size());
+    ASSERT_EQ(p.error, number_error::none);
+    ASSERT_EQ(bits(p.value), bits(r.value));
   }
 }
 
 // Texts of the same length that are not of that form: a stray character in
-// each place is refused, and near forms still read in the general way.
-TEST(to_real32, near_the_sixteen_digit_form) {
+// each place is refused, and near forms still read as strtof reads them.
+TEST(to_real32, near_the_mesh_form) {
   const std::string good = "6.392000000000000e-01";
   for (std::size_t i = 0; i < good.size(); ++i) {
     for (const char stray : {'/', ':', 'x', ' ', '.', '\0', '\xb0'}) {
@@ -275,7 +280,7 @@ TEST(to_real32, near_the_sixteen_digit_form) {
 namespace {
 
 // How a whole value that the reader holds at once converts. For comparison
-// with number_in_pieces. (A repeat count in front is the reader's to split
+// with numeral. (A repeat count in front is the reader's to split
 // off, before number values see the value.)
 struct whole_outcome {
   number_error error = number_error::none;
@@ -298,10 +303,10 @@ whole_outcome read_whole(std::string_view text, bool real) {
   return real ? outcome_of(to_real32(text)) : outcome_of(to_int32(text));
 }
 
-// The same text handed to number_in_pieces cut at `cuts`.
+// The same text handed to numeral cut at `cuts`.
 whole_outcome read_in_pieces(std::string_view text, bool real,
                              const std::vector<std::size_t>& cuts) {
-  number_in_pieces pieces(real);
+  numeral pieces(real);
   std::size_t from = 0;
   bool taken = true;
   for (std::size_t k = 0; k <= cuts.size() && taken; ++k) {
@@ -383,7 +388,7 @@ const std::string_view piece_texts[] = {
 
 // Every text above, cut into two pieces at every place and into single
 // characters, reads as the whole text does, for both kinds.
-TEST(number_in_pieces, agrees_with_the_whole_text) {
+TEST(numeral, agrees_with_the_whole_text) {
   for (const std::string_view text : piece_texts) {
     for (const bool real : {false, true}) {
       SCOPED_TRACE(std::string(text) + (real ? " real" : " integer"));
@@ -397,8 +402,36 @@ TEST(number_in_pieces, agrees_with_the_whole_text) {
   }
 }
 
+// In a buffer, followed by bytes that are no part of it and may be read
+// (digits, points and signs among them): the same outcome as the text alone,
+// for texts of the characters that numbers are made of and of every length
+// up to and past what the scanner takes in one step.
+TEST(numeral, the_same_with_bytes_readable_after_it) {
+  std::mt19937 random(11);
+  const std::string_view alphabet = "0123456789.+-eEdD*in x";
+  for (int k = 0; k < 200000; ++k) {
+    std::string text(1 + random() % 24, ' ');
+    for (char& c : text) c = alphabet[random() % (k % 3 == 0 ? 11 : alphabet.size())];
+    std::string buffer = text;
+    for (int i = 0; i < 24; ++i) buffer += alphabet[random() % alphabet.size()];
+    const std::string_view held(buffer.data(), text.size());
+    for (const bool real : {false, true}) {
+      SCOPED_TRACE(testing::Message() << '"' << text << "\" followed by \"" << buffer.substr(text.size())
+                                      << (real ? "\" real" : "\" integer"));
+      const whole_outcome alone = read_whole(text, real);
+      const whole_outcome in_buffer =
+          real ? outcome_of(to_real32(held, buffer.size())) : outcome_of(to_int32(held, buffer.size()));
+      ASSERT_EQ(in_buffer, alone);
+      numeral pieces(real);
+      const std::size_t cut = random() % (text.size() + 1);
+      if (pieces.add(held.substr(0, cut), buffer.size())) pieces.add(held.substr(cut), buffer.size() - cut);
+      ASSERT_EQ(real ? outcome_of(pieces.real()) : outcome_of(pieces.integer()), alone);
+    }
+  }
+}
+
 // Short texts of the characters that numbers are made of, at random.
-TEST(number_in_pieces, agrees_on_random_texts) {
+TEST(numeral, agrees_on_random_texts) {
   std::mt19937 random(7);
   const std::string_view alphabet = "0123456789.+-eEdD*inaINF x";
   for (int k = 0; k < 200000; ++k) {
@@ -413,13 +446,13 @@ TEST(number_in_pieces, agrees_on_random_texts) {
 // A value far longer than anything it keeps: its first character that
 // cannot belong to it is refused at once, and what it keeps stays the same
 // size whatever the length.
-TEST(number_in_pieces, long_values_in_bounded_memory) {
+TEST(numeral, long_values_in_bounded_memory) {
   const std::string million_zeros(1000000, '0');
   // 2^-150, halfway between zero and the smallest subnormal.
   const std::string half =
       "0.000000000000000000000000000000000000000000000700649232162408535461864791644958065640130970"
       "938257885878534141944895541342930300743319094181060791015625";
-  number_in_pieces tie(true);
+  numeral tie(true);
   ASSERT_TRUE(tie.add(half));
   for (int k = 0; k < 50; ++k) ASSERT_TRUE(tie.add(million_zeros));
   EXPECT_EQ(bits(tie.real().value), 0u);  // to even
@@ -431,14 +464,14 @@ TEST(number_in_pieces, long_values_in_bounded_memory) {
   // 16777217 followed by twenty million zeros before the point is an
   // infinity; an exponent that takes them back leaves 16777217, halfway
   // between two binary32 values, rounded to even.
-  number_in_pieces wide(true);
+  numeral wide(true);
   ASSERT_TRUE(wide.add("16777217"));
   for (int k = 0; k < 20; ++k) ASSERT_TRUE(wide.add(million_zeros));
   EXPECT_EQ(wide.real().value, std::numeric_limits<float>::infinity());
   ASSERT_TRUE(wide.add("e-20000000"));
   EXPECT_EQ(wide.real().value, 16777216.0f);
 
-  number_in_pieces leading(false);
+  numeral leading(false);
   for (int k = 0; k < 20; ++k) ASSERT_TRUE(leading.add(million_zeros));
   ASSERT_TRUE(leading.add("2147483647"));
   EXPECT_EQ(leading.integer().value, 2147483647);
@@ -447,11 +480,11 @@ TEST(number_in_pieces, long_values_in_bounded_memory) {
   EXPECT_FALSE(leading.add(std::string_view("\0", 1)));
   EXPECT_EQ(leading.integer().error, number_error::malformed);
 
-  number_in_pieces zeros_device(false);
+  numeral zeros_device(false);
   EXPECT_FALSE(zeros_device.add(std::string(8192, '\0')));
   EXPECT_EQ(zeros_device.integer().error, number_error::malformed);
 
-  EXPECT_LE(sizeof(number_in_pieces), 256u);
+  EXPECT_LE(sizeof(numeral), 256u);
 }
 
 }  // namespace

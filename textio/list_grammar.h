@@ -242,9 +242,7 @@ public:
         // then stored, with no turn between them.
         std::string_view texts[sizeof...(k)];
         value values[sizeof...(k)]{};
-        const bool padded = s_.padded();
-        if (((run.next(texts[k]) && convert_found(Kinds::all[k], texts[k], values[k], padded)) &
-             ...)) {
+        if (((run.next(texts[k]) && convert_found(Kinds::all[k], texts[k], values[k])) & ...)) {
           (store_found(items_[k], Kinds::all[k], values[k], texts[k]), ...);
           return after_run(run, sizeof...(k));
         }
@@ -255,11 +253,10 @@ public:
       token_stream::value_run run = s_.quick_values();
       std::string_view texts[most_found];
       value values[most_found]{};
-      const bool padded = s_.padded();
       const std::size_t size = items_.size();
       bool all = size <= most_found;
       for (std::size_t k = 0; all && k < size; ++k)
-        all = run.next(texts[k]) && convert_found(items_[k].kind, texts[k], values[k], padded);
+        all = run.next(texts[k]) && convert_found(items_[k].kind, texts[k], values[k]);
       if (all) {
         for (std::size_t k = 0; k < size; ++k)
           store_found(items_[k], items_[k].kind, values[k], texts[k]);
@@ -280,23 +277,22 @@ private:
   // A value found at once (alone or with others), converted and waiting to
   // be stored; false where it does not convert there: a text that may be
   // delimited or repeated, or a number that is malformed or repeated, which
-  // the full way then reads. `padded`: eight bytes past the value's end can
-  // be read, its separator first.
+  // the full way then reads. The value lies in the transfer buffer, which
+  // may be read past the value's end.
   union value {
     std::int32_t integer;
     float real;
   };
-  [[gnu::always_inline]] bool convert_found(item_kind kind, std::string_view text, value& v,
-                                            bool padded) {
+  [[gnu::always_inline]] bool convert_found(item_kind kind, std::string_view text, value& v) {
     switch (kind) {
     case item_kind::text: return plain_text(text);
     case item_kind::integer: {
-      const int32_value n = padded ? to_int32_padded(text) : to_int32(text);
+      const int32_value n = to_int32(text, s_.readable_from(text.data()));
       v.integer = n.value;
       return n.error == number_error::none;
     }
     case item_kind::real: {
-      const real32_value r = to_real32(text);
+      const real32_value r = to_real32(text, s_.readable_from(text.data()));
       v.real = r.value;
       return r.error == number_error::none;
     }
@@ -389,7 +385,7 @@ private:
   // from its start the full way.
   [[gnu::always_inline]] void read_value(const item& it, item_kind kind, std::string_view text) {
     value v{};
-    if (!convert_found(kind, text, v, s_.padded_after(text))) [[unlikely]]
+    if (!convert_found(kind, text, v)) [[unlikely]]
       return read_value_in_full(it, kind);
     s_.take_value(text);
     store_found(it, kind, v, text);
@@ -398,7 +394,7 @@ private:
   // and no repeat count.
   bool plain_text(std::string_view text) const {
     if (chars::is_quote(text.front())) return false;
-    if (text.size() <= 16 && s_.readable(text.data(), 16))
+    if (text.size() <= 16 && s_.readable_from(text.data()) >= 16)
       return (chars::block_mask<chars::asterisk>(text.data()) & ((1u << text.size()) - 1)) == 0;
     for (const char c : text)
       if (chars::is_asterisk(c)) return false;
@@ -521,7 +517,7 @@ private:
   // belong to it.
   void read_number(const item& it, item_kind kind) {
     const bool real = kind == item_kind::real;
-    const auto make = [real] { return number_in_pieces(real); };
+    const auto make = [real] { return numeral(real); };
     counted_pieces counted(make);
     s_.begin_value();
     std::string_view text = s_.gather_value(counted, true);
@@ -545,7 +541,7 @@ private:
 
   // The same outcome for a value taken in pieces.
   [[gnu::noinline]] void finish_number(const item& it, item_kind kind,
-                                       const number_in_pieces& pieces, std::uint32_t repeat) {
+                                       const numeral& pieces, std::uint32_t repeat) {
     if (kind == item_kind::integer) {
       const int32_value n = pieces.integer();
       if (n.error == number_error::malformed) fail(bad_number_message(kind));
@@ -569,14 +565,14 @@ private:
   // large for any sign, ends the run.
   void convert(item_kind kind, std::string_view text) {
     if (kind == item_kind::integer) {
-      const int32_value n = s_.padded_after(text) ? to_int32_padded(text) : to_int32(text);
+      const int32_value n = to_int32(text, s_.readable_from(text.data()));
       if (n.error != number_error::none) [[unlikely]] {
         if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
         fail(bad_number_message(kind));
       }
       latest_.integer = n.value;
     } else {
-      const real32_value r = to_real32(text);
+      const real32_value r = to_real32(text, s_.readable_from(text.data()));
       if (r.error != number_error::none) [[unlikely]]
         fail(bad_number_message(kind));
       latest_.real = r.value;

@@ -1,9 +1,15 @@
 // Number values: the text of one value in, a 32-bit integer or a binary32
 // real (or the reason there is none) out. Nothing here reports or exits.
 //
-// The rules that live here: which texts are integers and reals, and how a
-// real rounds. Separators and repeat counts are the list grammar's: a value
-// arrives here without them.
+// The rules that live here, each in one place:
+// - which texts are integers and reals: `numeral::scan`, the one scanner of
+//   a numeral's text, for a value held whole and for one taken a piece at a
+//   time alike. It gathers what the text says (sign, digits, point,
+//   exponent) and decides nothing of rounding.
+// - how a real rounds: `numeral::real`, once, from what the scanner
+//   gathered: an exact quick way where one applies, the exact way otherwise.
+// Separators and repeat counts are the list grammar's: a value arrives here
+// without them.
 #pragma once
 
 #include <bit>
@@ -30,118 +36,390 @@ struct real32_value {
   number_error error = number_error::none;
 };
 
-// An optional sign and one or more decimal digits. The magnitude must not
-// pass 2147483647 whatever the sign, so -2147483648 is refused.
-int32_value to_int32(std::string_view text);
-
-// Eight bytes that should each be a digit value 0 to 9 (a character less
-// '0'), the first digit lowest, as one number; false when a byte is no digit.
-inline bool eight_digit_value(std::uint64_t w, std::uint32_t& value) {
-  // Every byte a digit: no byte above 9, and none that borrowed.
-  if ((((w + 0x7676767676767676u) | w) & 0x8080808080808080u) != 0) return false;
-  w = w * 10 + (w >> 8);
-  w = (((w & 0x000000ff000000ffu) * 0x000f424000000064u) +
-       (((w >> 16) & 0x000000ff000000ffu) * 0x0000271000000001u)) >>
-      32;
-  value = std::uint32_t(w);
-  return true;
-}
-
-// One to eight digits that stand at `at`, with eight bytes readable from
-// there, as one number; false when a byte is no digit.
-inline bool padded_digits_value(const char* at, std::size_t digits, std::uint32_t& value) {
-  // The digits, first one lowest, moved to the top of the word: the bytes
-  // after the text drop out and zeros stand for leading zeros.
-  std::uint64_t w;
-  std::memcpy(&w, at, sizeof w);
-  const unsigned unused = 8 * unsigned(8 - digits);
-  w = (w << unused) - (std::uint64_t(0x3030303030303030u) << unused);
-  return eight_digit_value(w, value);
-}
-
-// The same as to_int32 for a text that lies in a larger buffer, with at
-// least eight bytes readable past its end: an integer of up to eight digits
-// is then taken eight bytes at once, without a loop. In line, since it is
-// most of the work on most integers.
-[[gnu::always_inline]] inline int32_value to_int32_padded(std::string_view text) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint32_t magnitude;
-    // Most integers have no sign: a text of one to eight characters is
-    // tried as digits alone first, and a sign makes that fail. (The sizes
-    // are unsigned: an empty text wraps round and is not tried.)
-    if (text.size() - 1 < 8 && padded_digits_value(text.data(), text.size(), magnitude))
-      return {std::int32_t(magnitude), number_error::none};
-    // The first byte is readable even for an empty text, which then has
-    // no digits whatever it is.
-    const char first = *text.data();
-    if (chars::is_sign(first) && text.size() - 2 < 8) {
-      if (!padded_digits_value(text.data() + 1, text.size() - 1, magnitude))
-        return {0, number_error::malformed};
-      return {std::int32_t(chars::is_minus(first) ? 0u - magnitude : magnitude),
-              number_error::none};
-    }
-  }
-  return to_int32(text);
-}
-
-// An optional sign, then a mantissa of digits with at most one point and an
-// optional exponent (E, e, D or d and a signed or unsigned digit run, or a
-// bare sign and digits, as in 1.0+5), or inf, infinity or nan in any case.
-// The exact decimal value is rounded once to the nearest binary32, ties to
-// even, with gradual underflow; too large gives an infinity and too small a
-// zero, both with the number's sign.
-real32_value to_real32(std::string_view text);
-
-// A number value taken a piece at a time, for a value longer than the
-// transfer buffer: every character is judged as it comes, and memory stays
-// bounded however long the value runs. It reads as to_int32 or to_real32
-// would read the whole text.
-class number_in_pieces {
+// The text of one number, taken whole or a piece at a time; memory stays
+// bounded however long the value runs.
+//
+// An integer is an optional sign and one or more decimal digits; its
+// magnitude must not pass 2147483647 whatever the sign, so -2147483648 is
+// refused. A real is an optional sign, then a mantissa of digits with at
+// most one point and an optional exponent (E, e, D or d and a signed or
+// unsigned digit run, or a bare sign and digits, as in 1.0+5), or inf,
+// infinity or nan in any case. Its exact decimal value is rounded once to
+// the nearest binary32, ties to even, with gradual underflow; too large
+// gives an infinity and too small a zero, both with the number's sign.
+class numeral {
 public:
-  explicit number_in_pieces(bool real) : real_(real) {}
+  explicit numeral(bool real) : real_(real) {}
 
-  // False, and nothing more is taken, at the first character that cannot
-  // belong to the value: the value is then malformed whatever follows.
-  bool add(std::string_view piece);
+  // The next piece of the text. False, and nothing more is taken, at the
+  // first character that cannot belong to the value: the value is then
+  // malformed whatever follows. `readable`: the bytes that can be read from
+  // the piece's first on, its own and any after it (which are never taken):
+  // with eight of them, digits are taken eight at a time.
+  bool add(std::string_view piece) { return add(piece, piece.size()); }
+  bool add(std::string_view piece, std::size_t readable) {
+    return real_ ? scan<true>(piece, readable) : scan<false>(piece, readable);
+  }
 
-  // After the last piece.
-  int32_value integer() const;
+  // After the last piece; asking does not end the value.
+  int32_value integer() const {
+    if (state_ != state::mantissa) return {0, number_error::malformed};
+    if (long_ || w_ > 2147483647u) return {0, number_error::out_of_range};
+    const auto m = std::uint32_t(w_);
+    return {std::int32_t(negative_ ? 0u - m : m), number_error::none};
+  }
   real32_value real() const;
 
-  // Digits of a mantissa kept beyond its first nonzero one. Every decimal
+  // Significant digits of a long mantissa that are kept. Every decimal
   // midpoint of two neighbouring binary32 values has at most 113
   // significant digits, so these and whether any digit after them is
   // nonzero round exactly as all the digits would.
   static constexpr std::size_t kept_digits = 128;
 
+  // The most digits that w_ holds exactly: 10^19 < 2^64.
+  static constexpr std::uint32_t whole_digits = 19;
+
 private:
   enum class state : std::uint8_t {
     begin,          // nothing yet
-    sign,           // a sign
-    mantissa,       // digits and at most one point
+    sign,           // a sign: a digit, a point or a word must follow
+    mantissa,       // digits and at most one point (integers: one digit at least)
     exponent_mark,  // E, e, D or d
-    exponent_sign,
-    exponent,  // exponent digits
-    word,      // letters of inf, infinity or nan
+    exponent_sign,  // the exponent's sign: a digit must follow
+    exponent,       // exponent digits
+    word,           // letters of inf, infinity or nan
     malformed,
   };
-  bool take(char c);
-  bool take_digit(std::uint32_t d);
+
+  template <bool real>
+  bool scan(std::string_view piece, std::size_t readable);
+  bool refuse() {
+    state_ = state::malformed;
+    return false;
+  }
+  bool word_letter(char c);
+  static bool digits_alone(const char* at, std::size_t size, std::size_t readable,
+                           std::uint32_t& value);
+  void digit_beyond(std::uint32_t d);
+  real32_value rounded() const;
+  friend real32_value to_real32(std::string_view text, std::size_t readable);
+  friend int32_value to_int32(std::string_view text, std::size_t readable);
+  float rounded_exactly() const;
 
   bool real_;
   state state_ = state::begin;
   bool negative_ = false;
-  // Integers: the magnitude, saturated just above the largest.
-  std::uint64_t magnitude_ = 0;
-  bool any_digit_ = false;
-  // Reals: 0.digits x 10^position, the digits from the first nonzero one.
-  char digits_[kept_digits];
-  std::size_t kept_ = 0;
-  bool nonzero_beyond_ = false;
   bool point_ = false;
-  std::int64_t position_ = 0;
   bool exponent_negative_ = false;
+  bool long_ = false;            // more significant digits than w_ holds
+  bool nonzero_beyond_ = false;  // a nonzero digit past the kept ones
+  std::uint8_t word_size_ = 0;
+  std::uint32_t taken_ = 0;  // digits taken into w_ on the quick way, leading zeros too
+  // The mantissa, while it has at most 19 significant digits: w_ x 10^-frac_.
+  std::uint64_t w_ = 0;
+  std::int64_t frac_ = 0;  // digits of w_ after the point, leading zeros included
+  // A long mantissa: 0.digits_ x 10^point_at_.
+  std::int64_t point_at_ = 0;
+  std::uint32_t kept_ = 0;
   std::int64_t exponent_ = 0;  // saturated far beyond any binary32
+  char digits_[kept_digits];
   char word_[8];
-  std::size_t word_size_ = 0;
 };
+
+namespace numeral_detail {
+inline constexpr std::uint64_t zeros = 0x3030303030303030u;
+inline constexpr std::uint32_t powers_of_ten[] = {1,      10,      100,      1000,     10000,
+                                                  100000, 1000000, 10000000, 100000000};
+// Eight digit values (bytes 0 to 9, the first digit lowest) as one number.
+inline std::uint32_t eight_digit_value(std::uint64_t w) {
+  w = w * 10 + (w >> 8);
+  w = (((w & 0x000000ff000000ffu) * 0x000f424000000064u) +
+       (((w >> 16) & 0x000000ff000000ffu) * 0x0000271000000001u)) >>
+      32;
+  return std::uint32_t(w);
+}
+// How many of eight bytes less '0' each (the first lowest) are digits
+// before the first that is not: a byte above 9, or one that borrowed.
+inline unsigned leading_digits(std::uint64_t w) {
+  const std::uint64_t odd = ((w + 0x7676767676767676u) | w) & 0x8080808080808080u;
+  return odd ? unsigned(std::countr_zero(odd)) / 8 : 8;
+}
+}  // namespace numeral_detail
+
+// Whether the `size` bytes at `at` are one to eight digits, with eight bytes
+// readable from `at` (`readable`); their value as `value`. One step, no loop.
+[[gnu::always_inline]] inline bool numeral::digits_alone(const char* at, std::size_t size,
+                                                        std::size_t readable,
+                                                        std::uint32_t& value) {
+  using namespace numeral_detail;
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (size - 1 >= 8 || readable < 8) return false;  // (size 0 wraps round)
+  std::uint64_t x;
+  std::memcpy(&x, at, 8);
+  // The digits moved to the top of the word: the bytes after them drop out,
+  // and zeros stand in for them as leading zeros.
+  const unsigned unused = 8 * unsigned(8 - size);
+  x = (x << unused) - (zeros << unused);
+  if ((((x + 0x7676767676767676u) | x) & 0x8080808080808080u) != 0) return false;
+  value = eight_digit_value(x);
+  return true;
+}
+
+namespace numeral_detail {
+
+#if defined(TRI2TEC_SSE2_CLASSES)
+// The rest of a mantissa where it stands in the sixteen bytes at `at`
+// (digits, and a point if none came before), and ends there and within the
+// `size` bytes of the piece, so that a character that is neither follows:
+// its digits taken into w with zeros after them to make sixteen, which are
+// as many more digits after the point. Its characters as `length`. False,
+// having changed nothing, otherwise.
+inline bool sixteen_digit_mantissa(const char* at, std::size_t size, bool& point,
+                                   std::uint64_t& w, std::uint32_t& taken, std::int64_t& frac,
+                                   unsigned& length) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  __m128i d = _mm_sub_epi8(bytes, _mm_set1_epi8(chars::zero));
+  const __m128i nine = _mm_set1_epi8(9);
+  const unsigned digits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine)));
+  const unsigned points =
+      unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(chars::point_char))));
+  const unsigned e = unsigned(std::countr_zero(~(digits | points) | 0x10000u));
+  if (e >= 16 || e >= size) return false;
+  const unsigned in_point = points & ((1u << e) - 1);
+  if (in_point & (in_point - (point ? 0 : 1))) return false;  // a second point: malformed
+  const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  unsigned m = e;  // digits
+  if (in_point) {
+    // The digits after the point moved down one lane, over it.
+    const unsigned p = unsigned(std::countr_zero(in_point));
+    const __m128i before = _mm_cmpgt_epi8(_mm_set1_epi8(char(p)), lane);
+    d = _mm_or_si128(_mm_and_si128(before, d), _mm_andnot_si128(before, _mm_srli_si128(d, 1)));
+    --m;
+    frac += std::int64_t(m - p);
+    point = true;
+  } else if (point) {
+    frac += m;
+  }
+  d = _mm_and_si128(d, _mm_cmpgt_epi8(_mm_set1_epi8(char(m)), lane));
+  // Two, four and eight digits to a lane: each step a multiply-add of
+  // neighbouring lanes, the first of them times 10, 100 or 10^4.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i by_10 = _mm_set1_epi32(10 | 1 << 16);
+  const __m128i two = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), by_10),
+                                      _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), by_10));
+  const __m128i four = _mm_madd_epi16(two, _mm_set1_epi32(100 | 1 << 16));
+  const __m128i eight =
+      _mm_madd_epi16(_mm_packs_epi32(four, four), _mm_set1_epi32(10000 | 1 << 16));
+  w = w * 10000000000000000u +
+      std::uint64_t(std::uint32_t(_mm_cvtsi128_si32(eight))) * 100000000u +
+      std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(eight, 4)));
+  taken += 16;
+  frac += 16 - m;
+  length = e;
+  return true;
+}
+#endif
+}  // namespace numeral_detail
+
+// The scanner's states are places in the code below; a piece that ends
+// leaves the place it stopped at in state_, and the next piece starts there.
+// The mantissa's digits go into a 64-bit w while it can hold them, eight at
+// a time where eight bytes can be read.
+template <bool real>
+[[gnu::always_inline]] inline bool numeral::scan(std::string_view piece, std::size_t readable) {
+  using namespace numeral_detail;
+  const char* const t = piece.data();
+  const std::size_t n = piece.size();
+  std::size_t i = 0;
+  std::uint64_t w = w_;
+  std::uint32_t taken = taken_;
+  std::int64_t frac = frac_;
+  bool point = point_;
+  const auto stop = [&](state s) {
+    state_ = s;
+    w_ = w;
+    taken_ = taken;
+    frac_ = frac;
+    point_ = point;
+    return true;
+  };
+
+  switch (state_) {
+  case state::begin: break;
+  case state::sign: goto after_sign;
+  case state::mantissa: goto mantissa;
+  case state::exponent_mark: goto exponent_mark;
+  case state::exponent_sign: goto exponent_first;
+  case state::exponent: goto exponent;
+  case state::word: goto word;
+  case state::malformed: return false;
+  }
+
+  if (i == n) return true;
+  switch (chars::kind_of(t[i])) {
+  case chars::kind::minus: negative_ = true; [[fallthrough]];
+  case chars::kind::plus: ++i; break;
+  default: break;
+  }
+after_sign:
+  if (i == n) return stop(state::sign);
+  if (const chars::kind k = chars::kind_of(t[i]); k == chars::kind::digit) {
+    // A real's mantissa in the exponent form opens with one digit and the
+    // point: the rest of it is then taken in one step, below.
+    if constexpr (real) {
+      if (n - i > 2 && chars::is_point(t[i + 1])) {
+        w = std::uint32_t(static_cast<unsigned char>(t[i])) - std::uint32_t(chars::zero);
+        taken = 1;
+        point = true;
+        i += 2;
+      }
+    }
+    goto mantissa;
+  } else if constexpr (real) {
+    if (k == chars::kind::point) goto mantissa;
+    if (k == chars::kind::word_start) goto word;
+  }
+  return refuse();
+
+mantissa:
+  if constexpr (std::endian::native == std::endian::little) {
+    if (taken == 0) {
+      // The commonest value: the rest of the piece is one to eight digits,
+      // taken in one step.
+      std::uint32_t v;
+      if (digits_alone(t + i, n - i, readable - i, v)) {
+        w = v;
+        taken = unsigned(n - i);
+        if (point) frac += std::int64_t(n - i);
+        i = n;
+        return stop(state::mantissa);
+      }
+    }
+  }
+  for (;;) {
+    if constexpr (std::endian::native == std::endian::little) {
+#if defined(TRI2TEC_SSE2_CLASSES)
+      // The rest of a real's mantissa, up to sixteen characters, where the
+      // piece goes on after it (as with an exponent): in one step.
+      if constexpr (real) {
+        if (taken <= 3 && readable - i >= 16) {
+          unsigned length;
+          if (sixteen_digit_mantissa(t + i, n - i, point, w, taken, frac, length)) {
+            i += length;
+            goto after_digits;
+          }
+        }
+      }
+#endif
+      if (readable - i >= 8 && taken + 8 <= whole_digits) {
+        std::uint64_t x;
+        std::memcpy(&x, t + i, 8);
+        x -= zeros;
+        const unsigned k = std::min<unsigned>(leading_digits(x), unsigned(n - i));
+        if (k > 0) {
+          // The k digits moved to the top: zeros stand in for the rest.
+          if (k < 8) x <<= 8 * (8 - k);
+          w = w * powers_of_ten[k] + eight_digit_value(x);
+          taken += k;
+          if (point) frac += k;
+          i += k;
+          if (k == 8) continue;
+        }
+        if (i == n) return stop(state::mantissa);
+        goto after_digits;
+      }
+    }
+    if (i == n) return stop(state::mantissa);
+    {
+      const std::uint32_t d =
+          std::uint32_t(static_cast<unsigned char>(t[i])) - std::uint32_t(chars::zero);
+      if (d > 9) goto after_digits;
+      if (taken < whole_digits) {
+        w = w * 10 + d;
+        ++taken;
+        if (point) ++frac;
+      } else if constexpr (!real) {
+        // Leading zeros aside, an integer of more digits than w holds is
+        // out of range, whatever follows.
+        if (w < 1000000000000000000u)
+          w = w * 10 + d;
+        else
+          long_ = true;
+      } else {
+        stop(state::mantissa);
+        digit_beyond(d);
+        w = w_;
+        frac = frac_;
+      }
+      ++i;
+      continue;
+    }
+  after_digits:
+    if constexpr (!real) return refuse();
+    switch (chars::kind_of(t[i++])) {
+    case chars::kind::point:
+      if (point) return refuse();
+      point = true;
+      continue;
+    case chars::kind::exponent_mark: goto exponent_mark;
+    case chars::kind::minus: exponent_negative_ = true; goto exponent_first;
+    case chars::kind::plus: goto exponent_first;
+    default: return refuse();
+    }
+  }
+
+exponent_mark:
+  if (i == n) return stop(state::exponent_mark);
+  switch (chars::kind_of(t[i])) {
+  case chars::kind::minus: exponent_negative_ = true; [[fallthrough]];
+  case chars::kind::plus: ++i; break;
+  default: break;
+  }
+exponent_first:
+  if (i == n) return stop(state::exponent_sign);
+  if (!chars::is_digit(t[i])) return refuse();
+exponent : {
+  std::int64_t e = exponent_;
+  // The commonest exponent: two digits that end the piece.
+  if (e == 0 && n - i == 2) {
+    const std::uint32_t tens =
+        std::uint32_t(static_cast<unsigned char>(t[i])) - std::uint32_t(chars::zero);
+    const std::uint32_t units =
+        std::uint32_t(static_cast<unsigned char>(t[i + 1])) - std::uint32_t(chars::zero);
+    if (tens <= 9 && units <= 9) {
+      exponent_ = 10 * tens + units;
+      return stop(state::exponent);
+    }
+  }
+  for (; i < n; ++i) {
+    const std::uint32_t d =
+        std::uint32_t(static_cast<unsigned char>(t[i])) - std::uint32_t(chars::zero);
+    if (d > 9) return refuse();
+    if (e < 1000000000) e = e * 10 + d;
+  }
+  exponent_ = e;
+  return stop(state::exponent);
+}
+
+word:
+  for (; i < n; ++i)
+    if (!word_letter(t[i])) return refuse();
+  return stop(state::word);
+}
+
+// The same as numeral(false) given the whole text; with `readable` bytes
+// readable from its first (its own and more), digits are taken eight at a
+// time. In line: it is most of the work on most integers.
+[[gnu::always_inline]] inline int32_value to_int32(std::string_view text, std::size_t readable) {
+  // The scanner's first step, which most integers need alone.
+  std::uint32_t v;
+  if (numeral::digits_alone(text.data(), text.size(), readable, v)) return {std::int32_t(v)};
+  numeral n(false);
+  n.scan<false>(text, readable);
+  return n.integer();
+}
+inline int32_value to_int32(std::string_view text) { return to_int32(text, text.size()); }
+
+// The same as numeral(true) given the whole text.
+real32_value to_real32(std::string_view text, std::size_t readable);
+inline real32_value to_real32(std::string_view text) { return to_real32(text, text.size()); }

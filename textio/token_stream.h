@@ -165,9 +165,6 @@ public:
   }
   void take_run(const value_run& run) { in_.next = base_ + run.past(); }
 
-  // Whether sixteen bytes can be read past the block in hand, as a value's
-  // conversion may read past its end, or a test of a text from its start.
-  bool padded() const { return base_ + chars::block_size + 16 <= in_.buffer.size(); }
 
   // The characters of the value that begins at the source's position, up
   // to the next separator, which is left to be taken. With
@@ -205,17 +202,10 @@ public:
   }
   bool spilled() const { return spilled_; }
 
-  // Whether `bytes` bytes from `from`, which lies in the buffer, can be read:
-  // what a value's conversion may look at past the value's end.
-  bool readable(const char* from, std::size_t bytes) const {
-    return std::size_t(from - in_.buffer.data()) + bytes <= in_.buffer.size();
-  }
-  // Whether a value gathered from the buffer, `text`, is followed there by
-  // its separator and seven more bytes that can be read: its digits can be
-  // taken eight at a time up to its end.
-  bool padded_after(std::string_view text) const {
-    const std::size_t past = std::size_t(text.data() + text.size() - in_.buffer.data());
-    return past < in_.end && past + 8 <= in_.buffer.size();
+  // How many bytes can be read from `from`, which lies in the buffer: what a
+  // value's conversion or a test of a text may look at past the value's end.
+  std::size_t readable_from(const char* from) const {
+    return in_.buffer.size() - std::size_t(from - in_.buffer.data());
   }
 
   // The value gathered last stopped at an asterisk; taking it.
