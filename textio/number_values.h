@@ -300,9 +300,10 @@ mantissa:
     if constexpr (std::endian::native == std::endian::little) {
 #if defined(TRI2TEC_SSE2_CLASSES)
       // The rest of a real's mantissa, up to sixteen characters, where the
-      // piece goes on after it (as with an exponent): in one step.
+      // piece goes on after it (as with an exponent): in one step. Where the
+      // piece is short, eight digits at a time below cost less.
       if constexpr (real) {
-        if (taken <= 3 && readable - i >= 16) {
+        if (taken <= 3 && n - i >= 16 && readable - i >= 16) {
           unsigned length;
           if (sixteen_digit_mantissa(t + i, n - i, point, w, taken, frac, length)) {
             i += length;

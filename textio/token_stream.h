@@ -126,22 +126,24 @@ public:
   class value_run {
   public:
     value_run(const char* block, const chars::block_masks& m, std::size_t held)
-        : block_(block), held_(held) {
+        : block_(block) {
       // Where values begin (after a separator, or at the block's start) and
-      // where they end (a separator after a value byte); before the first
-      // separator that is no blank, and before the end of the bytes held.
-      starts_ = ~m.separators & ((m.separators << 1) | 1);
-      ends_ = m.separators & ~(m.separators << 1) & ~std::uint64_t(1);
-      const std::uint64_t others = m.separators & ~m.blanks;
-      limit_ = others ? unsigned(__builtin_ctzll(others)) : unsigned(chars::block_size);
+      // where they end (a separator after a value byte): those that begin
+      // before the first separator that is no blank, and that end there or
+      // before it and before the end of the bytes held. Each end then has
+      // its beginning, the one before it.
+      const std::uint64_t s = m.separators;
+      const std::uint64_t others = s & ~m.blanks;
+      const unsigned limit = others ? unsigned(__builtin_ctzll(others)) : unsigned(chars::block_size);
+      starts_ = ~s & ((s << 1) | 1) & below(limit);
+      ends_ = s & ~(s << 1) & ~std::uint64_t(1) & below(std::min<std::size_t>(limit + 1, held));
     }
     value_run() = default;  // no values
 
     bool next(std::string_view& text) {
-      if (!(starts_ && ends_)) return false;
+      if (!ends_) return false;
       const unsigned at = unsigned(__builtin_ctzll(starts_));
       const unsigned past = unsigned(__builtin_ctzll(ends_));
-      if (at >= limit_ || past >= held_) return false;
       text = std::string_view(block_ + at, past - at);
       starts_ &= starts_ - 1;
       ends_ &= ends_ - 1;
@@ -151,11 +153,13 @@ public:
     std::size_t past() const { return past_; }
 
   private:
+    // The bits of the positions before n.
+    static std::uint64_t below(std::size_t n) {
+      return n >= chars::block_size ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
+    }
     const char* block_ = nullptr;
-    std::size_t held_ = 0;
     std::uint64_t starts_ = 0;
     std::uint64_t ends_ = 0;
-    unsigned limit_ = 0;
     unsigned past_ = 0;
   };
   value_run quick_values() {
