@@ -242,7 +242,10 @@ public:
         // then stored, with no turn between them.
         std::string_view texts[sizeof...(k)];
         value values[sizeof...(k)]{};
-        if (((run.next(texts[k]) && convert_found(Kinds::all[k], texts[k], values[k])) & ...)) {
+        const char* const readable_end = s_.readable_end();
+        if (((run.next(texts[k]) &&
+              convert_found(Kinds::all[k], texts[k], values[k], readable_end)) &
+             ...)) {
           (store_found(items_[k], Kinds::all[k], values[k], texts[k]), ...);
           return after_run(run, sizeof...(k));
         }
@@ -256,7 +259,8 @@ public:
       const std::size_t size = items_.size();
       bool all = size <= most_found;
       for (std::size_t k = 0; all && k < size; ++k)
-        all = run.next(texts[k]) && convert_found(items_[k].kind, texts[k], values[k]);
+        all = run.next(texts[k]) &&
+              convert_found(items_[k].kind, texts[k], values[k], s_.readable_end());
       if (all) {
         for (std::size_t k = 0; k < size; ++k)
           store_found(items_[k], items_[k].kind, values[k], texts[k]);
@@ -278,21 +282,23 @@ private:
   // be stored; false where it does not convert there: a text that may be
   // delimited or repeated, or a number that is malformed or repeated, which
   // the full way then reads. The value lies in the transfer buffer, which
-  // may be read past the value's end.
+  // may be read past the value's end up to `readable_end`.
   union value {
     std::int32_t integer;
     float real;
   };
-  [[gnu::always_inline]] bool convert_found(item_kind kind, std::string_view text, value& v) {
+  [[gnu::always_inline]] bool convert_found(item_kind kind, std::string_view text, value& v,
+                                            const char* readable_end) {
+    const std::size_t readable = std::size_t(readable_end - text.data());
     switch (kind) {
-    case item_kind::text: return plain_text(text);
+    case item_kind::text: return plain_text(text, readable);
     case item_kind::integer: {
-      const int32_value n = to_int32(text, s_.readable_from(text.data()));
+      const int32_value n = to_int32(text, readable);
       v.integer = n.value;
       return n.error == number_error::none;
     }
     case item_kind::real: {
-      const real32_value r = to_real32(text, s_.readable_from(text.data()));
+      const real32_value r = to_real32(text, readable);
       v.real = r.value;
       return r.error == number_error::none;
     }
@@ -385,16 +391,16 @@ private:
   // from its start the full way.
   [[gnu::always_inline]] void read_value(const item& it, item_kind kind, std::string_view text) {
     value v{};
-    if (!convert_found(kind, text, v)) [[unlikely]]
+    if (!convert_found(kind, text, v, s_.readable_end())) [[unlikely]]
       return read_value_in_full(it, kind);
     s_.take_value(text);
     store_found(it, kind, v, text);
   }
   // A text that opens with no quote and holds no asterisk: no delimited text
   // and no repeat count.
-  bool plain_text(std::string_view text) const {
+  static bool plain_text(std::string_view text, std::size_t readable) {
     if (chars::is_quote(text.front())) return false;
-    if (text.size() <= 16 && s_.readable_from(text.data()) >= 16)
+    if (text.size() <= 16 && readable >= 16)
       return (chars::block_mask<chars::asterisk>(text.data()) & ((1u << text.size()) - 1)) == 0;
     for (const char c : text)
       if (chars::is_asterisk(c)) return false;
@@ -565,14 +571,14 @@ private:
   // large for any sign, ends the run.
   void convert(item_kind kind, std::string_view text) {
     if (kind == item_kind::integer) {
-      const int32_value n = to_int32(text, s_.readable_from(text.data()));
+      const int32_value n = to_int32(text, std::size_t(s_.readable_end() - text.data()));
       if (n.error != number_error::none) [[unlikely]] {
         if (n.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
         fail(bad_number_message(kind));
       }
       latest_.integer = n.value;
     } else {
-      const real32_value r = to_real32(text, s_.readable_from(text.data()));
+      const real32_value r = to_real32(text, std::size_t(s_.readable_end() - text.data()));
       if (r.error != number_error::none) [[unlikely]]
         fail(bad_number_message(kind));
       latest_.real = r.value;

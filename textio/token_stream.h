@@ -206,11 +206,9 @@ public:
   }
   bool spilled() const { return spilled_; }
 
-  // How many bytes can be read from `from`, which lies in the buffer: what a
-  // value's conversion or a test of a text may look at past the value's end.
-  std::size_t readable_from(const char* from) const {
-    return in_.buffer.size() - std::size_t(from - in_.buffer.data());
-  }
+  // How far the buffer can be read: what a value's conversion or a test of
+  // a text may look at past the value's end.
+  const char* readable_end() const { return in_.buffer.data() + in_.buffer.size(); }
 
   // The value gathered last stopped at an asterisk; taking it.
   bool at_asterisk() const {
