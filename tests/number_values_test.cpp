@@ -247,6 +247,33 @@ TEST(to_real32, mesh_form_agrees_with_strtof) {
   }
 }
 
+// Mantissas of up to fifteen characters with the point in every place, and
+// none, before exponents long enough that the scanner takes the mantissa in
+// one step: as strtof reads them.
+TEST(to_real32, every_mantissa_shape_before_a_long_exponent) {
+  std::mt19937 random(3);
+  for (std::size_t length = 1; length <= 15; ++length) {
+    for (std::size_t point = 0; point <= length; ++point) {
+      for (int k = 0; k < 40; ++k) {
+        std::string mantissa;
+        for (std::size_t i = 0; i < length; ++i) mantissa += char('0' + random() % 10);
+        if (point < length) mantissa[point] = '.';
+        if (mantissa == ".") continue;  // no digit: a zero, which strtof does not read
+        for (const char* exponent : {"e+0000000000000012", "E-00000000000000007", "d0000000000000000"}) {
+          const std::string text = (k % 2 ? "-" : "") + mantissa + exponent;
+          std::string spelled = text;
+          for (char& c : spelled)
+            if (c == 'E' || c == 'd') c = 'e';
+          SCOPED_TRACE(text);
+          const real32_value r = to_real32(text);
+          ASSERT_EQ(r.error, number_error::none);
+          ASSERT_EQ(bits(r.value), bits(std::strtof(spelled.c_str(), nullptr)));
+        }
+      }
+    }
+  }
+}
+
 // Texts of the same length that are not of that form: a stray character in
 // each place is refused, and near forms still read as strtof reads them.
 TEST(to_real32, near_the_mesh_form) {

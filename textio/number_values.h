@@ -168,26 +168,25 @@ inline unsigned leading_digits(std::uint64_t w) {
 namespace numeral_detail {
 
 #if defined(TRI2TEC_SSE2_CLASSES)
-// The rest of a mantissa where it stands in the sixteen bytes at `at`
-// (digits, and a point if none came before), and ends there and within the
-// `size` bytes of the piece, so that a character that is neither follows:
-// its digits taken into w with zeros after them to make sixteen, which are
-// as many more digits after the point. Its characters as `length`. False,
-// having changed nothing, otherwise.
-inline bool sixteen_digit_mantissa(const char* at, std::size_t size, bool& point,
-                                   std::uint64_t& w, std::uint32_t& taken, std::int64_t& frac,
-                                   unsigned& length) {
+// The rest of a mantissa where it stands in the sixteen bytes at `at`, all
+// of them in the piece (digits, and a point if none came before), and ends
+// there, so that a character that is neither follows: its digits taken into
+// w with zeros after them to make sixteen, which are as many more digits
+// after the point. Its characters as `length`. False, having changed
+// nothing, otherwise.
+inline bool sixteen_digit_mantissa(const char* at, bool& point, std::uint64_t& w,
+                                   std::uint32_t& taken, std::int64_t& frac, unsigned& length) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   __m128i d = _mm_sub_epi8(bytes, _mm_set1_epi8(chars::zero));
   const __m128i nine = _mm_set1_epi8(9);
+  const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const unsigned digits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine)));
   const unsigned points =
       unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(chars::point_char))));
   const unsigned e = unsigned(std::countr_zero(~(digits | points) | 0x10000u));
-  if (e >= 16 || e >= size) return false;
+  if (e >= 16) return false;
   const unsigned in_point = points & ((1u << e) - 1);
   if (in_point & (in_point - (point ? 0 : 1))) return false;  // a second point: malformed
-  const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   unsigned m = e;  // digits
   if (in_point) {
     // The digits after the point moved down one lane, over it.
@@ -299,13 +298,14 @@ mantissa:
   for (;;) {
     if constexpr (std::endian::native == std::endian::little) {
 #if defined(TRI2TEC_SSE2_CLASSES)
-      // The rest of a real's mantissa, up to sixteen characters, where the
-      // piece goes on after it (as with an exponent): in one step. Where the
-      // piece is short, eight digits at a time below cost less.
+      // The rest of a real's mantissa, up to fifteen characters, where the
+      // piece holds sixteen and goes on after the mantissa (as with an
+      // exponent): in one step. Where the piece is shorter, eight digits at a
+      // time below cost less.
       if constexpr (real) {
-        if (taken <= 3 && n - i >= 16 && readable - i >= 16) {
+        if (taken <= 3 && n - i >= 16) {
           unsigned length;
-          if (sixteen_digit_mantissa(t + i, n - i, point, w, taken, frac, length)) {
+          if (sixteen_digit_mantissa(t + i, point, w, taken, frac, length)) {
             i += length;
             goto after_digits;
           }
