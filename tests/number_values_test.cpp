@@ -48,7 +48,9 @@ TEST(to_int32, refused) {
     SCOPED_TRACE(text);
     EXPECT_EQ(to_int32(text).error, number_error::malformed);
   }
-  for (const std::string_view text : {"2147483648", "-2147483648", "99999999999999999999"}) {
+  // 2^64 + 5 in twenty digits, which a 64-bit magnitude would wrap round to 5.
+  for (const std::string_view text :
+       {"2147483648", "-2147483648", "99999999999999999999", "18446744073709551621"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(to_int32(text).error, number_error::out_of_range);
   }

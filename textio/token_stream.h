@@ -128,14 +128,14 @@ public:
     value_run(const char* block, const chars::block_masks& m, std::size_t held)
         : block_(block) {
       // Where values begin (after a separator, or at the block's start) and
-      // where they end (a separator after a value byte): those that begin
-      // before the first separator that is no blank, and that end there or
-      // before it and before the end of the bytes held. Each end then has
-      // its beginning, the one before it.
+      // where they end (a separator after a value byte), the ends only up to
+      // the first separator that is no blank and before the end of the bytes
+      // held: each end has its beginning, the one before it, and a beginning
+      // after the last end is never handed out.
       const std::uint64_t s = m.separators;
       const std::uint64_t others = s & ~m.blanks;
       const unsigned limit = others ? unsigned(__builtin_ctzll(others)) : unsigned(chars::block_size);
-      starts_ = ~s & ((s << 1) | 1) & below(limit);
+      starts_ = ~s & ((s << 1) | 1);
       ends_ = s & ~(s << 1) & ~std::uint64_t(1) & below(std::min<std::size_t>(limit + 1, held));
     }
     value_run() = default;  // no values
