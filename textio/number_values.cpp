@@ -91,78 +91,78 @@ bool exact_binary32(std::uint64_t w, int q, float& out) {
 
 }  // namespace
 
-bool numeral::word_letter(char c) {
-  if (word_size_ == sizeof word_) return false;
-  word_[word_size_++] = lower(c);
-  const std::string_view so_far(word_, word_size_);
+bool numeral::word_letter(kept& k, char c) {
+  if (k.word_size == sizeof k.word) return false;
+  k.word[k.word_size++] = lower(c);
+  const std::string_view so_far(k.word, k.word_size);
   return std::string_view("infinity").starts_with(so_far) ||
          std::string_view("nan").starts_with(so_far);
 }
 
 // A mantissa digit past the nineteen that the quick way takes: leading
-// zeros are not significant, and once w_ holds nineteen significant digits
-// the rest are kept as characters, the first nineteen written out from w_.
-void numeral::digit_beyond(std::uint32_t d) {
-  if (!long_) {
-    if (digit_count(w_) < whole_digits) {
-      w_ = w_ * 10 + d;
-      if (point_) ++frac_;
-      return;
-    }
-    long_ = true;
-    if (!real_) return;  // an integer this long is out of range, whatever follows
-    kept_ = std::uint32_t(std::to_chars(digits_, digits_ + kept_digits, w_).ptr - digits_);
-    point_at_ = std::int64_t(whole_digits) - frac_;
+// zeros are not significant, and once w holds nineteen significant digits
+// the rest are kept as characters, the first nineteen written out from w.
+numeral::after_digit numeral::digit_beyond(kept& k, bool real, std::uint64_t w,
+                                           std::int64_t frac, bool point, bool long_mantissa,
+                                           std::uint32_t d) {
+  if (!long_mantissa) {
+    if (digit_count(w) < whole_digits) return {w * 10 + d, frac + (point ? 1 : 0), false};
+    long_mantissa = true;
+    if (!real) return {w, frac, true};  // an integer this long is out of range, whatever follows
+    k.count = std::uint32_t(std::to_chars(k.digits, k.digits + kept_digits, w).ptr - k.digits);
+    k.point_at = std::int64_t(whole_digits) - frac;
   }
-  if (!real_) return;
-  if (kept_ < kept_digits)
-    digits_[kept_++] = char(chars::zero + int(d));
+  if (!real) return {w, frac, true};
+  if (k.count < kept_digits)
+    k.digits[k.count++] = char(chars::zero + int(d));
   else if (d != 0)
-    nonzero_beyond_ = true;
-  if (!point_) point_at_ = saturated(point_at_ + 1);
+    k.nonzero_beyond = true;
+  if (!point) k.point_at = saturated(k.point_at + 1);
+  return {w, frac, true};
 }
 
-[[gnu::always_inline]] inline real32_value numeral::rounded() const {
+[[gnu::always_inline]] inline real32_value numeral::rounded(const gathered& g, const kept& k) {
   constexpr real32_value bad{0, number_error::malformed};
-  if (state_ == state::word) {
-    const std::string_view word(word_, word_size_);
+  if (g.at == state::word) {
+    const std::string_view word(k.word, k.word_size);
     if (word == "inf" || word == "infinity")
-      return {with_sign(std::numeric_limits<float>::infinity(), negative_)};
-    if (word == "nan") return {with_sign(std::numeric_limits<float>::quiet_NaN(), negative_)};
+      return {with_sign(std::numeric_limits<float>::infinity(), g.negative)};
+    if (word == "nan") return {with_sign(std::numeric_limits<float>::quiet_NaN(), g.negative)};
     return bad;
   }
-  if (state_ != state::mantissa && state_ != state::exponent) return bad;
+  if (g.at != state::mantissa && g.at != state::exponent) return bad;
   // A mantissa without digits, or of zeros alone, is a zero.
-  if (!long_ && w_ == 0) return {with_sign(0.0f, negative_)};
+  if (!g.long_mantissa && g.w == 0) return {with_sign(0.0f, g.negative)};
   float magnitude = 0;
-  const std::int64_t q = (exponent_negative_ ? -exponent_ : exponent_) - frac_;
-  if (long_ || q < -table_power || q > table_power ||
-      !(exact_binary32(w_, int(q), magnitude) || quick_binary32(w_, int(q), magnitude)))
-    magnitude = rounded_exactly();
-  return {with_sign(magnitude, negative_)};
+  const std::int64_t exponent = g.exponent_negative ? -g.exponent : g.exponent;
+  const std::int64_t q = exponent - g.frac;
+  if (g.long_mantissa || q < -table_power || q > table_power ||
+      !(exact_binary32(g.w, int(q), magnitude) || quick_binary32(g.w, int(q), magnitude)))
+    magnitude = rounded_exactly(k, g.long_mantissa, g.w, g.frac, exponent);
+  return {with_sign(magnitude, g.negative)};
 }
 
 // The exact way, for what the quick ways leave: the standard conversion,
 // which is exact and rounds once, of the digits with the exponent folded
 // in, as at most some two hundred characters.
-float numeral::rounded_exactly() const {
+float numeral::rounded_exactly(const kept& k, bool long_mantissa, std::uint64_t w,
+                               std::int64_t frac, std::int64_t exponent) {
   constexpr std::int64_t reach = 1000000;  // well past overflow and underflow either way
   char text[kept_digits + 48];
   char* at = text;
   char* const end = text + sizeof text;
-  std::int64_t exponent = exponent_negative_ ? -exponent_ : exponent_;
   std::int64_t first;  // the power of ten of the first significant digit
-  if (long_) {
+  if (long_mantissa) {
     *at++ = chars::zero;
     *at++ = chars::point_char;
-    at = std::copy(digits_, digits_ + kept_, at);
-    if (nonzero_beyond_) *at++ = char(chars::zero + 1);
-    exponent += point_at_;
+    at = std::copy(k.digits, k.digits + k.count, at);
+    if (k.nonzero_beyond) *at++ = char(chars::zero + 1);
+    exponent += k.point_at;
     first = exponent - 1;
   } else {
-    at = std::to_chars(at, end, w_).ptr;
-    exponent -= frac_;
-    first = exponent + std::int64_t(digit_count(w_)) - 1;
+    at = std::to_chars(at, end, w).ptr;
+    exponent -= frac;
+    first = exponent + std::int64_t(digit_count(w)) - 1;
   }
   *at++ = chars::exponent_char;
   at = std::to_chars(at, end, std::clamp(exponent, -reach, reach)).ptr;
@@ -176,10 +176,11 @@ float numeral::rounded_exactly() const {
   return magnitude;
 }
 
-real32_value numeral::real() const { return rounded(); }
+real32_value numeral::real() const { return rounded(g_, k_); }
 
 real32_value to_real32(std::string_view text, std::size_t readable) {
-  numeral n(true);
-  n.scan<true>(text, readable);
-  return n.rounded();
+  numeral::gathered g;
+  numeral::kept k;
+  numeral::scan<true>(g, k, text, readable);
+  return numeral::rounded(g, k);
 }

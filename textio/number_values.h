@@ -58,16 +58,11 @@ public:
   // with eight of them, digits are taken eight at a time.
   bool add(std::string_view piece) { return add(piece, piece.size()); }
   bool add(std::string_view piece, std::size_t readable) {
-    return real_ ? scan<true>(piece, readable) : scan<false>(piece, readable);
+    return real_ ? scan<true>(g_, k_, piece, readable) : scan<false>(g_, k_, piece, readable);
   }
 
   // After the last piece; asking does not end the value.
-  int32_value integer() const {
-    if (state_ != state::mantissa) return {0, number_error::malformed};
-    if (long_ || w_ > 2147483647u) return {0, number_error::out_of_range};
-    const auto m = std::uint32_t(w_);
-    return {std::int32_t(negative_ ? 0u - m : m), number_error::none};
-  }
+  int32_value integer() const { return integer_of(g_); }
   real32_value real() const;
 
   // Significant digits of a long mantissa that are kept. Every decimal
@@ -76,7 +71,7 @@ public:
   // nonzero round exactly as all the digits would.
   static constexpr std::size_t kept_digits = 128;
 
-  // The most digits that w_ holds exactly: 10^19 < 2^64.
+  // The most digits that w holds exactly: 10^19 < 2^64.
   static constexpr std::uint32_t whole_digits = 19;
 
 private:
@@ -91,39 +86,57 @@ private:
     malformed,
   };
 
+  // What the scanner has gathered and the quick ways of rounding read, kept
+  // apart from the rest, so that a value read whole keeps it in registers.
+  struct gathered {
+    state at = state::begin;
+    bool negative = false;
+    bool point = false;
+    bool exponent_negative = false;
+    bool long_mantissa = false;  // more significant digits than w holds
+    std::uint32_t taken = 0;     // digits taken into w on the quick way, leading zeros too
+    // The mantissa, while it has at most 19 significant digits: w x 10^-frac.
+    std::uint64_t w = 0;
+    std::int64_t frac = 0;      // digits of w after the point, leading zeros included
+    std::int64_t exponent = 0;  // saturated far beyond any binary32
+  };
+  // What only a long mantissa, or a word, needs.
+  struct kept {
+    std::int64_t point_at = 0;  // a long mantissa is 0.digits x 10^point_at
+    std::uint32_t count = 0;    // digits kept
+    bool nonzero_beyond = false;  // a nonzero digit past the kept ones
+    std::uint8_t word_size = 0;
+    char digits[kept_digits];
+    char word[8];
+  };
+
   template <bool real>
-  bool scan(std::string_view piece, std::size_t readable);
-  bool refuse() {
-    state_ = state::malformed;
-    return false;
-  }
-  bool word_letter(char c);
+  static bool scan(gathered& g, kept& k, std::string_view piece, std::size_t readable);
   static bool digits_alone(const char* at, std::size_t size, std::size_t readable,
                            std::uint32_t& value);
-  void digit_beyond(std::uint32_t d);
-  real32_value rounded() const;
+  static bool word_letter(kept& k, char c);
+  struct after_digit {
+    std::uint64_t w;
+    std::int64_t frac;
+    bool long_mantissa;
+  };
+  static after_digit digit_beyond(kept& k, bool real, std::uint64_t w, std::int64_t frac,
+                                  bool point, bool long_mantissa, std::uint32_t d);
+  static int32_value integer_of(const gathered& g) {
+    if (g.at != state::mantissa) return {0, number_error::malformed};
+    if (g.long_mantissa || g.w > 2147483647u) return {0, number_error::out_of_range};
+    const auto m = std::uint32_t(g.w);
+    return {std::int32_t(g.negative ? 0u - m : m), number_error::none};
+  }
+  static real32_value rounded(const gathered& g, const kept& k);
+  static float rounded_exactly(const kept& k, bool long_mantissa, std::uint64_t w,
+                               std::int64_t frac, std::int64_t exponent);
   friend real32_value to_real32(std::string_view text, std::size_t readable);
   friend int32_value to_int32(std::string_view text, std::size_t readable);
-  float rounded_exactly() const;
 
   bool real_;
-  state state_ = state::begin;
-  bool negative_ = false;
-  bool point_ = false;
-  bool exponent_negative_ = false;
-  bool long_ = false;            // more significant digits than w_ holds
-  bool nonzero_beyond_ = false;  // a nonzero digit past the kept ones
-  std::uint8_t word_size_ = 0;
-  std::uint32_t taken_ = 0;  // digits taken into w_ on the quick way, leading zeros too
-  // The mantissa, while it has at most 19 significant digits: w_ x 10^-frac_.
-  std::uint64_t w_ = 0;
-  std::int64_t frac_ = 0;  // digits of w_ after the point, leading zeros included
-  // A long mantissa: 0.digits_ x 10^point_at_.
-  std::int64_t point_at_ = 0;
-  std::uint32_t kept_ = 0;
-  std::int64_t exponent_ = 0;  // saturated far beyond any binary32
-  char digits_[kept_digits];
-  char word_[8];
+  gathered g_;
+  kept k_;
 };
 
 namespace numeral_detail {
@@ -221,29 +234,34 @@ inline bool sixteen_digit_mantissa(const char* at, bool& point, std::uint64_t& w
 }  // namespace numeral_detail
 
 // The scanner's states are places in the code below; a piece that ends
-// leaves the place it stopped at in state_, and the next piece starts there.
+// leaves the place it stopped at in g.at, and the next piece starts there.
 // The mantissa's digits go into a 64-bit w while it can hold them, eight at
 // a time where eight bytes can be read.
 template <bool real>
-[[gnu::always_inline]] inline bool numeral::scan(std::string_view piece, std::size_t readable) {
+[[gnu::always_inline]] inline bool numeral::scan(gathered& g, kept& k, std::string_view piece,
+                                                std::size_t readable) {
   using namespace numeral_detail;
   const char* const t = piece.data();
   const std::size_t n = piece.size();
   std::size_t i = 0;
-  std::uint64_t w = w_;
-  std::uint32_t taken = taken_;
-  std::int64_t frac = frac_;
-  bool point = point_;
+  std::uint64_t w = g.w;
+  std::uint32_t taken = g.taken;
+  std::int64_t frac = g.frac;
+  bool point = g.point;
   const auto stop = [&](state s) {
-    state_ = s;
-    w_ = w;
-    taken_ = taken;
-    frac_ = frac;
-    point_ = point;
+    g.at = s;
+    g.w = w;
+    g.taken = taken;
+    g.frac = frac;
+    g.point = point;
     return true;
   };
+  const auto refuse = [&] {
+    g.at = state::malformed;
+    return false;
+  };
 
-  switch (state_) {
+  switch (g.at) {
   case state::begin: break;
   case state::sign: goto after_sign;
   case state::mantissa: goto mantissa;
@@ -256,13 +274,13 @@ template <bool real>
 
   if (i == n) return true;
   switch (chars::kind_of(t[i])) {
-  case chars::kind::minus: negative_ = true; [[fallthrough]];
+  case chars::kind::minus: g.negative = true; [[fallthrough]];
   case chars::kind::plus: ++i; break;
   default: break;
   }
 after_sign:
   if (i == n) return stop(state::sign);
-  if (const chars::kind k = chars::kind_of(t[i]); k == chars::kind::digit) {
+  if (const chars::kind first = chars::kind_of(t[i]); first == chars::kind::digit) {
     // A real's mantissa in the exponent form opens with one digit and the
     // point: the rest of it is then taken in one step, below.
     if constexpr (real) {
@@ -275,8 +293,8 @@ after_sign:
     }
     goto mantissa;
   } else if constexpr (real) {
-    if (k == chars::kind::point) goto mantissa;
-    if (k == chars::kind::word_start) goto word;
+    if (first == chars::kind::point) goto mantissa;
+    if (first == chars::kind::word_start) goto word;
   }
   return refuse();
 
@@ -316,15 +334,15 @@ mantissa:
         std::uint64_t x;
         std::memcpy(&x, t + i, 8);
         x -= zeros;
-        const unsigned k = std::min<unsigned>(leading_digits(x), unsigned(n - i));
-        if (k > 0) {
-          // The k digits moved to the top: zeros stand in for the rest.
-          if (k < 8) x <<= 8 * (8 - k);
-          w = w * powers_of_ten[k] + eight_digit_value(x);
-          taken += k;
-          if (point) frac += k;
-          i += k;
-          if (k == 8) continue;
+        const unsigned m = std::min<unsigned>(leading_digits(x), unsigned(n - i));
+        if (m > 0) {
+          // The m digits moved to the top: zeros stand in for the rest.
+          if (m < 8) x <<= 8 * (8 - m);
+          w = w * powers_of_ten[m] + eight_digit_value(x);
+          taken += m;
+          if (point) frac += m;
+          i += m;
+          if (m == 8) continue;
         }
         if (i == n) return stop(state::mantissa);
         goto after_digits;
@@ -345,12 +363,12 @@ mantissa:
         if (w < 1000000000000000000u)
           w = w * 10 + d;
         else
-          long_ = true;
+          g.long_mantissa = true;
       } else {
-        stop(state::mantissa);
-        digit_beyond(d);
-        w = w_;
-        frac = frac_;
+        const after_digit a = digit_beyond(k, real, w, frac, point, g.long_mantissa, d);
+        w = a.w;
+        frac = a.frac;
+        g.long_mantissa = a.long_mantissa;
       }
       ++i;
       continue;
@@ -363,7 +381,7 @@ mantissa:
       point = true;
       continue;
     case chars::kind::exponent_mark: goto exponent_mark;
-    case chars::kind::minus: exponent_negative_ = true; goto exponent_first;
+    case chars::kind::minus: g.exponent_negative = true; goto exponent_first;
     case chars::kind::plus: goto exponent_first;
     default: return refuse();
     }
@@ -372,7 +390,7 @@ mantissa:
 exponent_mark:
   if (i == n) return stop(state::exponent_mark);
   switch (chars::kind_of(t[i])) {
-  case chars::kind::minus: exponent_negative_ = true; [[fallthrough]];
+  case chars::kind::minus: g.exponent_negative = true; [[fallthrough]];
   case chars::kind::plus: ++i; break;
   default: break;
   }
@@ -380,7 +398,7 @@ exponent_first:
   if (i == n) return stop(state::exponent_sign);
   if (!chars::is_digit(t[i])) return refuse();
 exponent : {
-  std::int64_t e = exponent_;
+  std::int64_t e = g.exponent;
   // The commonest exponent: two digits that end the piece.
   if (e == 0 && n - i == 2) {
     const std::uint32_t tens =
@@ -388,7 +406,7 @@ exponent : {
     const std::uint32_t units =
         std::uint32_t(static_cast<unsigned char>(t[i + 1])) - std::uint32_t(chars::zero);
     if (tens <= 9 && units <= 9) {
-      exponent_ = 10 * tens + units;
+      g.exponent = 10 * tens + units;
       return stop(state::exponent);
     }
   }
@@ -398,13 +416,13 @@ exponent : {
     if (d > 9) return refuse();
     if (e < 1000000000) e = e * 10 + d;
   }
-  exponent_ = e;
+  g.exponent = e;
   return stop(state::exponent);
 }
 
 word:
   for (; i < n; ++i)
-    if (!word_letter(t[i])) return refuse();
+    if (!word_letter(k, t[i])) return refuse();
   return stop(state::word);
 }
 
@@ -415,9 +433,10 @@ word:
   // The scanner's first step, which most integers need alone.
   std::uint32_t v;
   if (numeral::digits_alone(text.data(), text.size(), readable, v)) return {std::int32_t(v)};
-  numeral n(false);
-  n.scan<false>(text, readable);
-  return n.integer();
+  numeral::gathered g;
+  numeral::kept k;
+  numeral::scan<false>(g, k, text, readable);
+  return numeral::integer_of(g);
 }
 inline int32_value to_int32(std::string_view text) { return to_int32(text, text.size()); }
 
