@@ -30,6 +30,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -243,9 +244,8 @@ public:
         std::string_view texts[sizeof...(k)];
         value values[sizeof...(k)]{};
         const char* const readable_end = s_.readable_end();
-        if (((run.next(texts[k]) &&
-              convert_found(Kinds::all[k], texts[k], values[k], readable_end)) &
-             ...)) {
+        if ((run.next(texts[k]) & ...) &&
+            (convert_found_at<Kinds, k>(texts, values, readable_end) & ...)) {
           (store_found(items_[k], Kinds::all[k], values[k], texts[k]), ...);
           return after_run(run, sizeof...(k));
         }
@@ -305,6 +305,43 @@ private:
     }
     return false;
   }
+  // Integers that follow one another in a record's kinds are converted two
+  // at a time, each of a pair the way it would be alone: the first of each
+  // pair (0, 1; 2, 3; ...) of a run of integer items converts both, the
+  // second nothing.
+  template <class Kinds>
+  static constexpr std::array<std::uint8_t, Kinds::size()> pairing = [] {
+    std::array<std::uint8_t, Kinds::size()> p{};  // 0 alone, 1 first of a pair, 2 second
+    for (std::size_t k = 0; k < Kinds::size(); ++k)
+      if (Kinds::all[k] == item_kind::integer && k + 1 < Kinds::size() &&
+          Kinds::all[k + 1] == item_kind::integer) {
+        p[k] = 1;
+        p[k + 1] = 2;
+        ++k;
+      }
+    return p;
+  }();
+  template <class Kinds, std::size_t k>
+  [[gnu::always_inline]] bool convert_found_at(const std::string_view* texts, value* values,
+                                               const char* readable_end) {
+    if constexpr (pairing<Kinds>[k] == 2) {
+      return true;
+    } else if constexpr (pairing<Kinds>[k] == 1) {
+      std::uint32_t a, b;
+      if (numeral::digits_alone(texts[k], std::size_t(readable_end - texts[k].data()),
+                                texts[k + 1], std::size_t(readable_end - texts[k + 1].data()), a,
+                                b)) [[likely]] {
+        values[k].integer = std::int32_t(a);
+        values[k + 1].integer = std::int32_t(b);
+        return true;
+      }
+      return convert_found(item_kind::integer, texts[k], values[k], readable_end) &&
+             convert_found(item_kind::integer, texts[k + 1], values[k + 1], readable_end);
+    } else {
+      return convert_found(Kinds::all[k], texts[k], values[k], readable_end);
+    }
+  }
+
   [[gnu::always_inline]] static void store_found(const item& it, item_kind kind, const value& v,
                                                  std::string_view text) {
     switch (kind) {

@@ -74,6 +74,16 @@ public:
   // The most digits that w holds exactly: 10^19 < 2^64.
   static constexpr std::uint32_t whole_digits = 19;
 
+  // The scanner's first step for a value held whole, which most integers
+  // need alone: whether the `size` bytes at `at` are one to eight digits,
+  // with eight bytes readable from `at` (`readable`); their value. And the
+  // same step for two such values at once.
+  static bool digits_alone(const char* at, std::size_t size, std::size_t readable,
+                           std::uint32_t& value);
+  static bool digits_alone(std::string_view a, std::size_t readable_a, std::string_view b,
+                           std::size_t readable_b, std::uint32_t& value_a,
+                           std::uint32_t& value_b);
+
 private:
   enum class state : std::uint8_t {
     begin,          // nothing yet
@@ -112,8 +122,6 @@ private:
 
   template <bool real>
   static bool scan(gathered& g, kept& k, std::string_view piece, std::size_t readable);
-  static bool digits_alone(const char* at, std::size_t size, std::size_t readable,
-                           std::uint32_t& value);
   static bool word_letter(kept& k, char c);
   struct after_digit {
     std::uint64_t w;
@@ -159,28 +167,35 @@ inline unsigned leading_digits(std::uint64_t w) {
 }
 }  // namespace numeral_detail
 
-// Whether the `size` bytes at `at` are one to eight digits, with eight bytes
-// readable from `at` (`readable`); their value as `value`. One step, no loop.
-[[gnu::always_inline]] inline bool numeral::digits_alone(const char* at, std::size_t size,
-                                                        std::size_t readable,
-                                                        std::uint32_t& value) {
-  using namespace numeral_detail;
-  if constexpr (std::endian::native != std::endian::little) return false;
-  if (size - 1 >= 8 || readable < 8) return false;  // (size 0 wraps round)
+namespace numeral_detail {
+// The eight bytes at `at` less '0' each, as digit values with the `size`
+// that stand there moved to the top of the word: the bytes after them drop
+// out, and zeros stand in for them as leading zeros. A byte that is no digit
+// comes out above 9, or borrows and does.
+inline std::uint64_t top_digits(const char* at, std::size_t size) {
   std::uint64_t x;
   std::memcpy(&x, at, 8);
-  // The digits moved to the top of the word: the bytes after them drop out,
-  // and zeros stand in for them as leading zeros.
   const unsigned unused = 8 * unsigned(8 - size);
-  x = (x << unused) - (zeros << unused);
-  if ((((x + 0x7676767676767676u) | x) & 0x8080808080808080u) != 0) return false;
-  value = eight_digit_value(x);
-  return true;
+  return (x << unused) - (zeros << unused);
 }
 
-namespace numeral_detail {
-
 #if defined(TRI2TEC_SSE2_CLASSES)
+// Sixteen digit values (bytes 0 to 9), the first digit lowest, as two
+// numbers of eight digits: each step a multiply-add of neighbouring lanes,
+// the first of them times 10, 100 or 10^4, making two, four and eight
+// digits to a lane.
+inline void eight_digit_values(__m128i d, std::uint32_t& first, std::uint32_t& second) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i by_10 = _mm_set1_epi32(10 | 1 << 16);
+  const __m128i two = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), by_10),
+                                      _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), by_10));
+  const __m128i four = _mm_madd_epi16(two, _mm_set1_epi32(100 | 1 << 16));
+  const __m128i eight =
+      _mm_madd_epi16(_mm_packs_epi32(four, four), _mm_set1_epi32(10000 | 1 << 16));
+  first = std::uint32_t(_mm_cvtsi128_si32(eight));
+  second = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(eight, 4)));
+}
+
 // The rest of a mantissa where it stands in the sixteen bytes at `at`, all
 // of them in the piece (digits, and a point if none came before), and ends
 // there, so that a character that is neither follows: its digits taken into
@@ -213,18 +228,9 @@ inline bool sixteen_digit_mantissa(const char* at, bool& point, std::uint64_t& w
     frac += m;
   }
   d = _mm_and_si128(d, _mm_cmpgt_epi8(_mm_set1_epi8(char(m)), lane));
-  // Two, four and eight digits to a lane: each step a multiply-add of
-  // neighbouring lanes, the first of them times 10, 100 or 10^4.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i by_10 = _mm_set1_epi32(10 | 1 << 16);
-  const __m128i two = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), by_10),
-                                      _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), by_10));
-  const __m128i four = _mm_madd_epi16(two, _mm_set1_epi32(100 | 1 << 16));
-  const __m128i eight =
-      _mm_madd_epi16(_mm_packs_epi32(four, four), _mm_set1_epi32(10000 | 1 << 16));
-  w = w * 10000000000000000u +
-      std::uint64_t(std::uint32_t(_mm_cvtsi128_si32(eight))) * 100000000u +
-      std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(eight, 4)));
+  std::uint32_t high, low;
+  eight_digit_values(d, high, low);
+  w = w * 10000000000000000u + std::uint64_t(high) * 100000000u + low;
   taken += 16;
   frac += 16 - m;
   length = e;
@@ -232,6 +238,40 @@ inline bool sixteen_digit_mantissa(const char* at, bool& point, std::uint64_t& w
 }
 #endif
 }  // namespace numeral_detail
+
+[[gnu::always_inline]] inline bool numeral::digits_alone(const char* at, std::size_t size,
+                                                        std::size_t readable,
+                                                        std::uint32_t& value) {
+  using namespace numeral_detail;
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (size - 1 >= 8 || readable < 8) return false;  // (size 0 wraps round)
+  const std::uint64_t x = top_digits(at, size);
+  if ((((x + 0x7676767676767676u) | x) & 0x8080808080808080u) != 0) return false;
+  value = eight_digit_value(x);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool numeral::digits_alone(std::string_view a,
+                                                        std::size_t readable_a,
+                                                        std::string_view b,
+                                                        std::size_t readable_b,
+                                                        std::uint32_t& value_a,
+                                                        std::uint32_t& value_b) {
+#if defined(TRI2TEC_SSE2_CLASSES)
+  using namespace numeral_detail;
+  if (a.size() - 1 >= 8 || b.size() - 1 >= 8 || readable_a < 8 || readable_b < 8) return false;
+  // The two words side by side: digits in every lane, or no value.
+  const __m128i d = _mm_set_epi64x(std::int64_t(top_digits(b.data(), b.size())),
+                                   std::int64_t(top_digits(a.data(), a.size())));
+  const __m128i nine = _mm_set1_epi8(9);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine)) != 0xffff) return false;
+  eight_digit_values(d, value_a, value_b);
+  return true;
+#else
+  return digits_alone(a.data(), a.size(), readable_a, value_a) &&
+         digits_alone(b.data(), b.size(), readable_b, value_b);
+#endif
+}
 
 // The scanner's states are places in the code below; a piece that ends
 // leaves the place it stopped at in g.at, and the next piece starts there.
