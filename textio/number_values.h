@@ -300,6 +300,14 @@ template <bool real>
     g.at = state::malformed;
     return false;
   };
+  // An optional sign, the number's or its exponent's.
+  const auto take_sign = [&](bool& negative) {
+    switch (chars::kind_of(t[i])) {
+    case chars::kind::minus: negative = true; [[fallthrough]];
+    case chars::kind::plus: ++i; break;
+    default: break;
+    }
+  };
 
   switch (g.at) {
   case state::begin: break;
@@ -313,11 +321,7 @@ template <bool real>
   }
 
   if (i == n) return true;
-  switch (chars::kind_of(t[i])) {
-  case chars::kind::minus: g.negative = true; [[fallthrough]];
-  case chars::kind::plus: ++i; break;
-  default: break;
-  }
+  take_sign(g.negative);
 after_sign:
   if (i == n) return stop(state::sign);
   if (const chars::kind first = chars::kind_of(t[i]); first == chars::kind::digit) {
@@ -429,11 +433,7 @@ mantissa:
 
 exponent_mark:
   if (i == n) return stop(state::exponent_mark);
-  switch (chars::kind_of(t[i])) {
-  case chars::kind::minus: g.exponent_negative = true; [[fallthrough]];
-  case chars::kind::plus: ++i; break;
-  default: break;
-  }
+  take_sign(g.exponent_negative);
 exponent_first:
   if (i == n) return stop(state::exponent_sign);
   if (!chars::is_digit(t[i])) return refuse();
