@@ -244,8 +244,9 @@ public:
         std::string_view texts[sizeof...(k)];
         value values[sizeof...(k)]{};
         const char* const readable_end = s_.readable_end();
-        if ((run.next(texts[k]) & ...) &&
-            (convert_found_at<Kinds, k>(texts, values, readable_end) & ...)) {
+        // Each test made whatever the others gave, with no branch between.
+        if ((unsigned(run.next(texts[k])) & ...) &&
+            (unsigned(convert_found_at<Kinds, k>(texts, values, readable_end)) & ...)) {
           (store_found(items_[k], Kinds::all[k], values[k], texts[k]), ...);
           return after_run(run, sizeof...(k));
         }
