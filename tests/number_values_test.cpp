@@ -104,7 +104,8 @@ TEST(to_int32, two_at_once_as_each_alone) {
   };
   for (int k = 0; k < 100000; ++k) {
     const std::string a = text(), b = text();
-    const std::string buffer = a + "        " + b + std::string(8, alphabet[random() % alphabet.size()]);
+    const std::string buffer =
+        a + "        " + b + std::string(8, alphabet[random() % alphabet.size()]);
     const std::string_view held_a(buffer.data(), a.size());
     const std::string_view held_b(buffer.data() + a.size() + 8, b.size());
     SCOPED_TRACE(testing::Message() << '"' << a << "\" and \"" << b << '"');
@@ -275,7 +276,8 @@ TEST(to_real32, mesh_form_agrees_with_strtof) {
     ASSERT_EQ(r.error, number_error::none);
     ASSERT_EQ(bits(r.value), bits(std::strtof(text, nullptr)));
     const std::string padded = spelled + "                ";
-    const real32_value p = to_real32(std::string_view(padded).substr(0, spelled.size()), padded.size());
+    const real32_value p =
+        to_real32(std::string_view(padded).substr(0, spelled.size()), padded.size());
     ASSERT_EQ(p.error, number_error::none);
     ASSERT_EQ(bits(p.value), bits(r.value));
   }
@@ -293,7 +295,8 @@ TEST(to_real32, every_mantissa_shape_before_a_long_exponent) {
         for (std::size_t i = 0; i < length; ++i) mantissa += char('0' + random() % 10);
         if (point < length) mantissa[point] = '.';
         if (mantissa == ".") continue;  // no digit: a zero, which strtof does not read
-        for (const char* exponent : {"e+0000000000000012", "E-00000000000000007", "d0000000000000000"}) {
+        for (const char* exponent :
+             {"e+0000000000000012", "E-00000000000000007", "d0000000000000000"}) {
           const std::string text = (k % 2 ? "-" : "") + mantissa + exponent;
           std::string spelled = text;
           for (char& c : spelled)
@@ -477,15 +480,17 @@ TEST(numeral, the_same_with_bytes_readable_after_it) {
     for (int i = 0; i < 24; ++i) buffer += alphabet[random() % alphabet.size()];
     const std::string_view held(buffer.data(), text.size());
     for (const bool real : {false, true}) {
-      SCOPED_TRACE(testing::Message() << '"' << text << "\" followed by \"" << buffer.substr(text.size())
-                                      << (real ? "\" real" : "\" integer"));
+      SCOPED_TRACE(testing::Message()
+                   << '"' << text << "\" followed by \"" << buffer.substr(text.size())
+                   << (real ? "\" real" : "\" integer"));
       const whole_outcome alone = read_whole(text, real);
-      const whole_outcome in_buffer =
-          real ? outcome_of(to_real32(held, buffer.size())) : outcome_of(to_int32(held, buffer.size()));
+      const whole_outcome in_buffer = real ? outcome_of(to_real32(held, buffer.size()))
+                                           : outcome_of(to_int32(held, buffer.size()));
       ASSERT_EQ(in_buffer, alone);
       numeral pieces(real);
       const std::size_t cut = random() % (text.size() + 1);
-      if (pieces.add(held.substr(0, cut), buffer.size())) pieces.add(held.substr(cut), buffer.size() - cut);
+      if (pieces.add(held.substr(0, cut), buffer.size()))
+        pieces.add(held.substr(cut), buffer.size() - cut);
       ASSERT_EQ(real ? outcome_of(pieces.real()) : outcome_of(pieces.integer()), alone);
     }
   }

@@ -329,9 +329,8 @@ private:
       return true;
     } else if constexpr (pairing<Kinds>[k] == 1) {
       std::uint32_t a, b;
-      if (numeral::digits_alone(texts[k], std::size_t(readable_end - texts[k].data()),
-                                texts[k + 1], std::size_t(readable_end - texts[k + 1].data()), a,
-                                b)) [[likely]] {
+      if (numeral::digits_alone(texts[k], std::size_t(readable_end - texts[k].data()), texts[k + 1],
+                                std::size_t(readable_end - texts[k + 1].data()), a, b)) [[likely]] {
         values[k].integer = std::int32_t(a);
         values[k + 1].integer = std::int32_t(b);
         return true;
@@ -584,8 +583,8 @@ private:
   }
 
   // The same outcome for a value taken in pieces.
-  [[gnu::noinline]] void finish_number(const item& it, item_kind kind,
-                                       const numeral& pieces, std::uint32_t repeat) {
+  [[gnu::noinline]] void finish_number(const item& it, item_kind kind, const numeral& pieces,
+                                       std::uint32_t repeat) {
     if (kind == item_kind::integer) {
       const int32_value n = pieces.integer();
       if (n.error == number_error::malformed) fail(bad_number_message(kind));

@@ -102,9 +102,8 @@ bool numeral::word_letter(kept& k, char c) {
 // A mantissa digit past the nineteen that the quick way takes: leading
 // zeros are not significant, and once w holds nineteen significant digits
 // the rest are kept as characters, the first nineteen written out from w.
-numeral::after_digit numeral::digit_beyond(kept& k, bool real, std::uint64_t w,
-                                           std::int64_t frac, bool point, bool long_mantissa,
-                                           std::uint32_t d) {
+numeral::after_digit numeral::digit_beyond(kept& k, bool real, std::uint64_t w, std::int64_t frac,
+                                           bool point, bool long_mantissa, std::uint32_t d) {
   if (!long_mantissa) {
     if (digit_count(w) < whole_digits) return {w * 10 + d, frac + (point ? 1 : 0), false};
     long_mantissa = true;

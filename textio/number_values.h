@@ -81,8 +81,7 @@ public:
   static bool digits_alone(const char* at, std::size_t size, std::size_t readable,
                            std::uint32_t& value);
   static bool digits_alone(std::string_view a, std::size_t readable_a, std::string_view b,
-                           std::size_t readable_b, std::uint32_t& value_a,
-                           std::uint32_t& value_b);
+                           std::size_t readable_b, std::uint32_t& value_a, std::uint32_t& value_b);
 
 private:
   enum class state : std::uint8_t {
@@ -112,8 +111,8 @@ private:
   };
   // What only a long mantissa, or a word, needs.
   struct kept {
-    std::int64_t point_at = 0;  // a long mantissa is 0.digits x 10^point_at
-    std::uint32_t count = 0;    // digits kept
+    std::int64_t point_at = 0;    // a long mantissa is 0.digits x 10^point_at
+    std::uint32_t count = 0;      // digits kept
     bool nonzero_beyond = false;  // a nonzero digit past the kept ones
     std::uint8_t word_size = 0;
     char digits[kept_digits];
@@ -215,7 +214,7 @@ inline bool sixteen_digit_mantissa(const char* at, bool& point, std::uint64_t& w
   if (e >= 16) return false;
   const unsigned in_point = points & ((1u << e) - 1);
   if (in_point & (in_point - (point ? 0 : 1))) return false;  // a second point: malformed
-  unsigned m = e;  // digits
+  unsigned m = e;                                             // digits
   if (in_point) {
     // The digits after the point moved down one lane, over it.
     const unsigned p = unsigned(std::countr_zero(in_point));
@@ -240,8 +239,8 @@ inline bool sixteen_digit_mantissa(const char* at, bool& point, std::uint64_t& w
 }  // namespace numeral_detail
 
 [[gnu::always_inline]] inline bool numeral::digits_alone(const char* at, std::size_t size,
-                                                        std::size_t readable,
-                                                        std::uint32_t& value) {
+                                                         std::size_t readable,
+                                                         std::uint32_t& value) {
   using namespace numeral_detail;
   if constexpr (std::endian::native != std::endian::little) return false;
   if (size - 1 >= 8 || readable < 8) return false;  // (size 0 wraps round)
@@ -251,12 +250,10 @@ inline bool sixteen_digit_mantissa(const char* at, bool& point, std::uint64_t& w
   return true;
 }
 
-[[gnu::always_inline]] inline bool numeral::digits_alone(std::string_view a,
-                                                        std::size_t readable_a,
-                                                        std::string_view b,
-                                                        std::size_t readable_b,
-                                                        std::uint32_t& value_a,
-                                                        std::uint32_t& value_b) {
+[[gnu::always_inline]] inline bool numeral::digits_alone(std::string_view a, std::size_t readable_a,
+                                                         std::string_view b, std::size_t readable_b,
+                                                         std::uint32_t& value_a,
+                                                         std::uint32_t& value_b) {
 #if defined(TRI2TEC_SSE2_CLASSES)
   using namespace numeral_detail;
   if (a.size() - 1 >= 8 || b.size() - 1 >= 8 || readable_a < 8 || readable_b < 8) return false;
@@ -279,7 +276,7 @@ inline bool sixteen_digit_mantissa(const char* at, bool& point, std::uint64_t& w
 // a time where eight bytes can be read.
 template <bool real>
 [[gnu::always_inline]] inline bool numeral::scan(gathered& g, kept& k, std::string_view piece,
-                                                std::size_t readable) {
+                                                 std::size_t readable) {
   using namespace numeral_detail;
   const char* const t = piece.data();
   const std::size_t n = piece.size();

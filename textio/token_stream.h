@@ -125,8 +125,7 @@ public:
   // one handed out).
   class value_run {
   public:
-    value_run(const char* block, const chars::block_masks& m, std::size_t held)
-        : block_(block) {
+    value_run(const char* block, const chars::block_masks& m, std::size_t held) : block_(block) {
       // Where values begin (after a separator, or at the block's start) and
       // where they end (a separator after a value byte), the ends only up to
       // the first separator that is no blank and before the end of the bytes
@@ -134,7 +133,8 @@ public:
       // after the last end is never handed out.
       const std::uint64_t s = m.separators;
       const std::uint64_t others = s & ~m.blanks;
-      const unsigned limit = others ? unsigned(__builtin_ctzll(others)) : unsigned(chars::block_size);
+      const unsigned limit =
+          others ? unsigned(__builtin_ctzll(others)) : unsigned(chars::block_size);
       starts_ = ~s & ((s << 1) | 1);
       ends_ = s & ~(s << 1) & ~std::uint64_t(1) & below(std::min<std::size_t>(limit + 1, held));
     }
@@ -168,7 +168,6 @@ public:
     return value_run(in_.buffer.data() + base_, masks_, in_.end - base_);
   }
   void take_run(const value_run& run) { in_.next = base_ + run.past(); }
-
 
   // The characters of the value that begins at the source's position, up
   // to the next separator, which is left to be taken. With
