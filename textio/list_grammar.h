@@ -257,11 +257,12 @@ public:
       token_stream::value_run run = s_.quick_values();
       std::string_view texts[most_found];
       value values[most_found]{};
+      const char* const readable_end = s_.readable_end();
       const std::size_t size = items_.size();
       bool all = size <= most_found;
       for (std::size_t k = 0; all && k < size; ++k)
-        all = run.next(texts[k]) &&
-              convert_found(items_[k].kind, texts[k], values[k], s_.readable_end());
+        all =
+            run.next(texts[k]) && convert_found(items_[k].kind, texts[k], values[k], readable_end);
       if (all) {
         for (std::size_t k = 0; k < size; ++k)
           store_found(items_[k], items_[k].kind, values[k], texts[k]);

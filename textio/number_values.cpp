@@ -99,19 +99,17 @@ bool numeral::word_letter(kept& k, char c) {
          std::string_view("nan").starts_with(so_far);
 }
 
-// A mantissa digit past the nineteen that the quick way takes: leading
-// zeros are not significant, and once w holds nineteen significant digits
-// the rest are kept as characters, the first nineteen written out from w.
-numeral::after_digit numeral::digit_beyond(kept& k, bool real, std::uint64_t w, std::int64_t frac,
-                                           bool point, bool long_mantissa, std::uint32_t d) {
+// A real's mantissa digit past the nineteen that the quick way takes:
+// leading zeros are not significant, and once w holds nineteen significant
+// digits the rest are kept as characters, the first nineteen written out
+// from w. (An integer that long is out of range, and the scanner says so.)
+numeral::after_digit numeral::digit_beyond(kept& k, std::uint64_t w, std::int64_t frac, bool point,
+                                           bool long_mantissa, std::uint32_t d) {
   if (!long_mantissa) {
     if (digit_count(w) < whole_digits) return {w * 10 + d, frac + (point ? 1 : 0), false};
-    long_mantissa = true;
-    if (!real) return {w, frac, true};  // an integer this long is out of range, whatever follows
     k.count = std::uint32_t(std::to_chars(k.digits, k.digits + kept_digits, w).ptr - k.digits);
     k.point_at = std::int64_t(whole_digits) - frac;
   }
-  if (!real) return {w, frac, true};
   if (k.count < kept_digits)
     k.digits[k.count++] = char(chars::zero + int(d));
   else if (d != 0)

@@ -127,8 +127,8 @@ private:
     std::int64_t frac;
     bool long_mantissa;
   };
-  static after_digit digit_beyond(kept& k, bool real, std::uint64_t w, std::int64_t frac,
-                                  bool point, bool long_mantissa, std::uint32_t d);
+  static after_digit digit_beyond(kept& k, std::uint64_t w, std::int64_t frac, bool point,
+                                  bool long_mantissa, std::uint32_t d);
   static int32_value integer_of(const gathered& g) {
     if (g.at != state::mantissa) return {0, number_error::malformed};
     if (g.long_mantissa || g.w > 2147483647u) return {0, number_error::out_of_range};
@@ -158,15 +158,16 @@ inline std::uint32_t eight_digit_value(std::uint64_t w) {
       32;
   return std::uint32_t(w);
 }
-// How many of eight bytes less '0' each (the first lowest) are digits
-// before the first that is not: a byte above 9, or one that borrowed.
+// Of eight bytes less '0' each, those that are no digit, by their top bit:
+// a byte above 9, or one that borrowed.
+inline std::uint64_t no_digits(std::uint64_t w) {
+  return ((w + 0x7676767676767676u) | w) & 0x8080808080808080u;
+}
+// How many of them, the first lowest, are digits before the first that is not.
 inline unsigned leading_digits(std::uint64_t w) {
-  const std::uint64_t odd = ((w + 0x7676767676767676u) | w) & 0x8080808080808080u;
+  const std::uint64_t odd = no_digits(w);
   return odd ? unsigned(std::countr_zero(odd)) / 8 : 8;
 }
-}  // namespace numeral_detail
-
-namespace numeral_detail {
 // The eight bytes at `at` less '0' each, as digit values with the `size`
 // that stand there moved to the top of the word: the bytes after them drop
 // out, and zeros stand in for them as leading zeros. A byte that is no digit
@@ -245,7 +246,7 @@ inline bool sixteen_digit_mantissa(const char* at, bool& point, std::uint64_t& w
   if constexpr (std::endian::native != std::endian::little) return false;
   if (size - 1 >= 8 || readable < 8) return false;  // (size 0 wraps round)
   const std::uint64_t x = top_digits(at, size);
-  if ((((x + 0x7676767676767676u) | x) & 0x8080808080808080u) != 0) return false;
+  if (no_digits(x) != 0) return false;
   value = eight_digit_value(x);
   return true;
 }
@@ -406,7 +407,7 @@ mantissa:
         else
           g.long_mantissa = true;
       } else {
-        const after_digit a = digit_beyond(k, real, w, frac, point, g.long_mantissa, d);
+        const after_digit a = digit_beyond(k, w, frac, point, g.long_mantissa, d);
         w = a.w;
         frac = a.frac;
         g.long_mantissa = a.long_mantissa;
