@@ -27,13 +27,8 @@ CROSS_NEEDS_arm64 = aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qem
 CROSS_TOOLCHAIN_windows = cmake/windows-x86_64.cmake
 CROSS_NEEDS_windows = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine \
   /usr/lib/wine/wine64:wine64
-# Wine's prefix, in the build directory: made the first time (half a minute),
-# its server then kept up until a minute after the last program ends, so that
-# each later start takes a fraction of a second. Its own background
-# processes start here, with no standard streams: started by a test, they
-# would hold the test's pipes open.
-CROSS_PREPARE_windows = mkdir -p $(CROSS_B) && export WINEPREFIX=$(CROSS_B)/wine WINEDEBUG=-all && \
-  { wineserver -p60; wine cmd /c exit; } </dev/null >/dev/null 2>&1
+# Wine's prefix, in the build directory, made before the tests start.
+CROSS_PREPARE_windows = mkdir -p $(CROSS_B) && cmake/make_wine_prefix.sh $(CROSS_B)/wine
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = free_format conversion reference
