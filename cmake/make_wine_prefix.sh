@@ -7,12 +7,13 @@
 #
 # Wine's first start in a new prefix can fail on a loaded machine, before any
 # program of ours runs. Such a prefix is half made and is no use to the
-# tests, so it is removed and made afresh, three times at most; when all
-# three fail, what wine printed the last time is shown.
+# tests, so it is removed and made afresh, three times at most. What wine
+# printed is shown each time it fails.
 set -u
 prefix=$1
 log=$prefix.log
-export WINEPREFIX="$prefix" WINEDEBUG=-all
+# Wine's own errors are kept in the log, its notes of what it lacks are not.
+export WINEPREFIX="$prefix" WINEDEBUG=fixme-all
 attempt=1
 while :; do
   { wineserver -p60; wine cmd /c exit; } </dev/null >"$log" 2>&1
@@ -21,11 +22,11 @@ while :; do
     rm -f "$log"
     exit 0
   fi
-  echo "note: making the wine prefix failed with status $status (attempt $attempt of 3)" >&2
+  echo "note: making the wine prefix failed with status $status (attempt $attempt of 3); wine printed:" >&2
+  tail -n 20 "$log" >&2
   wineserver -k </dev/null >/dev/null 2>&1
   wineserver -w </dev/null >/dev/null 2>&1
   if [ "$attempt" -eq 3 ]; then
-    cat "$log" >&2
     exit 1
   fi
   rm -rf "$prefix"
