@@ -106,7 +106,7 @@ bool numeral::word_letter(kept& k, char c) {
 numeral::after_digit numeral::digit_beyond(kept& k, std::uint64_t w, std::int64_t frac, bool point,
                                            bool long_mantissa, std::uint32_t d) {
   if (!long_mantissa) {
-    if (digit_count(w) < whole_digits) return {w * 10 + d, frac + (point ? 1 : 0), false};
+    if (w < numeral_detail::nineteen_digits) return {w * 10 + d, frac + (point ? 1 : 0), false};
     k.count = std::uint32_t(std::to_chars(k.digits, k.digits + kept_digits, w).ptr - k.digits);
     k.point_at = std::int64_t(whole_digits) - frac;
   }

@@ -148,6 +148,8 @@ private:
 
 namespace numeral_detail {
 inline constexpr std::uint64_t zeros = 0x3030303030303030u;
+// The least w of nineteen digits, 10^18: below it, one more digit fits.
+inline constexpr std::uint64_t nineteen_digits = 1000000000000000000u;
 inline constexpr std::uint32_t powers_of_ten[] = {1,      10,      100,      1000,     10000,
                                                   100000, 1000000, 10000000, 100000000};
 // Eight digit values (bytes 0 to 9, the first digit lowest) as one number.
@@ -402,7 +404,7 @@ mantissa:
       } else if constexpr (!real) {
         // Leading zeros aside, an integer of more digits than w holds is
         // out of range, whatever follows.
-        if (w < 1000000000000000000u)
+        if (w < nineteen_digits)
           w = w * 10 + d;
         else
           g.long_mantissa = true;
