@@ -28,7 +28,7 @@ CROSS_TOOLCHAIN_windows = cmake/windows-x86_64.cmake
 CROSS_NEEDS_windows = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine \
   /usr/lib/wine/wine64:wine64
 # Wine's prefix, in the build directory, made before the tests start.
-CROSS_PREPARE_windows = mkdir -p $(CROSS_B) && cmake/make_wine_prefix.sh $(CROSS_B)/wine
+CROSS_PREPARE_windows = cmake/make_wine_prefix.sh $(CROSS_B)/wine
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = free_format conversion reference
