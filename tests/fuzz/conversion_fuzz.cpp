@@ -24,6 +24,7 @@
 #include "tests/support/fresh_run.h"
 #include "tests/support/run_ended.h"
 #include "textio/free_format.h"
+#include "textio/reader_hooks.h"
 
 namespace {
 
@@ -150,9 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   default: fuzz::broken("an end of run that no input file can cause");
   }
   FUZZ_CHECK(convert(m, chunk) == first);
-  known_kinds_on = false;
+  use_record_lane(false);
   const outcome looked_up = convert(m, static_cast<std::size_t>(-1));
-  known_kinds_on = true;
+  use_record_lane(true);
   FUZZ_CHECK(looked_up == first);
   return 0;
 }

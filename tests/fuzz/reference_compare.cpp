@@ -14,6 +14,7 @@
 #include "tests/support/run_ended.h"
 #include "textio/connection.h"
 #include "textio/free_format.h"
+#include "textio/reader_hooks.h"
 #include "textio/named_files.h"
 #include "textio/os.h"
 
@@ -139,7 +140,7 @@ run real_file_reads(const std::string& content, const item_list& list, const rea
   os::calls.read = counted_read;
   delivered = 0;
   fresh_run();
-  known_kinds_on = how.known_kinds;
+  use_record_lane(how.known_kinds);
   places p(list);
   run r;
   try {
@@ -173,7 +174,7 @@ run real_file_reads(const std::string& content, const item_list& list, const rea
                                                 : "(status " + std::to_string(e.status) + ")";
   }
   os::calls.read = unwatched_read;
-  known_kinds_on = true;
+  use_record_lane(true);
   return r;
 }
 

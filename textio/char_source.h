@@ -1,0 +1,87 @@
+// The characters of one source (a connection, or an in-memory text that is
+// one record), one at a time from its transfer buffer, and what ends a record.
+//
+// The rules that live here, each once:
+// - record ends, in `take_line_end`: an LF ends a record; a CR directly
+//   followed by an LF ends one together with it, also when a refill comes
+//   between the two; a CR followed by anything else is a lone CR, which
+//   ends none;
+// - the end of the source, in `end_source`: it ends the last record once,
+//   whether or not that record had an LF; asking for more past it is the
+//   end-of-file failure. A file connected while empty stands at its end
+//   from the start (named_files.cpp), so its first request is that failure.
+//
+// The buffer is refilled only where it is used up and a character is asked
+// for: where reading a byte at a time must refill it.
+#pragma once
+
+#include <cstddef>
+
+#include "textio/character_classes.h"
+#include "textio/connection.h"
+#include "textio/diagnostics.h"
+
+enum class line_end : unsigned char {
+  none,           // the next character is no line end: nothing was taken
+  lone_cr,        // a CR on its own was taken
+  record_end,     // an LF, or a CR and its LF, were taken
+  end_of_source,  // nothing is left: the source's end has been taken
+};
+
+class char_source {
+public:
+  char_source(connection& in, const failure_location& where) : in_(in), where_(where) {}
+
+  connection& source() const { return in_; }
+  const failure_location& where() const { return where_; }
+
+  // The next character without taking it, or -1 where the source has none
+  // left (its end is not taken by looking at it).
+  int peek() {
+    if (in_.next < in_.end) [[likely]]
+      return static_cast<unsigned char>(in_.buffer[in_.next]);
+    return peek_after_refill();
+  }
+  // Takes the character that peek showed.
+  void skip() { ++in_.next; }
+
+  // Takes what stands next if it is a line end, and says what it was.
+  line_end take_line_end() {
+    const int c = peek();
+    if (c < 0) return end_source();
+    if (chars::is_lf(c)) return skip(), line_end::record_end;
+    if (!chars::is_cr(c)) return line_end::none;
+    skip();
+    if (!chars::is_lf(peek())) return line_end::lone_cr;
+    skip();
+    return line_end::record_end;
+  }
+
+  // Takes the end of the source: the last record's end the first time, the
+  // end-of-file failure after that.
+  line_end end_source() {
+    if (in_.at_end) fail_run(where_, "End of file");
+    in_.at_end = true;
+    return line_end::end_of_source;
+  }
+
+  // Takes every character up to and including the next LF, and says
+  // whether there was one before the end of the source.
+  bool skip_past_lf() {
+    for (int c = peek(); c >= 0; c = peek()) {
+      skip();
+      if (chars::is_lf(c)) return true;
+    }
+    return false;
+  }
+
+  // Where the next character stands in the buffer: in an in-memory text,
+  // its offset in the text.
+  std::size_t position() const { return in_.next; }
+
+private:
+  [[gnu::noinline]] int peek_after_refill();
+
+  connection& in_;
+  const failure_location& where_;
+};
