@@ -1,7 +1,8 @@
 // A character source's refill, out of line: the buffer is used up.
 #include "textio/char_source.h"
 
-int char_source::peek_after_refill() {
-  if (refill(in_, where_) == 0) return -1;
-  return static_cast<unsigned char>(in_.buffer[in_.next]);
+char_source::refilled char_source::refill_at(connection& in, const failure_location& where) {
+  in.next = in.end;
+  refill(in, where);
+  return {in.buffer.data() + in.next, in.buffer.data() + in.end};
 }

@@ -30,7 +30,13 @@ enum class line_end : unsigned char {
 
 class char_source {
 public:
-  char_source(connection& in, const failure_location& where) : in_(in), where_(where) {}
+  // The connection's position is taken here and given back by `done`, at
+  // the end of a read. (A failure ends the run, and the connection with it.)
+  char_source(connection& in, const failure_location& where)
+      : in_(in), where_(where), at_(in.buffer.data() + in.next), end_(in.buffer.data() + in.end) {}
+  void done() { in_.next = position(); }
+  char_source(const char_source&) = delete;
+  char_source& operator=(const char_source&) = delete;
 
   connection& source() const { return in_; }
   const failure_location& where() const { return where_; }
@@ -38,12 +44,15 @@ public:
   // The next character without taking it, or -1 where the source has none
   // left (its end is not taken by looking at it).
   int peek() {
-    if (in_.next < in_.end) [[likely]]
-      return static_cast<unsigned char>(in_.buffer[in_.next]);
-    return peek_after_refill();
+    if (at_ < end_) [[likely]]
+      return static_cast<unsigned char>(*at_);
+    const refilled r = refill_at(in_, where_);
+    at_ = r.at;
+    end_ = r.end;
+    return at_ < end_ ? static_cast<unsigned char>(*at_) : -1;
   }
   // Takes the character that peek showed.
-  void skip() { ++in_.next; }
+  void skip() { ++at_; }
 
   // Takes what stands next if it is a line end, and says what it was.
   line_end take_line_end() {
@@ -65,23 +74,53 @@ public:
     return line_end::end_of_source;
   }
 
+  // Takes characters while `take(c)` says so, and shows the first it did
+  // not take as peek does.
+  template <class Take>
+  int take_while(Take take) {
+    do {
+      const char* c = at_;
+      while (c < end_ && take(static_cast<unsigned char>(*c))) ++c;
+      const bool used_up = c == end_;
+      at_ = c;
+      if (!used_up) return static_cast<unsigned char>(*c);
+    } while (peek() >= 0);
+    return -1;
+  }
+
   // Takes every character up to and including the next LF, and says
   // whether there was one before the end of the source.
   bool skip_past_lf() {
-    for (int c = peek(); c >= 0; c = peek()) {
-      skip();
-      if (chars::is_lf(c)) return true;
-    }
-    return false;
+    if (take_while([](int c) { return !chars::is_lf(c); }) < 0) return false;
+    skip();
+    return true;
+  }
+
+  // Takes the blanks and TABs that stand next, and shows the character
+  // after them as peek does; `any` tells whether there were some.
+  int skip_blanks(bool& any) {
+    any = false;
+    return take_while([&](int c) {
+      const bool blank = chars::is_blank(c);
+      any |= blank;
+      return blank;
+    });
   }
 
   // Where the next character stands in the buffer: in an in-memory text,
   // its offset in the text.
-  std::size_t position() const { return in_.next; }
+  std::size_t position() const { return std::size_t(at_ - in_.buffer.data()); }
 
 private:
-  [[gnu::noinline]] int peek_after_refill();
+  // The buffer refilled, where it is used up: its characters now.
+  struct refilled {
+    const char* at;
+    const char* end;
+  };
+  [[gnu::noinline]] static refilled refill_at(connection& in, const failure_location& where);
 
   connection& in_;
   const failure_location& where_;
+  const char* at_;   // the next character
+  const char* end_;  // past the characters held
 };

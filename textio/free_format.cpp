@@ -119,7 +119,10 @@ void whole_line_read(const failure_location& where, char* into, std::size_t widt
       s.skip();
       continue;
     case line_end::lone_cr:
-    case line_end::record_end: store_text(into, width, line); return;
+    case line_end::record_end:
+      s.done();
+      store_text(into, width, line);
+      return;
     case line_end::end_of_source: fail_run(where, "End of file");
     }
   }

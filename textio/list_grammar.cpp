@@ -86,12 +86,7 @@ public:
 
 private:
   token next() {
-    int c = s_.peek();
-    blanks_before_ = chars::is_blank(c);
-    while (chars::is_blank(c)) {
-      s_.skip();
-      c = s_.peek();
-    }
+    const int c = s_.skip_blanks(blanks_before_);
     if (c < 0) {
       s_.end_source();
       return token::end_of_source;
@@ -189,25 +184,26 @@ constexpr step meaning(place at, token t) {
 // The largest repeat count; a larger one is refused.
 constexpr std::uint32_t largest_repeat = 200000000;
 
-// The characters that begin a value, as far as they may be a repeat count:
-// whether they are all digits (one at least), and their value, saturated
-// just above the largest count.
-class repeat_digits {
-public:
+// The digits that open a value, which an asterisk after them makes a
+// repeat count: their value, saturated just above the largest count.
+struct repeat_digits {
   void add(int c) {
-    if (!digits_only_) return;
-    digits_only_ = chars::is_digit(c);
-    if (digits_only_ && count_ <= largest_repeat) count_ = count_ * 10 + chars::digit_value(c);
-    any_ = true;
+    count = std::min(count * 10 + chars::digit_value(c), largest_repeat + 1);
+    any = true;
   }
-  bool count_here() const { return digits_only_ && any_; }
-  std::uint32_t count() const { return count_; }
-
-private:
-  bool digits_only_ = true;
-  bool any_ = false;
-  std::uint32_t count_ = 0;
+  std::uint32_t count = 0;
+  bool any = false;
 };
+
+// The failures, out of line and apart from the reader, whose state stays
+// where it is kept (in registers, mostly) while no failure comes.
+[[noreturn, gnu::noinline, gnu::cold]] void fail_numbered(const failure_location& where,
+                                                          const char* format,
+                                                          std::int32_t item_number) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, item_number);
+  fail_run(where, text);
+}
 
 const char* kind_name(item_kind kind) {
   switch (kind) {
@@ -252,10 +248,8 @@ private:
     slash_end_ = s_.position();
   }
 
-  [[noreturn]] void fail(const char* format) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, item_number_);
-    fail_run(s_.where(), text);
+  [[noreturn]] void fail(const char* format) const {
+    fail_numbered(s_.where(), format, item_number_);
   }
 
   void take_repeated(const item& it) {
@@ -314,7 +308,7 @@ private:
   // asterisk taken. True when a separator (or the end of the source) follows
   // it: the count makes null values.
   bool repeat_count(const repeat_digits& digits, std::uint32_t& count) {
-    count = digits.count();
+    count = digits.count;
     if (count == 0) fail("Zero repeat count in item %d of list input");
     if (count > largest_repeat) fail("Repeat count overflow in item %d of list input");
     s_.skip();
@@ -331,11 +325,12 @@ private:
     if (chars::is_quote(c)) return read_delimited(), store(it);
     if (chars::is_digit(c)) {
       repeat_digits digits;
-      for (; chars::is_digit(c); c = s_.peek()) {
-        digits.add(c);
-        keep(c);
-        s_.skip();
-      }
+      c = s_.take_while([&](int d) {
+        if (!chars::is_digit(d)) return false;
+        digits.add(d);
+        keep(d);
+        return true;
+      });
       if (chars::is_asterisk(c)) {
         std::uint32_t count;
         if (repeat_count(digits, count)) return pend(count, true, item_kind::text);
@@ -354,10 +349,11 @@ private:
 
   // Characters up to the next separator, which is left to be taken.
   void read_undelimited() {
-    for (int c = s_.peek(); c >= 0 && !chars::is_separator(c); c = s_.peek()) {
+    s_.take_while([&](int c) {
+      if (chars::is_separator(c)) return false;
       keep(c);
-      s_.skip();
-    }
+      return true;
+    });
   }
 
   // A text in quotes may hold blanks, commas and slashes, and runs on over
@@ -398,25 +394,26 @@ private:
   }
 
   // A number, its characters handed to the scanner as they come; digits
-  // before an asterisk are a repeat count instead. The first character
-  // that cannot belong to the value ends the run.
+  // that open it and stand before an asterisk are a repeat count instead.
+  // The first character that cannot belong to the value ends the run.
   void read_number(const item& it) {
     const bool real = it.kind == item_kind::real;
     numeral n(real);
-    repeat_digits digits;
     std::uint32_t repeat = 1;
-    bool repeated = false;
-    for (int c = s_.peek(); c >= 0 && !chars::is_separator(c); c = s_.peek()) {
-      if (!repeated && chars::is_asterisk(c) && digits.count_here()) {
-        if (repeat_count(digits, repeat)) return pend(repeat, true, it.kind);
-        n = numeral(real);
-        repeated = true;
-        continue;
-      }
-      if (!repeated) digits.add(c);
-      if (!n.add(c)) fail(bad_number_message(it.kind));
-      s_.skip();
+    repeat_digits digits;
+    int c = s_.take_while([&](int d) {
+      if (!chars::is_digit(d)) return false;
+      digits.add(d);
+      n.add(d);
+      return true;
+    });
+    if (chars::is_asterisk(c) && digits.any) {
+      if (repeat_count(digits, repeat)) return pend(repeat, true, it.kind);
+      n = numeral(real);
     }
+    bool taken = true;
+    s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add(v)); });
+    if (!taken) fail(bad_number_message(it.kind));
     convert(it.kind, n);
     store(it);
     pend(repeat, false, it.kind);
@@ -477,5 +474,6 @@ std::optional<std::size_t> list_reader::read(connection& in, const failure_locat
   char_source s(in, where);
   reader r(s, items, text_);
   r.read();
+  s.done();
   return r.slash_end();
 }

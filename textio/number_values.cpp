@@ -10,14 +10,6 @@
 
 namespace {
 
-// An integer's magnitude is kept up to one past the largest, which is then
-// out of range however many digits follow.
-constexpr std::uint64_t past_largest_integer = 2147483648u;
-// Exponent digits are kept up to far beyond the reach of any binary32.
-constexpr std::int64_t far_exponent = 1000000000;
-// A real's first digits that make w exactly: 10^19 < 2^64.
-constexpr std::uint32_t whole_digits = 19;
-
 // Letters only ever meet the lower-case words inf, infinity and nan.
 char lower(int c) { return char(c | 0x20); }
 
@@ -25,92 +17,18 @@ float with_sign(float magnitude, bool negative) { return negative ? -magnitude :
 
 }  // namespace
 
-bool numeral::add(int c) {
-  switch (at_) {
-  case state::begin: return begin(c);
-  case state::sign: return after_sign(c);
-  case state::mantissa: return in_mantissa(c);
-  case state::exponent_mark:
-    if (chars::is_sign(c)) {
-      exponent_negative_ = chars::is_minus(c);
-      at_ = state::exponent_sign;
-      return true;
-    }
-    [[fallthrough]];
-  case state::exponent_sign:
-    if (!chars::is_digit(c)) return refuse();
-    at_ = state::exponent;
-    [[fallthrough]];
-  case state::exponent: return in_exponent(c);
-  case state::word: return in_word(c);
-  case state::malformed: return false;
-  }
-  return false;
-}
-
-bool numeral::begin(int c) {
-  if (!chars::is_sign(c)) return after_sign(c);
-  negative_ = chars::is_minus(c);
-  at_ = state::sign;
-  return true;
-}
-
-bool numeral::after_sign(int c) {
-  if (chars::is_digit(c) || (real_ && chars::is_point(c))) {
-    at_ = state::mantissa;
-    return in_mantissa(c);
-  }
-  if (real_ && chars::is_word_start(c)) {
-    at_ = state::word;
-    return in_word(c);
-  }
-  return refuse();
-}
-
-// Digits, at most one point, and for a real what begins its exponent: a
-// mark, or a sign alone.
-bool numeral::in_mantissa(int c) {
-  if (chars::is_digit(c)) {
-    digit(chars::digit_value(c));
-    return true;
-  }
-  if (!real_) return refuse();
-  switch (chars::kind_of(c)) {
-  case chars::kind::point:
-    if (point_) return refuse();
-    point_ = true;
-    return true;
-  case chars::kind::exponent_mark: at_ = state::exponent_mark; return true;
-  case chars::kind::minus: exponent_negative_ = true; [[fallthrough]];
-  case chars::kind::plus: at_ = state::exponent_sign; return true;
-  default: return refuse();
-  }
-}
-
-// Leading zeros are no significant digits; they move a point after them.
-// The first kept_digits significant digits are kept, and of the rest only
-// whether one is nonzero and how far they move the point.
-void numeral::digit(std::uint32_t d) {
-  if (!real_) {
-    w_ = std::min(w_ * 10 + d, past_largest_integer);
-    return;
-  }
-  if (count_ == 0 && d == 0) {
-    if (point_) --scale_;
-  } else if (count_ < kept_digits) {
+// Past nineteen significant digits, the first kept_digits are kept as
+// characters, and of the rest only whether one is nonzero and how far they
+// move the point.
+void numeral::long_digit(std::uint32_t d) {
+  if (count_ == whole_digits) std::to_chars(digits_, digits_ + kept_digits, w_);
+  if (count_ < kept_digits) {
     digits_[count_++] = char(chars::zero + int(d));
-    if (count_ <= whole_digits) w_ = w_ * 10 + d;
-    if (point_) --scale_;
+    scale_ -= point_;
   } else {
     nonzero_beyond_ |= d != 0;
-    if (!point_) ++scale_;
+    scale_ += !point_;
   }
-}
-
-bool numeral::in_exponent(int c) {
-  if (!chars::is_digit(c)) return refuse();
-  if (exponent_ < far_exponent) exponent_ = exponent_ * 10 + chars::digit_value(c);
-  return true;
 }
 
 bool numeral::in_word(int c) {
@@ -120,13 +38,6 @@ bool numeral::in_word(int c) {
   if (std::string_view("infinity").starts_with(so_far) || std::string_view("nan").starts_with(so_far))
     return true;
   return refuse();
-}
-
-int32_value numeral::integer() const {
-  if (real_ || at_ != state::mantissa) return {0, number_error::malformed};
-  if (w_ > 2147483647u) return {0, number_error::out_of_range};
-  const auto m = std::uint32_t(w_);
-  return {std::int32_t(negative_ ? 0u - m : m), number_error::none};
 }
 
 real32_value numeral::real() const {
@@ -171,7 +82,8 @@ bool numeral::exact_quotient(float& out) const {
 float numeral::rounded_from_text() const {
   constexpr std::int64_t reach = 1000000;  // well past overflow and underflow either way
   char text[kept_digits + 32];
-  char* at = std::copy(digits_, digits_ + count_, text);
+  char* at = count_ > whole_digits ? std::copy(digits_, digits_ + count_, text)
+                                   : std::to_chars(text, text + sizeof text, w_).ptr;
   std::int64_t q = scale_ + (exponent_negative_ ? -exponent_ : exponent_);
   if (nonzero_beyond_) {
     *at++ = char(chars::zero + 1);

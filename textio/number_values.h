@@ -11,9 +11,12 @@
 // are the list grammar's: a value arrives here without them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "textio/character_classes.h"
 
 enum class number_error {
   none,
@@ -57,7 +60,12 @@ public:
   }
 
   // After the last character; asking does not end the value.
-  int32_value integer() const;
+  int32_value integer() const {
+    if (real_ || at_ != state::mantissa) return {0, number_error::malformed};
+    if (w_ > 2147483647u) return {0, number_error::out_of_range};
+    const auto m = std::uint32_t(w_);
+    return {std::int32_t(negative_ ? 0u - m : m), number_error::none};
+  }
   real32_value real() const;
 
   // Significant digits of a long mantissa that are kept. Every decimal
@@ -78,13 +86,23 @@ private:
     malformed,
   };
 
+  // An integer's magnitude is kept up to one past the largest, which is
+  // then out of range however many digits follow.
+  static constexpr std::uint64_t past_largest_integer = 2147483648u;
+  // A real's first significant digits that w holds exactly: 10^19 < 2^64.
+  static constexpr std::uint32_t whole_digits = 19;
+  // Exponent digits are kept up to far beyond the reach of any binary32.
+  static constexpr std::int64_t far_exponent = 1000000000;
+
   bool refuse() { return at_ = state::malformed, false; }
   bool begin(int c);
   bool after_sign(int c);
   bool in_mantissa(int c);
+  bool in_exponent_mark(int c);
   bool in_exponent(int c);
-  bool in_word(int c);
+  [[gnu::cold]] bool in_word(int c);
   void digit(std::uint32_t d);
+  [[gnu::cold]] void long_digit(std::uint32_t d);
   bool exact_quotient(float& out) const;
   float rounded_from_text() const;
 
@@ -95,9 +113,10 @@ private:
   bool exponent_negative_ = false;
   bool nonzero_beyond_ = false;  // a nonzero digit past the kept ones
   std::uint8_t word_size_ = 0;
-  std::uint32_t count_ = 0;  // significant digits kept
-  // The first significant digits, while they fit: an integer's magnitude,
-  // saturated just above its largest, or a real's first nineteen.
+  std::uint32_t count_ = 0;  // a real's significant digits kept
+  // An integer's magnitude, saturated just above its largest; a real's
+  // significant digits while there are at most nineteen, which are written
+  // out to digits_ when a twentieth comes.
   std::uint64_t w_ = 0;
   // The kept digits D stand for D x 10^scale_ (before the exponent).
   std::int64_t scale_ = 0;
@@ -105,6 +124,94 @@ private:
   char digits_[kept_digits];
   char word_[8];
 };
+
+[[gnu::always_inline]] inline bool numeral::add(int c) {
+  switch (at_) {
+  case state::begin: return begin(c);
+  case state::sign: return after_sign(c);
+  case state::mantissa: return in_mantissa(c);
+  case state::exponent_mark: return in_exponent_mark(c);
+  case state::exponent_sign:
+    if (!chars::is_digit(c)) return refuse();
+    at_ = state::exponent;
+    return in_exponent(c);
+  case state::exponent: return in_exponent(c);
+  case state::word: return in_word(c);
+  case state::malformed: return false;
+  }
+  return false;
+}
+
+[[gnu::always_inline]] inline bool numeral::begin(int c) {
+  if (!chars::is_sign(c)) return after_sign(c);
+  negative_ = chars::is_minus(c);
+  at_ = state::sign;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool numeral::after_sign(int c) {
+  if (chars::is_digit(c) || (real_ && chars::is_point(c))) {
+    at_ = state::mantissa;
+    return in_mantissa(c);
+  }
+  if (real_ && chars::is_word_start(c)) {
+    at_ = state::word;
+    return in_word(c);
+  }
+  return refuse();
+}
+
+// Digits, at most one point, and for a real what begins its exponent: a
+// mark, or a sign alone.
+[[gnu::always_inline]] inline bool numeral::in_mantissa(int c) {
+  if (chars::is_digit(c)) {
+    digit(chars::digit_value(c));
+    return true;
+  }
+  if (!real_) return refuse();
+  switch (chars::kind_of(c)) {
+  case chars::kind::point:
+    if (point_) return refuse();
+    point_ = true;
+    return true;
+  case chars::kind::exponent_mark: at_ = state::exponent_mark; return true;
+  case chars::kind::minus: exponent_negative_ = true; [[fallthrough]];
+  case chars::kind::plus: at_ = state::exponent_sign; return true;
+  default: return refuse();
+  }
+}
+
+// Leading zeros are no significant digits; they move a point after them.
+[[gnu::always_inline]] inline void numeral::digit(std::uint32_t d) {
+  if (!real_) {
+    w_ = std::min(w_ * 10 + d, past_largest_integer);
+  } else if (count_ == 0 && d == 0) {
+    scale_ -= point_;
+  } else if (count_ < whole_digits) {
+    w_ = w_ * 10 + d;
+    ++count_;
+    scale_ -= point_;
+  } else {
+    long_digit(d);
+  }
+}
+
+[[gnu::always_inline]] inline bool numeral::in_exponent_mark(int c) {
+  if (chars::is_sign(c)) {
+    exponent_negative_ = chars::is_minus(c);
+    at_ = state::exponent_sign;
+    return true;
+  }
+  if (!chars::is_digit(c)) return refuse();
+  at_ = state::exponent;
+  return in_exponent(c);
+}
+
+[[gnu::always_inline]] inline bool numeral::in_exponent(int c) {
+  if (!chars::is_digit(c)) return refuse();
+  if (exponent_ < far_exponent) exponent_ = exponent_ * 10 + chars::digit_value(c);
+  return true;
+}
 
 // The same given the whole text: the value's characters, and no more.
 // (`readable`, the bytes that may be read from the text's first, is not
