@@ -1,0 +1,52 @@
+// The record lane with no vector instructions: each byte looked up in the
+// lane's classes, eight LF tests at a time in a 64-bit word.
+#include "textio/record_lane_cut.h"
+#include "textio/record_lane_sets.h"
+
+namespace record_lane {
+namespace {
+
+struct portable_set {
+  static cut::window classify(const char* w) {
+    cut::window m{0, 0, 0};
+    for (std::size_t i = 0; i < cut::window_size; ++i) {
+      const std::uint64_t c = cut::lane_classes[static_cast<unsigned char>(w[i])];
+      m.plain |= (c & 1) << i;
+      m.blank |= ((c >> 1) & 1) << i;
+      m.lf |= ((c >> 2) & 1) << i;
+    }
+    return m;
+  }
+  // The first LF of [from, held), or held.
+  static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
+                             std::size_t) {
+    constexpr std::uint64_t high = cut::ones * 0x80;
+    std::size_t i = from;
+    for (; i + 8 <= held; i += 8) {
+      // A byte of x is 0 where the byte is an LF; the lowest such byte is
+      // the first of the word's high bits below (those above it may be false).
+      const std::uint64_t x = cut::load_eight(first + i) ^ (cut::ones * std::uint8_t(chars::lf));
+      if (const std::uint64_t z = (x - cut::ones) & ~x & high)
+        return i + std::size_t(std::countr_zero(z)) / 8;
+    }
+    while (i < held && !chars::is_lf(first[i])) ++i;
+    return i;
+  }
+};
+
+std::size_t cell(const char* first, const char* held, const char* readable, char* label,
+                 cell_values& out) {
+  return cut::take_cell<portable_set>(first, held, readable, label, out);
+}
+std::size_t node(const char* first, const char* held, const char* readable, char* label,
+                 node_values& out) {
+  return cut::take_node<portable_set>(first, held, readable, label, out);
+}
+
+constexpr lane portable{"portable", cell, node};
+
+}  // namespace
+
+const lane* portable_lane() { return &portable; }
+
+}  // namespace record_lane
