@@ -21,6 +21,7 @@
 #include "textio/connection.h"
 #include "textio/list_grammar.h"
 #include "textio/reader_hooks.h"
+#include "textio/record_lane.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ connection& readable_connection(int unit, const failure_location& where) {
 bool lane_serves(record_shape shape, std::span<const item> items) {
   if (!lane_on || shape == record_shape::any) return false;
   const std::size_t size = shape == record_shape::cell ? 7 : 4;
-  if (items.size() != size || items[0].kind != item_kind::text || items[0].width != text_width)
+  if (items.size() != size || items[0].kind != item_kind::text ||
+      items[0].width != record_lane::label_width)
     return false;
   for (std::size_t k = 1; k < size; ++k) {
     const bool real = shape == record_shape::node && (k == 1 || k == 2);
@@ -55,8 +57,35 @@ bool lane_serves(record_shape shape, std::span<const item> items) {
 }
 
 // The lane's try at the record that starts at the connection's position:
-// true, with every item stored and the record taken, when it took it.
-bool taken_by_lane(connection&, record_shape, std::span<const item>) { return false; }
+// true, with every item stored and the record taken, when it took it. Only
+// the bytes already held are offered, so the lane never makes a refill.
+bool taken_by_lane(connection& in, record_shape shape, std::span<const item> items) {
+  const char* const b = in.buffer.data();
+  const char* const first = b + in.next;
+  const char* const held = b + in.end;
+  const char* const readable = b + in.buffer.size();
+  char* const label = static_cast<char*>(items[0].destination);
+  const auto integer = [&](std::size_t k) { return static_cast<std::int32_t*>(items[k].destination); };
+  std::size_t taken = 0;
+  if (shape == record_shape::cell) {
+    cell_values v;
+    taken = record_lane::take_cell(first, held, readable, label, v);
+    for (std::size_t k = 0; taken > 0 && k < 3; ++k) {
+      *integer(1 + k) = v.corner[k];
+      *integer(4 + k) = v.neighbour[k];
+    }
+  } else {
+    node_values v;
+    taken = record_lane::take_node(first, held, readable, label, v);
+    if (taken > 0) {
+      *static_cast<float*>(items[1].destination) = v.xy[0];
+      *static_cast<float*>(items[2].destination) = v.xy[1];
+      *integer(3) = v.marker;
+    }
+  }
+  in.next += taken;
+  return taken > 0;
+}
 
 }  // namespace
 
