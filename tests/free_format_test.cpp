@@ -779,7 +779,7 @@ TEST_F(file_reads, known_kinds_read_as_the_plain_reader) {
   for (const bool known : {true, false}) {
     use_record_lane(known);
     for (const std::string& record : known_kinds_records) {
-      SCOPED_TRACE(record + (known ? " kinds known" : " kinds looked up"));
+      SCOPED_TRACE(record + (known ? " record lane on" : " record lane off"));
       const std::string content = record + "8: 1 2 3 4 5 6\n";
       cell c, next;
       std::size_t position = 0;
@@ -833,7 +833,7 @@ TEST_F(file_reads, many_records_per_call) {
       "4: 9 9 9 9 9 9";
   constexpr item_kind t = item_kind::text, i = item_kind::integer;
   for (const bool known : {true, false}) {
-    SCOPED_TRACE(known ? "kinds known" : "kinds looked up");
+    SCOPED_TRACE(known ? "record lane on" : "record lane off");
     use_record_lane(known);
     open(content);
     cell c;

@@ -4,8 +4,9 @@
 // files; or the missing node file. The input files are never changed, an
 // older plot file is untouched by a run that fails before writing, nothing
 // is left open, and nothing depends on how many bytes each read from the
-// system delivers, nor on whether the records are read by the grammar
-// compiled for their kinds or with the kinds looked up.
+// system delivers, nor on whether the cell and node records are offered to
+// the record lane or read by the general path alone: every input is
+// converted both ways.
 //
 // Input: a flag byte (bit 0: there is no node file; bit 1: an older plot
 // file is there; bits 2 to 7: the size of the reads of the second pass, 1 to

@@ -216,7 +216,7 @@ std::string compare_file(const std::string& content, const item_list& list, cons
   std::string where = "file \"" + visible(content.substr(0, 200)) + "\", items " + describe(list) +
                       ", buffer " + std::to_string(how.buffer) + ", chunk " +
                       std::to_string(how.chunk) +
-                      (how.known_kinds ? ", kinds known" : ", kinds looked up") +
+                      (how.known_kinds ? ", record lane on" : ", record lane off") +
                       (how.many_per_call ? ", many per call" : "") + ": ";
   for (std::size_t k = 0; k < n; ++k) {
     const after_read& a = real.reads[k];
