@@ -175,14 +175,16 @@ bench:
 	bench/run --build $(B)
 
 # Instructions of whole conversions of two 1M-cell meshes under callgrind,
-# per input byte and per record kind (bench/instructions); not part of the
+# per input byte and per record kind, then the record lane alone per record
+# kind for each instruction set (bench/instructions); not part of the
 # tests. valgrind is a Debian package.
 bench-instructions:
 	@command -v valgrind >/dev/null || { \
 	  echo "make bench-instructions needs valgrind: install the Debian package valgrind" >&2; exit 1; }
 	$(call configure,$(B),Release)
-	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh
+	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh lane_driver
 	bench/instructions --build $(B)
+	bench/instructions --build $(B) --lane --cells 200000
 
 clean:
 	rm -rf $(B) $(ASAN_B) $(FUZZ_B)

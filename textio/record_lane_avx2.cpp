@@ -49,6 +49,85 @@ struct avx2_set {
     }
     return m;
   }
+  // Digit words four at a time: pairs, fours and eights by multiply-adds.
+  template <std::size_t count>
+  TRI2TEC_AVX2 static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
+    const __m256i nine = bytes(9);
+    __m256i bad = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < count; k += 4) {
+      const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(words + k));
+      bad = _mm256_or_si256(bad, _mm256_xor_si256(_mm256_max_epu8(x, nine), nine));
+      const __m256i pairs = _mm256_maddubs_epi16(x, _mm256_set1_epi16(0x010a));
+      const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+      const __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                                              _mm256_srli_epi64(fours, 32));
+      // Values below 10^8: the low half of each 64-bit lane, gathered.
+      const __m256i low = _mm256_permutevar8x32_epi32(eights, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0));
+      _mm_store_si128(reinterpret_cast<__m128i*>(values + k), _mm256_castsi256_si128(low));
+    }
+    return _mm256_testz_si256(bad, bad);
+  }
+  // Integers four at a time, each a word of the eight bytes at its start
+  // (a sign dropped) whose bytes after its end are shifted out.
+  template <std::size_t count>
+  TRI2TEC_AVX2 static bool fast_integers(const char* at, const std::uint8_t* start,
+                                         const std::uint8_t* end, std::int32_t* out,
+                                         unsigned& others) {
+    const __m128i lengths = _mm_sub_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(end)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(start)));
+    const __m256i zero = _mm256_setzero_si256(), nine = bytes(9);
+    const auto word = [&](std::size_t i) -> long long {
+      return i < count ? static_cast<long long>(cut::load_eight(at + start[i])) : 0;
+    };
+    for (std::size_t h = 0; h < count; h += 4) {
+      const __m256i w = _mm256_setr_epi64x(word(h), word(h + 1), word(h + 2), word(h + 3));
+      const __m256i length = _mm256_cvtepu8_epi64(
+          h == 0 ? lengths : _mm_srli_si128(lengths, 4));
+      const __m256i first = _mm256_and_si256(w, _mm256_set1_epi64x(0xff));
+      const __m256i minus = _mm256_cmpeq_epi64(first, _mm256_set1_epi64x(cut::minus));
+      const __m256i sign =
+          _mm256_or_si256(minus, _mm256_cmpeq_epi64(first, _mm256_set1_epi64x(cut::plus)));
+      const __m256i digits = _mm256_add_epi64(length, sign);  // a sign is -1 here
+      const __m256i fast = _mm256_and_si256(_mm256_cmpgt_epi64(digits, zero),
+                                            _mm256_cmpgt_epi64(_mm256_set1_epi64x(9), length));
+      const __m256i d = _mm256_sllv_epi64(
+          _mm256_xor_si256(_mm256_srlv_epi64(w, _mm256_and_si256(sign, _mm256_set1_epi64x(8))),
+                           bytes(std::uint8_t(chars::zero))),
+          _mm256_sub_epi64(_mm256_set1_epi64x(64), _mm256_slli_epi64(digits, 3)));
+      const __m256i digit_bytes =
+          _mm256_cmpeq_epi64(_mm256_xor_si256(_mm256_max_epu8(d, nine), nine), zero);
+      const unsigned lanes = (1u << std::min<std::size_t>(count - h, 4)) - 1;
+      const unsigned quick = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(fast))) & lanes;
+      if ((unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(digit_bytes))) & quick) != quick)
+        return false;
+      others |= (lanes & ~quick) << h;
+      const __m256i pairs = _mm256_maddubs_epi16(d, _mm256_set1_epi16(0x010a));
+      const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+      const __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                                              _mm256_srli_epi64(fours, 32));
+      const __m256i v = _mm256_blendv_epi8(eights, _mm256_sub_epi64(zero, eights), minus);
+      const __m128i low = _mm256_castsi256_si128(
+          _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+      if (count - h >= 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + h), low);
+      } else {
+        alignas(16) std::int32_t four[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(four), low);
+        for (std::size_t i = 0; i < count - h; ++i) out[h + i] = four[i];
+      }
+    }
+    return true;
+  }
+  // The first `size` bytes of `from` (32 readable), cut at 32, then blanks.
+  TRI2TEC_AVX2 static void label(char* into, const char* from, std::size_t size) {
+    const __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                        17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i keep =
+        _mm256_cmpgt_epi8(bytes(static_cast<unsigned char>(std::min(size, label_width))), at);
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
+                        _mm256_blendv_epi8(bytes(std::uint8_t(chars::fill)), x, keep));
+  }
   // The first LF of [from, held), or held; thirty-two bytes at a time while
   // they are readable.
   TRI2TEC_AVX2 static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,

@@ -102,7 +102,8 @@ static_assert(lane_plain_sound(), "the lane's plain bytes must be bytes a value 
 // What one classification of the record's first 64 bytes gives: bit i for
 // byte i.
 inline constexpr std::size_t window_size = 64;
-inline constexpr std::size_t slack = 16;  // read past a value's end by the quick conversions
+// Read past a value's start by the quick conversions and the label's copy.
+inline constexpr std::size_t slack = 32;
 struct window {
   std::uint64_t plain;
   std::uint64_t blank;
@@ -113,11 +114,11 @@ struct window {
 // LF; `at` is the record's first byte, or a copy of its first bytes near the
 // end of the buffer.
 template <std::size_t n>
-struct cuts {
+requires(n <= 8) struct cuts {
   const char* at;
   std::size_t readable;  // bytes readable from `at`
-  std::uint8_t start[n];
-  std::uint8_t end[n];
+  std::uint8_t start[16];  // (room to read eight from any value on)
+  std::uint8_t end[16];
   std::size_t length;
   char copy[window_size + slack];
 };
@@ -194,36 +195,104 @@ inline std::uint64_t load_eight(const char* p) {
   return w;
 }
 
+// And back.
+inline void store_eight(char* p, std::uint64_t w) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &w, 8);
+  } else {
+    for (int k = 0; k < 8; ++k, w >>= 8) p[k] = static_cast<char>(w & 0xff);
+  }
+}
+
 inline constexpr std::uint64_t ones = 0x0101010101010101u;
 
-// The value of the 1 to 8 digits at p (eight bytes readable), or false
-// when one of them is no digit.
-[[gnu::always_inline]] inline bool eight_digits(const char* p, std::size_t size,
-                                                std::uint32_t& value) {
-  // Each digit becomes its value; every other byte becomes one above 9.
-  std::uint64_t d = (load_eight(p) ^ (ones * chars::zero)) << (8 * (8 - size));
+// The 1 to 8 digits at p (eight bytes readable) as a word of digit values,
+// the first digit in the lowest byte and zeros before it, so that the word
+// reads as eight digits; a byte that is no digit becomes one above 9.
+[[gnu::always_inline]] inline std::uint64_t digit_word(const char* p, std::size_t size) {
+  return (load_eight(p) ^ (ones * chars::zero)) << (8 * (8 - size));
+}
+
+// A digit word's value, or false when a byte of it is above 9.
+[[gnu::always_inline]] inline bool word_value(std::uint64_t d, std::uint32_t& value) {
   if ((((d & (ones * 0x7f)) + ones * (0x80 - 10)) | d) & (ones * 0x80)) return false;
-  // The first digit is the lowest byte: pairs, then fours, then all eight.
+  // Pairs, then fours, then all eight.
   d = (d * 10 + (d >> 8)) & 0x00ff00ff00ff00ffu;
   d = (d * 100 + (d >> 16)) & 0x0000ffff0000ffffu;
   value = std::uint32_t((d * 10000 + (d >> 32)) & 0xffffffffu);
   return true;
 }
 
-// An integer value of text [p, p + size): a sign and up to eight digits
-// here, anything else as the number rules say.
-[[gnu::always_inline]] inline bool integer_at(const char* p, std::size_t size,
-                                              std::size_t readable, std::int32_t& out) {
-  const std::size_t sign = chars::is_sign(p[0]) ? 1 : 0;
-  const std::size_t digits = size - sign;
-  std::uint32_t v;
-  if (digits - 1 < 8 && eight_digits(p + sign, digits, v)) {
-    out = chars::is_minus(p[0]) ? -std::int32_t(v) : std::int32_t(v);
-    return true;
+[[gnu::always_inline]] inline bool eight_digits(const char* p, std::size_t size,
+                                                std::uint32_t& value) {
+  return word_value(digit_word(p, size), value);
+}
+
+template <class set, std::size_t count>
+bool scalar_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
+                     std::int32_t* out, unsigned& others);
+
+// The digit words of several integers converted one at a time, for the
+// implementations with no wider way.
+struct word_by_word {
+  template <std::size_t count>
+  static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
+    bool digits = true;
+    for (std::size_t k = 0; k < count; ++k) digits &= word_value(words[k], values[k]);
+    return digits;
   }
-  const int32_value r = to_int32(std::string_view(p, size), readable);
-  out = r.value;
-  return r.error == number_error::none;
+  template <std::size_t count>
+  static bool fast_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
+                            std::int32_t* out, unsigned& others) {
+    return scalar_integers<word_by_word, count>(at, start, end, out, others);
+  }
+};
+
+// The integers of `count` texts in a row, starting at `start` and ending at
+// `end` (offsets from `at`): a sign and up to eight digits each, the digit
+// words converted by the implementation, several at once. False when one
+// of them is no integer; `others` marks those with more digits, not taken.
+template <class set, std::size_t count>
+[[gnu::always_inline]] inline bool scalar_integers(const char* at, const std::uint8_t* start,
+                                                   const std::uint8_t* end, std::int32_t* out,
+                                                   unsigned& others) {
+  alignas(32) std::uint64_t words[8] = {};
+  alignas(32) std::uint32_t values[8];
+  unsigned negative = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* p = at + start[i];
+    const std::size_t size = std::size_t(end[i] - start[i]);
+    const chars::kind first = chars::kind_of(p[0]);
+    const std::size_t sign = first == chars::kind::minus || first == chars::kind::plus ? 1 : 0;
+    negative |= unsigned(first == chars::kind::minus) << i;
+    const std::size_t digits = size - sign;
+    if (digits - 1 < 8)
+      words[i] = digit_word(p + sign, digits);
+    else
+      others |= 1u << i;
+  }
+  if (!set::template words_values<count>(words, values)) return false;
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = std::int32_t((negative >> i) & 1 ? 0u - values[i] : values[i]);
+  return true;
+}
+
+// Integer values of `count` texts in a row, from the k-th value on: the
+// implementation's quick way, and the number rules for what it leaves.
+template <class set, std::size_t count, std::size_t n>
+[[gnu::always_inline]] inline bool integers(const cuts<n>& r, std::size_t k, std::int32_t* out) {
+  unsigned others = 0;
+  if (!set::template fast_integers<count>(r.at, r.start + k, r.end + k, out, others))
+    return false;
+  for (; others; others &= others - 1) {
+    const std::size_t i = std::size_t(std::countr_zero(others));
+    const std::size_t at = r.start[k + i];
+    const int32_value v = to_int32(
+        std::string_view(r.at + at, std::size_t(r.end[k + i] - at)), r.readable - at);
+    if (v.error != number_error::none) return false;
+    out[i] = v.value;
+  }
+  return true;
 }
 
 // What a real's text says, when it has the plain shape: a sign, digits with
@@ -243,6 +312,34 @@ struct decimal {
     ++d.digits;
   }
   return i;
+}
+
+// The shape that a generator's %e makes (-9.985856e-01): a sign, one
+// digit, the point, 1 to 16 digits, an exponent mark, a sign and two digits;
+// the fraction's digits eight at a time.
+[[gnu::always_inline]] inline bool e_shape(const char* p, std::size_t size, decimal& d) {
+  const chars::kind first = chars::kind_of(p[0]);
+  const std::size_t sign = first == chars::kind::minus || first == chars::kind::plus ? 1 : 0;
+  const char* q = p + sign;
+  const std::size_t n = size - sign;
+  if (n - 7 > 22 - 7) return false;
+  const std::size_t k = n - 6;  // the fraction's digits
+  if (!chars::is_digit(q[0]) || !chars::is_point(q[1]) || !chars::is_exponent_mark(q[n - 4]) ||
+      !chars::is_sign(q[n - 3]) || !chars::is_digit(q[n - 2]) || !chars::is_digit(q[n - 1]))
+    return false;
+  const std::size_t high = std::min<std::size_t>(k, 8);
+  std::uint32_t a, b = 0;
+  if (!eight_digits(q + 2, high, a) || (k > 8 && !eight_digits(q + 10, k - 8, b))) return false;
+  static constexpr std::uint32_t tens[9] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+  const std::uint64_t lead = std::uint64_t(static_cast<unsigned char>(q[0]) - chars::zero);
+  d.mantissa = (lead * tens[high] + a) * tens[k - high] + b;
+  d.digits = int(k) + 1;
+  const int e = 10 * (static_cast<unsigned char>(q[n - 2]) - chars::zero) +
+                (static_cast<unsigned char>(q[n - 1]) - chars::zero);
+  d.power = (chars::is_minus(q[n - 3]) ? -e : e) - int(k);
+  d.negative = first == chars::kind::minus;
+  return true;
 }
 
 [[gnu::always_inline]] inline bool plain_shape(const char* p, std::size_t size, decimal& d) {
@@ -316,7 +413,7 @@ inline constexpr std::array<double, 23> double_tens = {
 [[gnu::always_inline]] inline bool real_at(const char* p, std::size_t size, std::size_t readable,
                                            float& out) {
   decimal d;
-  if (plain_shape(p, size, d)) {
+  if (e_shape(p, size, d) || plain_shape(p, size, d = decimal{})) {
     if (d.mantissa == 0) {
       out = d.negative ? -0.0f : 0.0f;
       return true;
@@ -337,18 +434,11 @@ template <std::size_t n>
   return r.readable - r.start[k];
 }
 
-template <std::size_t n>
+// The label: its first label_width bytes (32 are readable from its start),
+// blank-filled past its end, by the implementation's own moves.
+template <class set, std::size_t n>
 [[gnu::always_inline]] inline void store_label(const cuts<n>& r, char* label) {
-  const std::string_view v = value(r, 0);
-  std::memset(label, chars::fill, label_width);
-  std::memcpy(label, v.data(), std::min(v.size(), label_width));
-}
-
-template <std::size_t n>
-[[gnu::always_inline]] inline bool integer_item(const cuts<n>& r, std::size_t k,
-                                                std::int32_t& out) {
-  const std::string_view v = value(r, k);
-  return integer_at(v.data(), v.size(), readable_at(r, k), out);
+  set::label(label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
 }
 
 template <class set>
@@ -358,9 +448,8 @@ template <class set>
   cuts<7> r;
   if (!find<set>(first, held, readable, r)) return 0;
   std::int32_t v[6];
-  for (std::size_t k = 0; k < 6; ++k)
-    if (!integer_item(r, k + 1, v[k])) return 0;
-  store_label(r, label);
+  if (!integers<set, 6>(r, 1, v)) return 0;
+  store_label<set>(r, label);
   for (std::size_t k = 0; k < 3; ++k) {
     out.corner[k] = v[k];
     out.neighbour[k] = v[k + 3];
@@ -380,8 +469,8 @@ template <class set>
     const std::string_view v = value(r, k + 1);
     if (!real_at(v.data(), v.size(), readable_at(r, k + 1), xy[k])) return 0;
   }
-  if (!integer_item(r, 3, marker)) return 0;
-  store_label(r, label);
+  if (!integers<word_by_word, 1>(r, 3, &marker)) return 0;
+  store_label<set>(r, label);
   out.xy[0] = xy[0];
   out.xy[1] = xy[1];
   out.marker = marker;

@@ -6,7 +6,7 @@
 namespace record_lane {
 namespace {
 
-struct portable_set {
+struct portable_set : cut::word_by_word {
   static cut::window classify(const char* w) {
     cut::window m{0, 0, 0};
     for (std::size_t i = 0; i < cut::window_size; ++i) {
@@ -16,6 +16,15 @@ struct portable_set {
       m.lf |= ((c >> 2) & 1) << i;
     }
     return m;
+  }
+  // The first `size` bytes of `from` (32 readable), cut at 32, then blanks.
+  static void label(char* into, const char* from, std::size_t size) {
+    for (std::size_t k = 0; k < label_width; k += 8) {
+      const std::size_t kept = size > k ? std::min<std::size_t>(size - k, 8) : 0;
+      const std::uint64_t keep = kept == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * kept)) - 1;
+      cut::store_eight(into + k, (cut::load_eight(from + k) & keep) |
+                                     (cut::ones * std::uint8_t(chars::fill) & ~keep));
+    }
   }
   // The first LF of [from, held), or held.
   static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,

@@ -42,6 +42,46 @@ struct sse2_set {
     }
     return m;
   }
+  // Digit words two at a time: each byte widened, then pairs, fours and eights.
+  template <std::size_t count>
+  static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
+    const __m128i zero = _mm_setzero_si128(), nine = bytes(9);
+    const __m128i by_ten = _mm_set1_epi32(0x0001000a), by_hundred = _mm_set1_epi32(0x00010064);
+    __m128i bad = zero;
+    for (std::size_t k = 0; k < count; k += 2) {
+      const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(words + k));
+      bad = _mm_or_si128(bad, _mm_xor_si128(_mm_max_epu8(x, nine), nine));
+      const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(x, zero), by_ten),
+                                            _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), by_ten));
+      const __m128i fours = _mm_madd_epi16(pairs, by_hundred);
+      const __m128i eights =
+          _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi32(10000)), _mm_srli_epi64(fours, 32));
+      // Values below 10^8: the low half of each 64-bit lane.
+      const __m128i both = _mm_shuffle_epi32(eights, 0x08);
+      alignas(16) std::uint32_t two[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(two), both);
+      values[k] = two[0];
+      if (k + 1 < count) values[k + 1] = two[1];
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) == 0xffff;
+  }
+  template <std::size_t count>
+  static bool fast_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
+                            std::int32_t* out, unsigned& others) {
+    return cut::scalar_integers<sse2_set, count>(at, start, end, out, others);
+  }
+  // The first `size` bytes of `from` (32 readable), cut at 32, then blanks.
+  static void label(char* into, const char* from, std::size_t size) {
+    const __m128i n = bytes(static_cast<unsigned char>(std::min(size, label_width)));
+    const __m128i fill = bytes(std::uint8_t(chars::fill));
+    for (int k = 0; k < 2; ++k) {
+      const __m128i at = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      const __m128i keep = _mm_cmpgt_epi8(n, _mm_add_epi8(at, bytes(std::uint8_t(16 * k))));
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(into + 16 * k),
+                       _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, fill)));
+    }
+  }
   // The first LF of [from, held), or held; sixteen bytes at a time while
   // they are readable.
   static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
