@@ -24,6 +24,7 @@
 #include "textio/list_grammar.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
@@ -181,6 +182,18 @@ constexpr step meaning(place at, token t) {
   }
 }
 
+// The table made once, when compiled, to be looked up: one step for each
+// place and token.
+constexpr std::size_t places = std::size_t(place::complete) + 1;
+constexpr std::size_t token_kinds = std::size_t(token::end_of_source) + 1;
+constexpr auto steps = [] {
+  std::array<std::array<step, token_kinds>, places> t{};
+  for (std::size_t p = 0; p < places; ++p)
+    for (std::size_t k = 0; k < token_kinds; ++k) t[p][k] = meaning(place(p), token(k));
+  return t;
+}();
+constexpr step step_at(place at, token t) { return steps[std::size_t(at)][std::size_t(t)]; }
+
 // The largest repeat count; a larger one is refused.
 constexpr std::uint32_t largest_repeat = 200000000;
 
@@ -232,7 +245,7 @@ private:
     if (repeat_left_ > 0) return take_repeated(it);
     if (at_ == place::complete) return;
     for (;;) {
-      const step st = meaning(at_, t_.take());
+      const step st = step_at(at_, t_.take());
       at_ = st.next;
       switch (st.what) {
       case outcome::go_on: continue;
@@ -270,7 +283,7 @@ private:
   void end_read() {
     place at = at_;
     if (at == place::after_value) {
-      const step st = meaning(at, t_.take());
+      const step st = step_at(at, t_.take());
       if (st.what == outcome::slash) complete_at_slash();
       at = st.what == outcome::value ? place::after_value : st.next;
     }
@@ -411,9 +424,11 @@ private:
       if (repeat_count(digits, repeat)) return pend(repeat, true, it.kind);
       n = numeral(real);
     }
-    bool taken = true;
-    s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add(v)); });
-    if (!taken) fail(bad_number_message(it.kind));
+    if (c >= 0 && !chars::is_separator(c)) {
+      bool taken = true;
+      s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add(v)); });
+      if (!taken) fail(bad_number_message(it.kind));
+    }
     convert(it.kind, n);
     store(it);
     pend(repeat, false, it.kind);
