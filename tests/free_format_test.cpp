@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -873,6 +874,28 @@ TEST_F(file_reads, known_kinds_that_do_not_match_are_looked_up) {
                            [](std::int64_t) {});
   EXPECT_EQ(std::vector<float>(r, r + 7),
             (std::vector<float>{1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f}));
+  disconnect_file(1, here);
+}
+
+// A cell record's kinds with a label narrower than a name: the label is cut
+// to its width as the general path cuts it, and nothing past it is written.
+TEST_F(file_reads, known_kinds_with_a_narrow_label) {
+  constexpr item_kind t = item_kind::text, i = item_kind::integer;
+  open("label-of-many-characters 4 0 5 1 -1 2\n");
+  struct {
+    char label[8];
+    char after[32];
+  } held;
+  std::memset(&held, 'k', sizeof held);
+  std::int32_t n[6] = {};
+  const item items[] = {text_item(held.label, sizeof held.label), integer_item(n[0]),
+                        integer_item(n[1]), integer_item(n[2]), integer_item(n[3]),
+                        integer_item(n[4]), integer_item(n[5])};
+  free_format_read_records(1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 1,
+                           [](std::int64_t) {});
+  EXPECT_EQ(std::string(held.label, sizeof held.label), "label-of");
+  EXPECT_EQ(std::string(held.after, sizeof held.after), std::string(32, 'k'));
+  EXPECT_EQ(std::vector<int>(n, n + 6), (std::vector<int>{4, 0, 5, 1, -1, 2}));
   disconnect_file(1, here);
 }
 

@@ -175,7 +175,8 @@ TEST(to_real32, refused) {
   for (const std::string_view text :
        {"1.5q3", "1.5e",  "1.5.2", "0x10", "info",  "nan(1)", "12:",  "in", "infinit",
         "1e+",   "1e5.0", "1e5e5", "1+",   "--1",   "+",      "-",    "",   "e5",
-        "1,5",   ".5*3",  "5*3",   "1 ",   "1e--5", "1d+-5",  "nana", "-i"}) {
+        "1,5",   ".5*3",  "5*3",   "1 ",   "1e--5", "1d+-5",  "nana", "-i",
+        "n",     "na",    "-NA",   "i",    "inf-",  "infin"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(to_real32(text).error, number_error::malformed);
   }
