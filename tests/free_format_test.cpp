@@ -879,9 +879,10 @@ TEST_F(file_reads, known_kinds_that_do_not_match_are_looked_up) {
 
 // A cell record's kinds with a label narrower than a name: the label is cut
 // to its width as the general path cuts it, and nothing past it is written.
+// (The first record fills the buffer; the lane could take the second.)
 TEST_F(file_reads, known_kinds_with_a_narrow_label) {
   constexpr item_kind t = item_kind::text, i = item_kind::integer;
-  open("label-of-many-characters 4 0 5 1 -1 2\n");
+  open("first 1 2 3 4 5 6\nlabel-of-many-characters 4 0 5 1 -1 2\n");
   struct {
     char label[8];
     char after[32];
@@ -891,7 +892,7 @@ TEST_F(file_reads, known_kinds_with_a_narrow_label) {
   const item items[] = {text_item(held.label, sizeof held.label), integer_item(n[0]),
                         integer_item(n[1]), integer_item(n[2]), integer_item(n[3]),
                         integer_item(n[4]), integer_item(n[5])};
-  free_format_read_records(1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 1,
+  free_format_read_records(1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 2,
                            [](std::int64_t) {});
   EXPECT_EQ(std::string(held.label, sizeof held.label), "label-of");
   EXPECT_EQ(std::string(held.after, sizeof held.after), std::string(32, 'k'));
