@@ -208,8 +208,7 @@ struct repeat_digits {
   bool any = false;
 };
 
-// The failures, out of line and apart from the reader, whose state stays
-// where it is kept (in registers, mostly) while no failure comes.
+// A failure of the item being read, out of line: it ends the run.
 [[noreturn, gnu::noinline, gnu::cold]] void fail_numbered(const failure_location& where,
                                                           const char* format,
                                                           std::int32_t item_number) {
