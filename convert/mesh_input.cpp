@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "convert/locations.h"
+#include "textio/connection.h"
 #include "textio/fixed_text.h"
 #include "textio/free_format.h"
 #include "textio/named_files.h"
@@ -48,9 +49,24 @@ constexpr item_kind text = item_kind::text, integer = item_kind::integer, real =
 using cell_kinds = record_kinds<text, integer, integer, integer, integer, integer, integer>;
 using node_kinds = record_kinds<text, real, real, integer>;
 
+// The reads of a file's records, each followed by `store`; with `ends`, the
+// offset where each read ended is appended too. The conversion's reads take
+// a function of their own, which does nothing more.
+template <class Kinds, class Store>
+void read_records(const failure_location& where, Kinds kinds, std::span<const item> items,
+                  std::int32_t count, read_ends* ends, Store& store) {
+  if (!ends) return free_format_read_records(mesh_unit, where, kinds, items, count, store);
+  const connection& in = *find_connection(mesh_unit);
+  ends->push_back(in.read_offset());
+  free_format_read_records(mesh_unit, where, kinds, items, count, [&](std::int64_t k) {
+    store(k);
+    ends->push_back(in.read_offset());
+  });
+}
+
 }  // namespace
 
-void read_element_file(mesh_store& mesh, std::string_view fne) {
+void read_element_file(mesh_store& mesh, std::string_view fne, read_ends* ends) {
   connect_file(mesh_unit, fne, loc::open_element);
   mesh.ncell = read_count(loc::element_count);
   fixed_text label;                // parsed, then dropped
@@ -69,19 +85,19 @@ void read_element_file(mesh_store& mesh, std::string_view fne) {
   // The room for a cell is made before its record is read, as a failure to
   // make it is reported before anything wrong in the record.
   if (mesh.ncell >= 1) mesh.cell(1, loc::cell_record);
-  free_format_read_records(mesh_unit, loc::cell_record, cell_kinds{}, items, mesh.ncell,
-                           [&](std::int64_t k) {
-                             std::int32_t* corner = mesh.corners(k + 1);
-                             for (int i = 0; i < 3; ++i) {
-                               corner[i] = counted_from_one(read_corner[i]);
-                               read_corner[i] = 0;
-                             }
-                             if (k + 2 <= mesh.ncell) mesh.cell(k + 2, loc::cell_record);
-                           });
+  const auto store = [&](std::int64_t k) {
+    std::int32_t* corner = mesh.corners(k + 1);
+    for (int i = 0; i < 3; ++i) {
+      corner[i] = counted_from_one(read_corner[i]);
+      read_corner[i] = 0;
+    }
+    if (k + 2 <= mesh.ncell) mesh.cell(k + 2, loc::cell_record);
+  };
+  read_records(loc::cell_record, cell_kinds{}, items, mesh.ncell, ends, store);
   disconnect_file(mesh_unit, loc::close_element);
 }
 
-void read_node_file(mesh_store& mesh, std::string_view fnn) {
+void read_node_file(mesh_store& mesh, std::string_view fnn, read_ends* ends) {
   connect_file(mesh_unit, fnn, loc::open_node);
   mesh.nnode = read_count(loc::node_count);
   fixed_text label;         // parsed, then dropped
@@ -91,13 +107,13 @@ void read_node_file(mesh_store& mesh, std::string_view fnn) {
   const item items[] = {text_item(label), real_item(read_xy[0]), real_item(read_xy[1]),
                         integer_item(marker)};
   if (mesh.nnode >= 1) mesh.point(1, loc::node_record);
-  free_format_read_records(mesh_unit, loc::node_record, node_kinds{}, items, mesh.nnode,
-                           [&](std::int64_t k) {
-                             float* xy = mesh.coordinates(k + 1);
-                             xy[0] = read_xy[0];
-                             xy[1] = read_xy[1];
-                             read_xy[0] = read_xy[1] = 0;
-                             if (k + 2 <= mesh.nnode) mesh.point(k + 2, loc::node_record);
-                           });
+  const auto store = [&](std::int64_t k) {
+    float* xy = mesh.coordinates(k + 1);
+    xy[0] = read_xy[0];
+    xy[1] = read_xy[1];
+    read_xy[0] = read_xy[1] = 0;
+    if (k + 2 <= mesh.nnode) mesh.point(k + 2, loc::node_record);
+  };
+  read_records(loc::node_record, node_kinds{}, items, mesh.nnode, ends, store);
   disconnect_file(mesh_unit, loc::close_node);
 }
