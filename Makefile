@@ -63,7 +63,7 @@ native_reference = cmake -S . -B $(NATIVE_B) -DCMAKE_BUILD_TYPE=Release -DTRI2TE
 run_tests = @set -e; status=0; ctest --test-dir $(1) --output-on-failure -j $(JOBS) || status=$$?; \
   awk -f tests/skipped.awk $(1)/Testing/Temporary/LastTest.log; exit $$status
 
-.PHONY: all build run test asan-test cross-test bench bench-instructions fuzz install package picture clean
+.PHONY: all build run test asan-test cross-test bench bench-check bench-instructions fuzz install package picture clean
 
 all: build
 
@@ -173,6 +173,13 @@ bench:
 	$(call stop_if_missing,$(B),bench)
 	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh timed no_conversion micro linkings
 	bench/run --build $(B)
+
+# tri2tec-check's wall time and peak memory against tri2tec's on the same
+# synthetic meshes (bench/check); not part of the tests.
+bench-check:
+	$(call configure,$(B),Release)
+	cmake --build $(B) -j $(JOBS) --target tri2tec tri2tec-check make_mesh timed
+	bench/check --build $(B)
 
 # Instructions of whole conversions of two 1M-cell meshes under callgrind,
 # per input byte and per record kind (bench/instructions); not part of the

@@ -42,6 +42,16 @@ public:
     return piece;
   }
   std::int64_t offset() const { return offset_; }
+  // Goes on at `offset`, without reading the bytes before it where the
+  // file can seek.
+  void pass_over(std::int64_t offset) {
+    if (offset > 0 && os::seek(fd_, offset)) {
+      offset_ = offset;
+      return;
+    }
+    while (offset_ < offset && !take_up_to(offset - offset_).empty()) {
+    }
+  }
   char last() const { return last_; }  // the byte taken last, or NUL
 
 private:
@@ -70,50 +80,51 @@ private:
 
 }  // namespace
 
-bool find_lines(const std::string& path, std::vector<line_query*> queries, std::int64_t rest,
-                const std::function<void(std::int64_t line, std::string_view text)>& each_line) {
+bool find_lines(const std::string& path, std::vector<line_query*> queries) {
   file_bytes in(path);
   if (!in.opened()) return false;
   std::sort(queries.begin(), queries.end(),
             [](const line_query* a, const line_query* b) { return a->offset < b->offset; });
   std::int64_t line = 1;  // of the next byte
-  const auto skip_to = [&](std::int64_t to) {
-    while (in.offset() < to) {
-      const std::string_view piece = in.take_up_to(to - in.offset());
-      if (piece.empty()) return;
-      line += std::count(piece.begin(), piece.end(), lf);
-    }
-  };
   for (line_query* q : queries) {
     // A query within the blanks that the one before passed over has the
-    // same first value.
-    skip_to(q->offset);
+    // same first value: the count has gone past it already.
+    while (in.offset() < q->offset) {
+      const std::string_view piece = in.take_up_to(q->offset - in.offset());
+      if (piece.empty()) break;
+      line += std::count(piece.begin(), piece.end(), lf);
+    }
     if (q->first_value) {
       for (int c = in.peek(); c >= 0 && blank(char(c)); c = in.peek()) {
         in.take();
         if (c == lf) ++line;
       }
     }
-    if (in.peek() >= 0) {
-      q->line = line;
-    } else {
-      q->line = in.last() == lf && line > 1 ? line - 1 : line;
-    }
+    // At the end, the last line is the one the final LF ends.
+    const bool at_end = in.peek() < 0;
+    q->line = at_end && in.last() == lf && line > 1 ? line - 1 : line;
   }
-  if (rest >= 0) {
-    skip_to(rest);
-    std::string text;
-    for (int c = in.peek(); c >= 0; c = in.peek()) {
-      in.take();
-      if (c != lf) {
-        text.push_back(char(c));
-        continue;
-      }
-      if (!text.empty() && text.back() == cr) text.pop_back();
-      each_line(line++, text);
-      text.clear();
+  return !in.failed();
+}
+
+bool lines_from(const std::string& path, std::int64_t rest,
+                const std::function<void(std::int64_t offset, std::string_view text)>& each_line) {
+  file_bytes in(path);
+  if (!in.opened()) return false;
+  in.pass_over(rest);
+  std::string text;
+  std::int64_t start = in.offset();
+  for (int c = in.peek(); c >= 0; c = in.peek()) {
+    in.take();
+    if (c != lf) {
+      text.push_back(char(c));
+      continue;
     }
-    if (!text.empty()) each_line(line, text);
+    if (!text.empty() && text.back() == cr) text.pop_back();
+    each_line(start, text);
+    text.clear();
+    start = in.offset();
   }
+  if (!text.empty()) each_line(start, text);
   return !in.failed();
 }

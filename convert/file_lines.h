@@ -21,8 +21,12 @@ struct line_query {
 };
 
 // Fills the line of each query (in any order) in one pass over the file,
-// and hands each line from offset `rest` on to `each_line`, without its
-// line end (LF, or CR LF), with its number. False when the file cannot be
-// opened or read.
-bool find_lines(const std::string& path, std::vector<line_query*> queries, std::int64_t rest,
-                const std::function<void(std::int64_t line, std::string_view text)>& each_line);
+// which ends at the last query. False when the file cannot be opened or read.
+bool find_lines(const std::string& path, std::vector<line_query*> queries);
+
+// Hands each line from offset `rest` on (the start of a line) to
+// `each_line`, with its offset and without its line end (LF, or CR LF); the
+// bytes before it are passed over unread where the file can seek. False
+// when the file cannot be opened or read.
+bool lines_from(const std::string& path, std::int64_t rest,
+                const std::function<void(std::int64_t offset, std::string_view text)>& each_line);

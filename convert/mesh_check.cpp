@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
+#include <cstring>
 #include <vector>
 
 #include "convert/file_lines.h"
@@ -220,6 +220,30 @@ void check_cells(const mesh_store& mesh, findings& f) {
     if (turn[std::size_t(k - 1)] == odd) f.turned.add(k, "cell record " + std::to_string(k) + ": " + against);
 }
 
+// A finite coordinate as a key whose order is the coordinates' order, 0 and
+// -0 being one place: x, then y.
+std::uint32_t ordered(float v) {
+  if (v == 0) v = 0;  // -0 is 0
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits >> 31 ? ~bits : bits | 0x80000000u;
+}
+std::uint64_t place_key(const float* p) {
+  return std::uint64_t(ordered(p[0])) << 32 | ordered(p[1]);
+}
+
+// Sorts keys by 16 bits at a time, the lowest first.
+void radix_sort(std::vector<std::uint64_t>& keys) {
+  std::vector<std::uint64_t> other(keys.size());
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::vector<std::size_t> start(65537);
+    for (const std::uint64_t k : keys) ++start[((k >> shift) & 0xffff) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    for (const std::uint64_t k : keys) other[start[(k >> shift) & 0xffff]++] = k;
+    keys.swap(other);
+  }
+}
+
 void check_nodes(const mesh_store& mesh, findings& f) {
   const std::int32_t ncell = mesh.ncell, nnode = mesh.nnode;
   if (nnode <= 0) return;
@@ -229,20 +253,30 @@ void check_nodes(const mesh_store& mesh, findings& f) {
     for (int i = 0; i < 3; ++i)
       if (c[i] >= 1 && c[i] <= nnode) used[std::size_t(c[i])] = true;
   }
-  std::vector<std::int32_t> placed;  // the finite nodes, to be sorted by place
-  placed.reserve(std::size_t(nnode));
+  std::vector<std::uint64_t> places;  // of the finite nodes
+  places.reserve(std::size_t(nnode));
   for (std::int32_t k = 1; k <= nnode; ++k) {
     const float* p = mesh.coordinates(k);
-    const std::string record = "node record " + std::to_string(k) + ": ";
-    for (int i = 0; i < 2; ++i) {
-      if (std::isfinite(p[i])) continue;
-      f.not_finite.add(k, record + (i == 0 ? "x" : "y") + " is " +
+    const auto record = [k] { return "node record " + std::to_string(k) + ": "; };
+    if (std::isfinite(p[0]) && std::isfinite(p[1])) {
+      places.push_back(place_key(p));
+    } else {
+      const int i = std::isfinite(p[0]) ? 1 : 0;
+      f.not_finite.add(k, record() + (i == 0 ? "x" : "y") + " is " +
                               (std::isnan(p[i]) ? "NaN" : "infinite"));
-      break;
     }
-    if (std::isfinite(p[0]) && std::isfinite(p[1])) placed.push_back(k);
     if (!used[std::size_t(k)])
-      f.unused.add(k, record + "node " + std::to_string(k - 1) + " is a corner of no cell");
+      f.unused.add(k, record() + "node " + std::to_string(k - 1) + " is a corner of no cell");
+  }
+  // Nearly always no two nodes share a place, which the places alone,
+  // sorted, show; only where two do are the nodes themselves sorted.
+  radix_sort(places);
+  if (std::adjacent_find(places.begin(), places.end()) == places.end()) return;
+  std::vector<std::int32_t> placed;  // the finite nodes, to be sorted by place
+  placed.reserve(places.size());
+  for (std::int32_t k = 1; k <= nnode; ++k) {
+    const float* p = mesh.coordinates(k);
+    if (std::isfinite(p[0]) && std::isfinite(p[1])) placed.push_back(k);
   }
   // Equal values are the same place: 0 and -0 are.
   const auto before = [&](std::int32_t a, std::int32_t b) {
@@ -269,38 +303,40 @@ void check_nodes(const mesh_store& mesh, findings& f) {
                      first);
 }
 
-// Finds the lines of the defects in `f` and of the file's refused value, and
-// the records after the counted ones; false when the file cannot be read.
+// Finds the records after the counted ones, and the lines of those, of the
+// defects in `f` and of the file's refused value; false when the file
+// cannot be read.
 bool place_lines(mesh_file& file, findings& f, defect_kind& after) {
+  if (file.read) {
+    const std::int64_t counted = std::int64_t(file.ends.size()) - 1;
+    const std::string text = "a " + std::string(file.nodes ? "node" : "cell") +
+                             " record after the " +
+                             plural(counted, "counted one", "counted ones") + ": it is never read";
+    const bool readable =
+        lines_from(file.name, file.ends.back(), [&](std::int64_t offset, std::string_view line) {
+          if (!reads_as_record(line, file.nodes)) return;
+          ++after.count;
+          if (after.found.size() < std::size_t(lines_shown)) {
+            after.found.push_back({0, text});
+            after.found.back().at.offset = offset;
+          }
+        });
+    if (!readable) return false;
+  }
   std::vector<line_query*> queries;
-  if (!file.read) {
-    queries.push_back(&file.refused_at);
-  } else {
-    for (defect_kind* kind : f.all) {
-      if (kind->in_nodes != file.nodes) continue;
-      for (defect& d : kind->found) {
-        d.at = {file.ends[std::size_t(d.record - 1)], true};
-        queries.push_back(&d.at);
-        if (d.other_record > 0) {
-          d.other = {file.ends[std::size_t(d.other_record - 1)], true};
-          queries.push_back(&d.other);
-        }
+  if (!file.read) queries.push_back(&file.refused_at);
+  for (defect_kind* kind : f.all) {
+    if (kind->in_nodes != file.nodes) continue;
+    for (defect& d : kind->found) {
+      if (d.record > 0) d.at = {file.ends[std::size_t(d.record - 1)], true};
+      queries.push_back(&d.at);
+      if (d.other_record > 0) {
+        d.other = {file.ends[std::size_t(d.other_record - 1)], true};
+        queries.push_back(&d.other);
       }
     }
   }
-  const std::int64_t rest = file.read ? file.ends.back() : -1;
-  const std::int64_t counted = std::int64_t(file.ends.size()) - 1;
-  const std::string kind = file.nodes ? "node" : "cell";
-  return find_lines(file.name, queries, rest, [&](std::int64_t line, std::string_view text) {
-    if (!reads_as_record(text, file.nodes)) return;
-    ++after.count;
-    if (after.found.size() < std::size_t(lines_shown)) {
-      defect d{0, "a " + kind + " record after the " + plural(counted, "counted one", "counted ones") +
-                      ": it is never read"};
-      d.at.line = line;
-      after.found.push_back(std::move(d));
-    }
-  });
+  return queries.empty() || find_lines(file.name, queries);
 }
 
 void write_kind(const defect_kind& kind, const mesh_file& file, std::string& out) {

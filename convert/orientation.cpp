@@ -24,6 +24,15 @@ namespace {
 // nothing here exceeds 6 * 2^256). Growing the expansion one product at a
 // time keeps its parts non-overlapping and ordered by magnitude, so the
 // sign of the sum is the sign of its largest non-zero part, the last one.
+//
+// Nearly always the plain sum of the six decides already: summed one after
+// the other, its error is at most 5u / (1 - 5u) times the sum of their
+// magnitudes (u = 2^-53, the unit roundoff; the products being exact, the
+// five additions are the only roundings), and that sum, computed, is at
+// least (1 - 5u) times the true one. So a computed sum larger in magnitude
+// than 2^-49 times the computed sum of magnitudes (2^-49 > 5u / (1 - 5u)^2)
+// has the sign of the exact value. A sum of magnitudes of 0 means six zero
+// products: the value is 0.
 struct sum_and_error {
   double sum;
   double error;
@@ -41,6 +50,16 @@ int orientation(const float* a, const float* b, const float* c) {
   const auto product = [](float p, float q) { return double(p) * double(q); };
   const double terms[6] = {product(a[0], b[1]),  -product(a[1], b[0]), product(b[0], c[1]),
                            -product(b[1], c[0]), product(c[0], a[1]),  -product(c[1], a[0])};
+  double plain = 0, magnitude = 0;
+  for (const double t : terms) {
+    plain += t;
+    magnitude += t < 0 ? -t : t;
+  }
+  const double bound = magnitude * 0x1p-49;
+  if (plain > bound) return 1;
+  if (plain < -bound) return -1;
+  if (magnitude == 0) return 0;
+
   double parts[6];
   int count = 0;
   for (const double t : terms) {
