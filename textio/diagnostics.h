@@ -35,9 +35,12 @@ inline constexpr std::string_view failure_prefix = "Runtime error: ";
 // text, zero repeat count, repeat count overflow, repeated value of the wrong
 // kind, end of file) calls fail_run_at with the byte offset from the start of
 // the file of the first byte of the failing value: the value's first
-// character; the opening quote of a delimited text; the first digit of a
-// repeat count that is refused, or of the repeat whose value a later item of
-// another kind is given; the file's length for an end of file. Every other
+// character (after its repeat count r*, if it has one: the first character
+// after the asterisk); the opening quote of a delimited text; the first
+// digit of a repeat count that is refused, or of the repeat r*value whose
+// value a later item of another kind is given; the file's length for an end
+// of file. The line ends that a delimited text runs over are not skipped:
+// its offset is that of its opening quote. Every other
 // failure (opening, a refused system read, memory) carries no_offset. For an
 // in-memory text the offset counts from the text's start.
 inline constexpr std::int64_t no_offset = -1;
