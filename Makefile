@@ -120,11 +120,12 @@ picture:
 	$(MAKE) run
 	$(DEBIAN_PYTHON) doc/mesh_picture.py examples/plate.tec doc/plate.png
 
-# The program, its manual page and its licence under $(PREFIX) (bin/,
-# share/man/man1/, share/doc/tri2tec/).
+# The programs (tri2tec, tri2tec-check), their manual pages and bash
+# completions, and the licence under $(PREFIX) (bin/, share/man/man1/,
+# share/bash-completion/completions/, share/doc/tri2tec/).
 install:
 	$(call configure,$(B),Release)
-	cmake --build $(B) -j $(JOBS) --target tri2tec
+	cmake --build $(B) -j $(JOBS) --target tri2tec tri2tec-check
 	cmake --install $(B) --prefix $(PREFIX) --strip
 
 # A Debian package, written into $(BUILD); with TARGET=windows a zip of the
@@ -138,11 +139,11 @@ ifeq ($(TARGET),windows)
 	cmake -S . -B $(CROSS_B) -DCMAKE_TOOLCHAIN_FILE=$(abspath $(CROSS_TOOLCHAIN_windows)) \
 	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	$(call stop_if_missing,$(CROSS_B),package)
-	cmake --build $(CROSS_B) -j $(JOBS) --target tri2tec manual_text
+	cmake --build $(CROSS_B) -j $(JOBS) --target tri2tec tri2tec-check manual_text
 	cd $(CROSS_B) && cpack --config CPackConfig.cmake
 else
 	$(call configure,$(B),Release)
-	cmake --build $(B) -j $(JOBS) --target tri2tec
+	cmake --build $(B) -j $(JOBS) --target tri2tec tri2tec-check
 	cd $(B) && cpack --config CPackConfig.cmake
 endif
 
