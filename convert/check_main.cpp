@@ -8,6 +8,7 @@
 #include "convert/mesh_check.h"
 #include "textio/connection.h"
 #include "textio/diagnostics.h"
+#include "textio/named_files.h"
 #include "textio/start_up.h"
 
 #ifndef TRI2TEC_VERSION
@@ -35,7 +36,21 @@ constexpr std::string_view help =
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
-    "  --         what follows are roots, also when they begin with -\n";
+    "  --         what follows are roots, also when they begin with -\n"
+    "\n"
+    "A root may be given as the name of its element or node file (plate.e,\n"
+    "as *.e gives it) where no file of that name followed by .e exists.\n";
+
+// The root an argument names: the argument itself, or, for the name of an
+// element or node file given in its place (as *.e gives them), that file's
+// root, where no file of the argument followed by .e exists.
+std::string root_named(const std::string& argument) {
+  const std::string_view a = argument;
+  const bool file_name = a.size() > 2 && (a.ends_with(".e") || a.ends_with(".n"));
+  if (file_name && !test_existence(argument + ".e") && test_existence(argument))
+    return argument.substr(0, argument.size() - 2);
+  return argument;
+}
 
 void write(std::string_view text, int unit = stdout_unit) {
   put(*find_connection(unit), text.data(), text.size(), console);
@@ -63,7 +78,7 @@ int main(int argc, char** argv) {
         write(usage, stderr_unit);
         stop_run(check_impossible);
       } else {
-        roots.push_back(a);
+        roots.push_back(root_named(a));
       }
     }
     if (roots.empty()) {

@@ -244,37 +244,16 @@ void radix_sort(std::vector<std::uint64_t>& keys) {
   }
 }
 
-void check_nodes(const mesh_store& mesh, findings& f) {
-  const std::int32_t ncell = mesh.ncell, nnode = mesh.nnode;
-  if (nnode <= 0) return;
-  std::vector<bool> used(std::size_t(nnode) + 1);
-  for (std::int32_t k = 1; k <= ncell; ++k) {
-    const std::int32_t* c = mesh.corners(k);
-    for (int i = 0; i < 3; ++i)
-      if (c[i] >= 1 && c[i] <= nnode) used[std::size_t(c[i])] = true;
-  }
-  std::vector<std::uint64_t> places;  // of the finite nodes
-  places.reserve(std::size_t(nnode));
-  for (std::int32_t k = 1; k <= nnode; ++k) {
-    const float* p = mesh.coordinates(k);
-    const auto record = [k] { return "node record " + std::to_string(k) + ": "; };
-    if (std::isfinite(p[0]) && std::isfinite(p[1])) {
-      places.push_back(place_key(p));
-    } else {
-      const int i = std::isfinite(p[0]) ? 1 : 0;
-      f.not_finite.add(k, record() + (i == 0 ? "x" : "y") + " is " +
-                              (std::isnan(p[i]) ? "NaN" : "infinite"));
-    }
-    if (!used[std::size_t(k)])
-      f.unused.add(k, record() + "node " + std::to_string(k - 1) + " is a corner of no cell");
-  }
+// Nodes at the place of an earlier node: `places` holds the keys of the
+// finite nodes, in any order.
+void check_places(const mesh_store& mesh, std::vector<std::uint64_t>& places, findings& f) {
   // Nearly always no two nodes share a place, which the places alone,
   // sorted, show; only where two do are the nodes themselves sorted.
   radix_sort(places);
   if (std::adjacent_find(places.begin(), places.end()) == places.end()) return;
   std::vector<std::int32_t> placed;  // the finite nodes, to be sorted by place
   placed.reserve(places.size());
-  for (std::int32_t k = 1; k <= nnode; ++k) {
+  for (std::int32_t k = 1; k <= mesh.nnode; ++k) {
     const float* p = mesh.coordinates(k);
     if (std::isfinite(p[0]) && std::isfinite(p[1])) placed.push_back(k);
   }
@@ -301,6 +280,33 @@ void check_nodes(const mesh_store& mesh, findings& f) {
     f.same_place.add(k, "node record " + std::to_string(k) + ": node " + std::to_string(k - 1) +
                             " is at the coordinates of node " + std::to_string(first - 1),
                      first);
+}
+
+void check_nodes(const mesh_store& mesh, findings& f) {
+  const std::int32_t ncell = mesh.ncell, nnode = mesh.nnode;
+  if (nnode <= 0) return;
+  std::vector<bool> used(std::size_t(nnode) + 1);
+  for (std::int32_t k = 1; k <= ncell; ++k) {
+    const std::int32_t* c = mesh.corners(k);
+    for (int i = 0; i < 3; ++i)
+      if (c[i] >= 1 && c[i] <= nnode) used[std::size_t(c[i])] = true;
+  }
+  std::vector<std::uint64_t> places;  // of the finite nodes
+  places.reserve(std::size_t(nnode));
+  for (std::int32_t k = 1; k <= nnode; ++k) {
+    const float* p = mesh.coordinates(k);
+    const auto record = [k] { return "node record " + std::to_string(k) + ": "; };
+    if (std::isfinite(p[0]) && std::isfinite(p[1])) {
+      places.push_back(place_key(p));
+    } else {
+      const int i = std::isfinite(p[0]) ? 1 : 0;
+      f.not_finite.add(k, record() + (i == 0 ? "x" : "y") + " is " +
+                              (std::isnan(p[i]) ? "NaN" : "infinite"));
+    }
+    if (!used[std::size_t(k)])
+      f.unused.add(k, record() + "node " + std::to_string(k - 1) + " is a corner of no cell");
+  }
+  check_places(mesh, places, f);
 }
 
 // Finds the records after the counted ones, and the lines of those, of the
