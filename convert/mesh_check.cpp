@@ -116,9 +116,9 @@ void read_file(mesh_file& f, mesh_store& mesh) {
   }
   try {
     if (f.nodes)
-      read_node_file(mesh, f.name, &f.ends);
+      read_node_file(mesh, f.name, f.ends);
     else
-      read_element_file(mesh, f.name, &f.ends);
+      read_element_file(mesh, f.name, f.ends);
     f.read = true;
   } catch (const refused& r) {
     // The reader left the file connected.

@@ -8,17 +8,21 @@
 
 #include "convert/mesh_store.h"
 
-// Where the reads of a file ended, for a program that points at the lines of
-// records (tri2tec-check): with `ends`, the offset in the file where the
-// connection stood after the count record and after each record, appended
-// as each read is done. Entry k - 1 is then where record k's read began,
-// and the last one where the records after the counted ones begin. The
-// conversion asks for none.
-using read_ends = std::vector<std::int64_t>;
-
 // Reads the count record and that many cell records; corners are stored
 // counted from 1. Opens and closes the file itself.
-void read_element_file(mesh_store& mesh, std::string_view fne, read_ends* ends = nullptr);
+void read_element_file(mesh_store& mesh, std::string_view fne);
 
 // Reads the count record and that many node records into the coordinates.
-void read_node_file(mesh_store& mesh, std::string_view fnn, read_ends* ends = nullptr);
+void read_node_file(mesh_store& mesh, std::string_view fnn);
+
+// Where the reads of a file ended, for a program that points at the lines of
+// records (tri2tec-check): the offset in the file where the connection stood
+// after the count record and after each record, appended as each read is
+// done. Entry k - 1 is then where record k's read began, and the last one
+// where the records after the counted ones begin.
+using read_ends = std::vector<std::int64_t>;
+
+// The same reads, noting where each ended in `ends`. They read exactly as
+// the ones above (with the items' kinds looked up rather than compiled in).
+void read_element_file(mesh_store& mesh, std::string_view fne, read_ends& ends);
+void read_node_file(mesh_store& mesh, std::string_view fnn, read_ends& ends);

@@ -159,12 +159,12 @@ TEST_F(failure_offsets, ends_of_the_reads_of_a_mesh) {
   write("m.e", cells);
   mesh_store mesh;
   read_ends ends;
-  read_element_file(mesh, "m.e", &ends);
+  read_element_file(mesh, "m.e", ends);
   const read_ends expected = {8, 33, 60, 78};
   EXPECT_EQ(ends, expected);
   write("m.n", "1\n0: 0.5 0.25 1");
   ends.clear();
-  read_node_file(mesh, "m.n", &ends);
+  read_node_file(mesh, "m.n", ends);
   EXPECT_EQ(ends, (read_ends{2, 15}));
 }
 
