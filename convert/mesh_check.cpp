@@ -31,8 +31,8 @@ struct refused {
 }
 
 // The names of the items of each record kind, for the line of a refused value.
-const char* const cell_items[] = {"label",           "first corner",     "second corner",
-                                  "third corner",    "first neighbour",  "second neighbour",
+const char* const cell_items[] = {"label",          "first corner",    "second corner",
+                                  "third corner",   "first neighbour", "second neighbour",
                                   "third neighbour"};
 const char* const node_items[] = {"label", "x", "y", "boundary marker"};
 
@@ -52,14 +52,15 @@ std::string refused_item(const failure_location& where, std::int64_t record, int
   namespace at = locations::mesh_input;
   const bool cells = where.number == at::element_count || where.number == at::cell_record;
   const bool count = where.number == at::element_count || where.number == at::node_count;
-  std::string text = count ? "count record" : (cells ? "cell record " : "node record ") +
-                                                  std::to_string(record);
+  std::string text =
+      count ? "count record" : (cells ? "cell record " : "node record ") + std::to_string(record);
   if (item < 1) return text;
   text += ", item " + std::to_string(item);
   if (count && item == 1) return text + (cells ? " (number of cells)" : " (number of nodes)");
-  const auto& names = cells ? std::span<const char* const>(cell_items)
-                            : std::span<const char* const>(node_items);
-  if (!count && std::size_t(item) <= names.size()) text += std::string(" (") + names[std::size_t(item - 1)] + ")";
+  const auto& names =
+      cells ? std::span<const char* const>(cell_items) : std::span<const char* const>(node_items);
+  if (!count && std::size_t(item) <= names.size())
+    text += std::string(" (") + names[std::size_t(item - 1)] + ")";
   return text;
 }
 
@@ -68,9 +69,7 @@ std::string plural(std::int64_t n, std::string_view one, std::string_view many) 
 }
 
 // A node number as the element file gives it: counted from 0.
-std::int64_t in_file(std::int32_t stored) {
-  return std::int32_t(std::uint32_t(stored) - 1u);
-}
+std::int64_t in_file(std::int32_t stored) { return std::int32_t(std::uint32_t(stored) - 1u); }
 
 // One kind of defect: its lines, the first few of which are shown.
 struct defect {
@@ -100,11 +99,11 @@ struct mesh_file {
   mesh_file(std::string file, bool node_file) : name(std::move(file)), nodes(node_file) {}
   std::string name;
   bool nodes;
-  read_ends ends;             // where each read ended (mesh_input.h)
-  bool read = false;          // read cleanly
-  bool checkable = true;      // it exists and could be opened and read
-  std::string error;          // the line of its refused value, or why it is not checkable
-  line_query refused_at{};    // the line of that value
+  read_ends ends;           // where each read ended (mesh_input.h)
+  bool read = false;        // read cleanly
+  bool checkable = true;    // it exists and could be opened and read
+  std::string error;        // the line of its refused value, or why it is not checkable
+  line_query refused_at{};  // the line of that value
 };
 
 // Reads one file with the converter's reader, as the converter reads it.
@@ -129,8 +128,8 @@ void read_file(mesh_file& f, mesh_store& mesh) {
       return;
     }
     f.refused_at.offset = r.offset;
-    f.error = refused_item(r.where, std::int64_t(f.ends.size()), item_in(r.message)) + ": " +
-              r.message;
+    f.error =
+        refused_item(r.where, std::int64_t(f.ends.size()), item_in(r.message)) + ": " + r.message;
   }
 }
 
@@ -144,12 +143,13 @@ bool reads_as_record(std::string_view line, bool nodes) {
   float xy[2] = {};
   try {
     if (nodes)
-      free_format_read(line, here, {text_item(label), real_item(xy[0]), real_item(xy[1]),
-                                    integer_item(n[0])});
-    else
       free_format_read(line, here,
-                       {text_item(label), integer_item(n[0]), integer_item(n[1]), integer_item(n[2]),
-                        integer_item(n[3]), integer_item(n[4]), integer_item(n[5])});
+                       {text_item(label), real_item(xy[0]), real_item(xy[1]), integer_item(n[0])});
+    else
+      free_format_read(
+          line, here,
+          {text_item(label), integer_item(n[0]), integer_item(n[1]), integer_item(n[2]),
+           integer_item(n[3]), integer_item(n[4]), integer_item(n[5])});
   } catch (const refused&) {
     return false;
   }
@@ -167,7 +167,7 @@ struct findings {
   defect_kind same_place{false, true, "nodes at the coordinates of an earlier node"};
   defect_kind cells_after{false, false, "records after the counted cells"};
   defect_kind nodes_after{false, true, "records after the counted nodes"};
-  defect_kind* all[9] = {&corner_outside, &corner_twice, &not_finite, &zero_area,  &turned,
+  defect_kind* all[9] = {&corner_outside, &corner_twice, &not_finite,  &zero_area,  &turned,
                          &unused,         &same_place,   &cells_after, &nodes_after};
 };
 
@@ -193,7 +193,8 @@ void check_cells(const mesh_store& mesh, findings& f) {
     if (!distinct) {
       const std::int32_t twice = c[0] == c[1] || c[0] == c[2] ? c[0] : c[1];
       f.corner_twice.add(k, "cell record " + std::to_string(k) + ": node " +
-                                std::to_string(in_file(twice)) + " is named twice among its corners");
+                                std::to_string(in_file(twice)) +
+                                " is named twice among its corners");
     }
     if (!inside || !distinct) continue;
     const float* a = mesh.coordinates(c[0]);
@@ -207,8 +208,8 @@ void check_cells(const mesh_store& mesh, findings& f) {
     if (o > 0) ++anticlockwise;
     if (o < 0) ++clockwise;
     if (o == 0)
-      f.zero_area.add(k, "cell record " + std::to_string(k) +
-                             ": zero area, its corners lie on one line");
+      f.zero_area.add(
+          k, "cell record " + std::to_string(k) + ": zero area, its corners lie on one line");
   }
   // The fewer are the ones turned the other way; at a tie, the clockwise.
   const int odd = clockwise <= anticlockwise ? -1 : 1;
@@ -217,7 +218,8 @@ void check_cells(const mesh_store& mesh, findings& f) {
                               ", against " + plural(most, "cell", "cells") + " turned " +
                               (odd < 0 ? "anticlockwise" : "clockwise");
   for (std::int32_t k = 1; k <= ncell; ++k)
-    if (turn[std::size_t(k - 1)] == odd) f.turned.add(k, "cell record " + std::to_string(k) + ": " + against);
+    if (turn[std::size_t(k - 1)] == odd)
+      f.turned.add(k, "cell record " + std::to_string(k) + ": " + against);
 }
 
 // A finite coordinate as a key whose order is the coordinates' order, 0 and
@@ -277,8 +279,9 @@ void check_places(const mesh_store& mesh, std::vector<std::uint64_t>& places, fi
   }
   std::sort(again.begin(), again.end());
   for (const auto& [k, first] : again)
-    f.same_place.add(k, "node record " + std::to_string(k) + ": node " + std::to_string(k - 1) +
-                            " is at the coordinates of node " + std::to_string(first - 1),
+    f.same_place.add(k,
+                     "node record " + std::to_string(k) + ": node " + std::to_string(k - 1) +
+                         " is at the coordinates of node " + std::to_string(first - 1),
                      first);
 }
 
@@ -300,8 +303,8 @@ void check_nodes(const mesh_store& mesh, findings& f) {
       places.push_back(place_key(p));
     } else {
       const int i = std::isfinite(p[0]) ? 1 : 0;
-      f.not_finite.add(k, record() + (i == 0 ? "x" : "y") + " is " +
-                              (std::isnan(p[i]) ? "NaN" : "infinite"));
+      f.not_finite.add(
+          k, record() + (i == 0 ? "x" : "y") + " is " + (std::isnan(p[i]) ? "NaN" : "infinite"));
     }
     if (!used[std::size_t(k)])
       f.unused.add(k, record() + "node " + std::to_string(k - 1) + " is a corner of no cell");
@@ -316,8 +319,8 @@ bool place_lines(mesh_file& file, findings& f, defect_kind& after) {
   if (file.read) {
     const std::int64_t counted = std::int64_t(file.ends.size()) - 1;
     const std::string text = "a " + std::string(file.nodes ? "node" : "cell") +
-                             " record after the " +
-                             plural(counted, "counted one", "counted ones") + ": it is never read";
+                             " record after the " + plural(counted, "counted one", "counted ones") +
+                             ": it is never read";
     const bool readable =
         lines_from(file.name, file.ends.back(), [&](std::int64_t offset, std::string_view line) {
           if (!reads_as_record(line, file.nodes)) return;
@@ -385,7 +388,8 @@ int check_mesh(std::string_view root, std::string& out) {
       out += file.error + '\n';
       status = check_impossible;
     } else if (!file.read) {
-      out += file.name + ":" + std::to_string(file.refused_at.line) + ": error: " + file.error + '\n';
+      out +=
+          file.name + ":" + std::to_string(file.refused_at.line) + ": error: " + file.error + '\n';
       status = std::max(status, check_errors);
       ++errors;
     }
@@ -402,9 +406,9 @@ int check_mesh(std::string_view root, std::string& out) {
     out += plural(errors, "error", "errors") + ", reading stopped at the first refused value\n";
   } else {
     out += plural(mesh.ncell, "cell", "cells") + ", " + plural(mesh.nnode, "node", "nodes") + ": ";
-    out += errors + warnings == 0 ? std::string("no defects")
-                                  : plural(errors, "error", "errors") + ", " +
-                                        plural(warnings, "warning", "warnings");
+    out += errors + warnings == 0
+               ? std::string("no defects")
+               : plural(errors, "error", "errors") + ", " + plural(warnings, "warning", "warnings");
     out += '\n';
   }
   return status;

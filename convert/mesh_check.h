@@ -8,9 +8,10 @@
 #include <string_view>
 
 // Exit statuses of tri2tec-check: the highest over its roots.
-inline constexpr int check_clean = 0;        // no error (warnings may stand)
-inline constexpr int check_errors = 1;       // an error was found
-inline constexpr int check_impossible = 2;   // a file could not be read, or the command line is wrong
+inline constexpr int check_clean = 0;   // no error (warnings may stand)
+inline constexpr int check_errors = 1;  // an error was found
+inline constexpr int check_impossible =
+    2;  // a file could not be read, or the command line is wrong
 
 // Lines of each kind of defect shown before the rest are only counted.
 inline constexpr int lines_shown = 5;

@@ -138,7 +138,9 @@ void read_element_file(mesh_store& mesh, std::string_view fne) {
 void read_element_file(mesh_store& mesh, std::string_view fne, read_ends& ends) {
   read_elements<true>(mesh, fne, &ends);
 }
-void read_node_file(mesh_store& mesh, std::string_view fnn) { read_nodes<false>(mesh, fnn, nullptr); }
+void read_node_file(mesh_store& mesh, std::string_view fnn) {
+  read_nodes<false>(mesh, fnn, nullptr);
+}
 void read_node_file(mesh_store& mesh, std::string_view fnn, read_ends& ends) {
   read_nodes<true>(mesh, fnn, &ends);
 }

@@ -52,14 +52,22 @@ protected:
   std::filesystem::path dir_;
 };
 
-// Two cell records' reads, of the kinds a cell record has.
-void read_two_cells() {
+// Two cell records' reads, of the kinds a cell record has: one read at a
+// time, or both by the reads of records compiled for their kinds.
+void read_two_cells(bool compiled_kinds) {
   fixed_text label;
   std::int32_t n[6] = {};
-  for (int k = 0; k < 2; ++k)
-    free_format_read(1, here,
-                     {text_item(label), integer_item(n[0]), integer_item(n[1]), integer_item(n[2]),
-                      integer_item(n[3]), integer_item(n[4]), integer_item(n[5])});
+  const item items[] = {text_item(label),   integer_item(n[0]), integer_item(n[1]),
+                        integer_item(n[2]), integer_item(n[3]), integer_item(n[4]),
+                        integer_item(n[5])};
+  constexpr item_kind text = item_kind::text, integer = item_kind::integer;
+  if (compiled_kinds) {
+    free_format_read_records(
+        1, here, record_kinds<text, integer, integer, integer, integer, integer, integer>{}, items,
+        2, [](std::int64_t) {});
+    return;
+  }
+  for (int k = 0; k < 2; ++k) free_format_read_records(1, here, items, 1, [](std::int64_t) {});
 }
 
 // Records that fail, and where the failing value begins: at the first `@`,
@@ -74,8 +82,9 @@ const offset_case offset_cases[] = {
     {"7: 1 2 3 4 5 6\n@'8\nnine\r\nten'x 4 0 5 1 -1 2\n", "Invalid string input in item 1"},
     {"7: 1 2 3 4 5 6\n8: @0*1 0 5 1 -1 2\n", "Zero repeat count in item 2 of list input"},
     {"7: 1 2 3 4 5 6\n8: @200000001*1\n", "Repeat count overflow in item 2 of list input"},
-    {"7: 1 2 3 4 5 6\n@2*'a\nb' 1 2 3\n", "Read type CHARACTER where INTEGER was expected for item 2"},
-        {"7: 1 2 3 4 5 6\n8: 1 2 3 4 5 2*@x\n", "Bad integer for item 7 in list input"},
+    {"7: 1 2 3 4 5 6\n@2*'a\nb' 1 2 3\n",
+     "Read type CHARACTER where INTEGER was expected for item 2"},
+    {"7: 1 2 3 4 5 6\n8: 1 2 3 4 5 2*@x\n", "Bad integer for item 7 in list input"},
     {"7: 1 2 3 4 5 6\n8: 1 2 3 4 5 3*@x\n", "Bad integer for item 7 in list input"},
     {"7: 1 2 3 4 5 6\r\n8: 1 2\r\n 3 @00000000000000000000000000000000000000000x 5 6\r\n",
      "Bad integer for item 5 in list input"},
@@ -96,14 +105,16 @@ TEST_F(failure_offsets, where_the_failing_value_begins) {
     for (std::size_t pad = transfer_size - 48; pad <= transfer_size + 4; pad += 4) {
       for (const std::size_t buffer : {transfer_size, std::size_t(1), std::size_t(3)}) {
         if (buffer != transfer_size && pad != transfer_size - 48) continue;
-        SCOPED_TRACE(std::string(c.text) + " after " + std::to_string(pad) + " blank lines, buffer " +
-                     std::to_string(buffer));
+        const bool compiled = pad % 8 == 0;
+        SCOPED_TRACE(std::string(c.text) + " after " + std::to_string(pad) +
+                     " blank lines, buffer " + std::to_string(buffer) +
+                     (compiled ? ", kinds compiled" : ""));
         const std::string content = std::string(pad, '\n') + record;
         write("m.e", content);
         connect_file(1, "m.e", here);
         find_connection(1)->buffer.resize(buffer);
         try {
-          read_two_cells();
+          read_two_cells(compiled);
           ADD_FAILURE() << "the reads ended without a failure";
         } catch (const observed& o) {
           EXPECT_EQ(o.message, c.message);

@@ -19,7 +19,8 @@ int turn(point a, point b, point c) {
 
 // The usual form in double, with its rounded differences.
 int sign_in_double(point a, point b, point c) {
-  const double d = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+  const double d =
+      (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
   return (d > 0) - (d < 0);
 }
 
@@ -72,7 +73,8 @@ TEST(orientation, same_sign_as_whole_numbers) {
     if (std::abs(cx) >= (1 << 24) || std::abs(cy) >= (1 << 24)) continue;
     const std::int64_t d = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
     const int expected = (d > 0) - (d < 0);
-    ASSERT_EQ(turn({value(ax), value(ay)}, {value(bx), value(by)}, {value(cx), value(cy)}), expected)
+    ASSERT_EQ(turn({value(ax), value(ay)}, {value(bx), value(by)}, {value(cx), value(cy)}),
+              expected)
         << ax << " " << ay << " " << bx << " " << by << " " << cx << " " << cy;
   }
 }

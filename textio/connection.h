@@ -39,12 +39,12 @@ struct connection {
   std::size_t held = 0;
 
   std::int64_t position = 0;  // where the next byte is written
-  // Reading, where the buffer's first byte stands in the source: only the
-  // failure reports that point at a value (diagnostics.h) ask for it.
-  std::int64_t buffer_offset = 0;
   bool has_length = false;    // a regular file, which has a length and can be cut
   std::int64_t length = 0;
   bool at_end = false;  // end-of-file state: the last record end was delivered
+  // Reading, where the buffer's first byte stands in the source: only the
+  // failure reports that point at a value (diagnostics.h) ask for it.
+  std::int64_t buffer_offset = 0;
 
   std::string_view trimmed_name() const;
   // Reading, the offset in the source of the next byte unread.

@@ -371,8 +371,8 @@ private:
   bool blanks_before_ = false;
   std::size_t mark_ = 0;        // where the value being gathered begins in the buffer
   bool spilled_ = false;        // the value being gathered ran across a refill
-  std::int64_t spill_offset_ = 0;  // where in the source that value began
   std::size_t base_ = nowhere;  // the block whose masks are held
   chars::block_masks masks_{};
   char tail_[chars::block_size];
+  std::int64_t spill_offset_ = 0;  // where in the source the value that spilled began
 };
