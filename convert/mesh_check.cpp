@@ -15,6 +15,7 @@
 #include "textio/fixed_text.h"
 #include "textio/free_format.h"
 #include "textio/named_files.h"
+#include "textio/os.h"
 
 namespace {
 
@@ -113,6 +114,13 @@ void read_file(mesh_file& f, mesh_store& mesh) {
     f.error = f.name + ": error: the file does not exist";
     return;
   }
+  // Its lines are found by reading it again, which a pipe cannot give.
+  os::file_status st;
+  if (os::status_by_name(f.name.c_str(), st) && st.fifo) {
+    f.checkable = false;
+    f.error = f.name + ": error: a named pipe, which cannot be read twice";
+    return;
+  }
   try {
     if (f.nodes)
       read_node_file(mesh, f.name, f.ends);
@@ -121,7 +129,9 @@ void read_file(mesh_file& f, mesh_store& mesh) {
     f.read = true;
   } catch (const refused& r) {
     // The reader left the file connected.
-    if (connection* c = find_connection(r.where.connection)) close_connection(*c, nullptr);
+    if (connection* c = r.where.connection > no_connection ? find_connection(r.where.connection)
+                                                           : nullptr)
+      close_connection(*c, nullptr);
     if (r.offset == no_offset) {
       f.checkable = false;
       f.error = f.name + ": error: " + r.message;
