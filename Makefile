@@ -63,7 +63,7 @@ native_reference = cmake -S . -B $(NATIVE_B) -DCMAKE_BUILD_TYPE=Release -DTRI2TE
 run_tests = @set -e; status=0; ctest --test-dir $(1) --output-on-failure -j $(JOBS) || status=$$?; \
   awk -f tests/skipped.awk $(1)/Testing/Temporary/LastTest.log; exit $$status
 
-.PHONY: all build run test asan-test cross-test bench bench-instructions fuzz install package picture clean
+.PHONY: all build run test asan-test cross-test bench bench-check bench-instructions fuzz install package picture clean
 
 all: build
 
@@ -120,11 +120,12 @@ picture:
 	$(MAKE) run
 	$(DEBIAN_PYTHON) doc/mesh_picture.py examples/plate.tec doc/plate.png
 
-# The program, its manual page and its licence under $(PREFIX) (bin/,
-# share/man/man1/, share/doc/tri2tec/).
+# The programs (tri2tec, tri2tec-check), their manual pages and bash
+# completions, and the licence under $(PREFIX) (bin/, share/man/man1/,
+# share/bash-completion/completions/, share/doc/tri2tec/).
 install:
 	$(call configure,$(B),Release)
-	cmake --build $(B) -j $(JOBS) --target tri2tec
+	cmake --build $(B) -j $(JOBS) --target tri2tec tri2tec-check
 	cmake --install $(B) --prefix $(PREFIX) --strip
 
 # A Debian package, written into $(BUILD); with TARGET=windows a zip of the
@@ -138,11 +139,11 @@ ifeq ($(TARGET),windows)
 	cmake -S . -B $(CROSS_B) -DCMAKE_TOOLCHAIN_FILE=$(abspath $(CROSS_TOOLCHAIN_windows)) \
 	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	$(call stop_if_missing,$(CROSS_B),package)
-	cmake --build $(CROSS_B) -j $(JOBS) --target tri2tec manual_text
+	cmake --build $(CROSS_B) -j $(JOBS) --target tri2tec tri2tec-check manual_text
 	cd $(CROSS_B) && cpack --config CPackConfig.cmake
 else
 	$(call configure,$(B),Release)
-	cmake --build $(B) -j $(JOBS) --target tri2tec
+	cmake --build $(B) -j $(JOBS) --target tri2tec tri2tec-check
 	cd $(B) && cpack --config CPackConfig.cmake
 endif
 
@@ -173,6 +174,13 @@ bench:
 	$(call stop_if_missing,$(B),bench)
 	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh timed no_conversion micro linkings
 	bench/run --build $(B)
+
+# tri2tec-check's wall time and peak memory against tri2tec's on the same
+# synthetic meshes (bench/check); not part of the tests.
+bench-check:
+	$(call configure,$(B),Release)
+	cmake --build $(B) -j $(JOBS) --target tri2tec tri2tec-check make_mesh timed
+	bench/check --build $(B)
 
 # Instructions of whole conversions of two 1M-cell meshes under callgrind,
 # per input byte and per record kind (bench/instructions); not part of the
