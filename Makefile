@@ -111,14 +111,28 @@ asan-test:
 	cmake --build $(ASAN_B) -j $(JOBS)
 	ctest --test-dir $(ASAN_B) --output-on-failure -j $(JOBS)
 
-# doc/plate.png: the bundled example as VTK loads the plot file that `make run`
-# wrote.
+# make picture ROOT=path/to/mesh: a picture of that mesh as VTK loads its
+# plot file, in ROOT.png (or OUT=FILE.png); the plot file is made first where
+# it is missing or older than ROOT.e or ROOT.n, and ROOT may name a plot file
+# (NAME.tec) instead. Without ROOT, the README's pictures: doc/plate.png, the
+# bundled example that `make run` converts, and doc/plate_with_hole.png, a
+# mesh of 1,152 cells made by doc/plate_with_hole.py.
+ROOT ?=
+OUT ?=
 picture:
 	@$(DEBIAN_PYTHON) -c 'import vtkmodules, matplotlib' 2>/dev/null || { echo \
 	  "make picture needs VTK's and Matplotlib's Python modules: install the Debian packages python3-vtk9 python3-matplotlib" >&2; \
 	  exit 1; }
+ifeq ($(ROOT),)
 	$(MAKE) run
 	$(DEBIAN_PYTHON) doc/mesh_picture.py examples/plate.tec doc/plate.png
+	$(DEBIAN_PYTHON) doc/plate_with_hole.py $(B)/plate_with_hole
+	$(DEBIAN_PYTHON) doc/mesh_picture.py --program $(B)/tri2tec $(B)/plate_with_hole doc/plate_with_hole.png
+else
+	@$(call configure,$(B),Release)
+	@cmake --build $(B) -j $(JOBS) --target tri2tec
+	$(DEBIAN_PYTHON) doc/mesh_picture.py --program $(B)/tri2tec "$(ROOT)" $(if $(OUT),"$(OUT)")
+endif
 
 # The program, its manual page and its licence under $(PREFIX) (bin/,
 # share/man/man1/, share/doc/tri2tec/).
