@@ -63,7 +63,7 @@ native_reference = cmake -S . -B $(NATIVE_B) -DCMAKE_BUILD_TYPE=Release -DTRI2TE
 run_tests = @set -e; status=0; ctest --test-dir $(1) --output-on-failure -j $(JOBS) || status=$$?; \
   awk -f tests/skipped.awk $(1)/Testing/Temporary/LastTest.log; exit $$status
 
-.PHONY: all build run test asan-test cross-test bench bench-instructions fuzz install package picture clean
+.PHONY: all build run test asan-test cross-test bench bench-instructions fuzz install uninstall package picture clean
 
 all: build
 
@@ -140,6 +140,17 @@ install:
 	$(call configure,$(B),Release)
 	cmake --build $(B) -j $(JOBS) --target tri2tec
 	cmake --install $(B) --prefix $(PREFIX) --strip
+
+# What `make install` put under $(PREFIX) (in DESTDIR, if given), removed:
+# the files that installing this build afresh into $(BUILD)/installed-files
+# gives, so that the list is always install's own. Directories of the
+# package's own (share/doc/tri2tec) go when left empty; shared ones such as
+# bin/ stay. Removing nothing is no failure.
+uninstall:
+	@rm -rf $(B)/installed-files && mkdir -p $(B)
+	@$(MAKE) install PREFIX=$(B)/installed-files DESTDIR= >$(B)/installed-files.log 2>&1 || { \
+	  cat $(B)/installed-files.log >&2; exit 1; }
+	@cmake/uninstall.sh $(B)/installed-files "$(DESTDIR)$(PREFIX)"
 
 # A Debian package, written into $(BUILD); with TARGET=windows a zip of the
 # Windows program, its manual as text, the licence and the example, written
