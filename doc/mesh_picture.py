@@ -136,6 +136,36 @@ def label_width(count):
     return 0.62 * FONT * len(str(count))
 
 
+def numbers_that_fit(points, corners, shortest, used, cells, scale):
+    """Which nodes and cells get their numbers, and the cells' incentres: a
+    node's number goes beside it where its shortest edge (in points of the
+    page) leaves room, a cell's at its incentre where its incircle holds the
+    number; none of a kind where fewer than half would fit."""
+    x, y = points[:, 0], points[:, 1]
+    node_fits = used & (shortest >= label_width(len(points)) + 12)
+    a = np.hypot(*(points[corners[:, 1]] - points[corners[:, 2]]).T)
+    b = np.hypot(*(points[corners[:, 2]] - points[corners[:, 0]]).T)
+    c = np.hypot(*(points[corners[:, 0]] - points[corners[:, 1]]).T)
+    perimeter = a + b + c
+    area = 0.5 * np.abs(x[corners[:, 1]] * (y[corners[:, 2]] - y[corners[:, 0]])
+                        + x[corners[:, 2]] * (y[corners[:, 0]] - y[corners[:, 1]])
+                        + x[corners[:, 0]] * (y[corners[:, 1]] - y[corners[:, 2]]))
+    with np.errstate(invalid="ignore", divide="ignore"):
+        incircle = np.where(perimeter > 0, 4 * area / perimeter, 0) * scale
+        weights = np.stack([a, b, c], axis=1) / perimeter[:, None]
+    incentres = np.einsum("kc,kcd->kd", weights, points[corners])
+    cell_fits = incircle >= 1.15 * np.hypot(label_width(cells), FONT)
+    # A few numbers here and there would name nothing one looks for.
+    if np.count_nonzero(node_fits) < 0.5 * np.count_nonzero(used):
+        node_fits[:] = False
+    if np.count_nonzero(cell_fits) < 0.5 * len(corners):
+        cell_fits[:] = False
+    if np.count_nonzero(node_fits) + np.count_nonzero(cell_fits) > MOST_LABELS:
+        node_fits[:] = False
+        cell_fits[:] = False
+    return node_fits, cell_fits, incentres
+
+
 def draw(points, corners, numbers, title, output):
     figure, axes, scale = page(points, title + "; what is numbered")
     x, y = points[:, 0], points[:, 1]
@@ -164,35 +194,14 @@ def draw(points, corners, numbers, title, output):
     if short >= 12:
         axes.plot(x[used], y[used], "o", color=NODE, markersize=min(5.0, 0.2 * short))
 
-    # A node's number beside it where its shortest edge leaves room; a
-    # cell's number at its incentre where its incircle holds the number.
-    node_fits = used & (shortest >= label_width(len(points)) + 12)
-    a = np.hypot(*(points[corners[:, 1]] - points[corners[:, 2]]).T)
-    b = np.hypot(*(points[corners[:, 2]] - points[corners[:, 0]]).T)
-    c = np.hypot(*(points[corners[:, 0]] - points[corners[:, 1]]).T)
-    perimeter = a + b + c
-    area = 0.5 * np.abs(x[corners[:, 1]] * (y[corners[:, 2]] - y[corners[:, 0]])
-                        + x[corners[:, 2]] * (y[corners[:, 0]] - y[corners[:, 1]])
-                        + x[corners[:, 0]] * (y[corners[:, 1]] - y[corners[:, 2]]))
-    with np.errstate(invalid="ignore", divide="ignore"):
-        incircle = np.where(perimeter > 0, 4 * area / perimeter, 0) * scale
-    cell_fits = incircle >= 1.15 * np.hypot(label_width(numbers.max() + 1), FONT)
-    # A few numbers here and there would name nothing one looks for.
-    if np.count_nonzero(node_fits) < 0.5 * np.count_nonzero(used):
-        node_fits[:] = False
-    if np.count_nonzero(cell_fits) < 0.5 * len(corners):
-        cell_fits[:] = False
-    if np.count_nonzero(node_fits) + np.count_nonzero(cell_fits) > MOST_LABELS:
-        node_fits[:] = False
-        cell_fits[:] = False
+    node_fits, cell_fits, incentres = numbers_that_fit(points, corners, shortest, used,
+                                                       numbers.max() + 1, scale)
     for n in np.flatnonzero(node_fits):
         axes.annotate(str(n + 1), (x[n], y[n]), textcoords="offset points", xytext=(4, 3),
                       fontsize=FONT, color=NODE)
     for k in np.flatnonzero(cell_fits):
-        weights = np.array([a[k], b[k], c[k]]) / perimeter[k]
-        centre = weights @ points[corners[k]]
-        axes.text(centre[0], centre[1], str(numbers[k] + 1), ha="center", va="center",
-                  fontsize=FONT, color=EDGE, fontstyle="italic")
+        axes.text(incentres[k, 0], incentres[k, 1], str(numbers[k] + 1), ha="center",
+                  va="center", fontsize=FONT, color=EDGE, fontstyle="italic")
 
     said = []
     if node_fits.any():
