@@ -8,6 +8,10 @@ A session is a fenced code block whose first line is a command after "$ ":
   $ make run                what `make run` prints of the program: the lines
                             after a line "..." (CMake's own), from
                             `tri2tec plate` in examples/
+  $ for ...                 a bash command line that runs the program (a
+                            loop over the meshes), tri2tec on its path
+  $ tri2tec-check ...       not run here: the checker is a program of its own
+                            (listed as not run)
 
 and the lines after the command are what the terminal shows. Each runs in a
 copy of examples/ with standard output and standard error on one terminal
@@ -70,14 +74,24 @@ def check(program, examples, command, shown):
         shown = shown[shown.index("...") + 1:]
         command = "tri2tec plate"
     with_status = command.endswith("; echo $?")
-    words = shlex.split(command[:-len("; echo $?")] if with_status else command)
-    if words[0] != "tri2tec":
+    loop = command.startswith("for ")
+    words = [] if loop else shlex.split(command[:-len("; echo $?")] if with_status else command)
+    if not loop and words[0] != "tri2tec":
         return ["cannot run %r" % command]
     work = tempfile.mkdtemp(prefix="tri2tec-readme-")
     try:
         work_examples = os.path.join(work, "examples")
         shutil.copytree(examples, work_examples)
-        text, status = on_terminal([program] + words[1:], work_examples)
+        if loop:
+            # The program under its own name, alone on the front of the path.
+            path = os.path.join(work, "bin")
+            os.mkdir(path)
+            os.symlink(program, os.path.join(path, "tri2tec"))
+            run = ["env", "PATH=%s:%s" % (path, os.environ.get("PATH", "/usr/bin:/bin")),
+                   "bash", "--norc", "--noprofile", "-c", command]
+        else:
+            run = [program] + words[1:]
+        text, status = on_terminal(run, work_examples)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     got = text.split("\n")
@@ -104,6 +118,9 @@ def main():
     if not any(command.endswith("; echo $?") for command in commands):
         failures.append("the README shows no session that ends in an error status")
     for line, command, shown in found:
+        if command.split()[0] == "tri2tec-check":
+            print("README.md:%d: not run: %s (the checker's own output)" % (line, command))
+            continue
         failures += ["README.md:%d: %s" % (line, failure)
                      for failure in check(program, os.path.join(source, "examples"), command,
                                           shown)]
