@@ -10,8 +10,7 @@ A session is a fenced code block whose first line is a command after "$ ":
                             `tri2tec plate` in examples/
   $ for ...                 a bash command line that runs the program (a
                             loop over the meshes), tri2tec on its path
-  $ tri2tec-check ...       not run here: the checker is a program of its own
-                            (listed as not run)
+  $ tri2tec-check ...       the checker, on the meshes in examples/
 
 and the lines after the command are what the terminal shows. Each runs in a
 copy of examples/ with standard output and standard error on one terminal
@@ -20,7 +19,7 @@ the carriage returns that the program and the terminal write are left out,
 as the README's lines cannot show them. The README must hold at least the
 two sessions a new user meets: `make run` and one that ends in an error.
 
-Usage: check_readme.py PROGRAM SOURCE_DIR
+Usage: check_readme.py PROGRAM CHECKER SOURCE_DIR
 Exit status 0 passed, 1 failed.
 """
 import os
@@ -66,7 +65,7 @@ def on_terminal(command, cwd):
     return shown.replace(b"\r", b"").decode(), status
 
 
-def check(program, examples, command, shown):
+def check(programs, examples, command, shown):
     """Failures of one session."""
     if command == "make run":
         if "..." not in shown:
@@ -76,7 +75,7 @@ def check(program, examples, command, shown):
     with_status = command.endswith("; echo $?")
     loop = command.startswith("for ")
     words = [] if loop else shlex.split(command[:-len("; echo $?")] if with_status else command)
-    if not loop and words[0] != "tri2tec":
+    if not loop and words[0] not in programs:
         return ["cannot run %r" % command]
     work = tempfile.mkdtemp(prefix="tri2tec-readme-")
     try:
@@ -86,11 +85,11 @@ def check(program, examples, command, shown):
             # The program under its own name, alone on the front of the path.
             path = os.path.join(work, "bin")
             os.mkdir(path)
-            os.symlink(program, os.path.join(path, "tri2tec"))
+            os.symlink(programs["tri2tec"], os.path.join(path, "tri2tec"))
             run = ["env", "PATH=%s:%s" % (path, os.environ.get("PATH", "/usr/bin:/bin")),
                    "bash", "--norc", "--noprofile", "-c", command]
         else:
-            run = [program] + words[1:]
+            run = [programs[words[0]]] + words[1:]
         text, status = on_terminal(run, work_examples)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -108,7 +107,9 @@ def check(program, examples, command, shown):
 
 
 def main():
-    program, source = os.path.abspath(sys.argv[1]), sys.argv[2]
+    programs = {"tri2tec": os.path.abspath(sys.argv[1]),
+                "tri2tec-check": os.path.abspath(sys.argv[2])}
+    source = sys.argv[3]
     with open(os.path.join(source, "README.md")) as f:
         found = sessions(f.read())
     failures = []
@@ -118,11 +119,8 @@ def main():
     if not any(command.endswith("; echo $?") for command in commands):
         failures.append("the README shows no session that ends in an error status")
     for line, command, shown in found:
-        if command.split()[0] == "tri2tec-check":
-            print("README.md:%d: not run: %s (the checker's own output)" % (line, command))
-            continue
         failures += ["README.md:%d: %s" % (line, failure)
-                     for failure in check(program, os.path.join(source, "examples"), command,
+                     for failure in check(programs, os.path.join(source, "examples"), command,
                                           shown)]
     if failures:
         print("FAILED:\n" + "\n".join(failures))

@@ -57,7 +57,7 @@ PACKAGED = sorted(INSTALLED + ["share/lintian/overrides/tri2tec"])
 # identification strings.
 UNNEEDED_SECTIONS = {".symtab", ".strtab", ".comment"}
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "INPUT FILES", "OUTPUT FILE",
-            "STANDARD OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "FILES", "EXAMPLES"]
+            "STANDARD OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "FILES", "EXAMPLES", "SEE ALSO"]
 CHECK_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES",
                   "EXAMPLES", "SEE ALSO"]
 
