@@ -166,37 +166,30 @@ def page_failures(page, checker=False):
         lint = run(["groff", "-man", "-ww", "-z"], input=source_of(page))
         if lint.returncode != 0 or lint.stderr:
             failures.append("groff warns: %s" % lint.stderr.decode())
-    return failures + (check_text_failures if checker else text_failures)(tool, text)
+    return failures + text_failures(tool, text, checker)
 
 
-def check_text_failures(tool, text):
-    """Failures of the checker's page as TOOL rendered it into TEXT."""
+# What each page must show: its sections in order, its name line, and the
+# exit statuses listed in order from its EXIT STATUS section up to the next.
+PAGES = {
+    False: (SECTIONS, r"tri2tec\s+-\s+convert", "DIAGNOSTICS", ["0", "1", "2", "3", "4"]),
+    True: (CHECK_SECTIONS, r"tri2tec-check\s+-\s+name", "FILES", ["0", "1", "2"]),
+}
+
+
+def text_failures(tool, text, checker=False):
+    """Failures of the page (the checker's, with CHECKER) as TOOL rendered it into TEXT."""
+    sections, name_line, after_statuses, statuses_expected = PAGES[checker]
     failures = []
     headings = [line for line in text.splitlines() if re.match(r"[A-Z][A-Z ]+$", line)]
-    if headings != CHECK_SECTIONS:
-        failures.append("%s shows the sections %s, expected %s" % (tool, headings, CHECK_SECTIONS))
-    if not re.search(r"tri2tec-check\s+-\s+name", text):
+    if headings != sections:
+        failures.append("%s shows the sections %s, expected %s" % (tool, headings, sections))
+    if not re.search(name_line, text):
         failures.append("%s shows no name line" % tool)
-    section = text.split("\nEXIT STATUS\n", 1)[-1].split("\nFILES\n", 1)[0]
+    section = text.split("\nEXIT STATUS\n", 1)[-1].split("\n%s\n" % after_statuses, 1)[0]
     statuses = re.findall(r"^ {7}([0-9])\s", section, re.M)
-    if statuses != ["0", "1", "2"]:
-        failures.append("the checker's EXIT STATUS section lists %s" % statuses)
-    return failures
-
-
-def text_failures(tool, text):
-    """Failures of the page as TOOL rendered it into TEXT."""
-    failures = []
-    headings = [line for line in text.splitlines() if re.match(r"[A-Z][A-Z ]+$", line)]
-    if headings != SECTIONS:
-        failures.append("%s shows the sections %s, expected %s" % (tool, headings, SECTIONS))
-    if not re.search(r"tri2tec\s+-\s+convert", text):
-        failures.append("%s shows no name line" % tool)
-    # All five exit statuses stand in the one section, in order.
-    section = text.split("\nEXIT STATUS\n", 1)[-1].split("\nDIAGNOSTICS\n", 1)[0]
-    statuses = re.findall(r"^ {7}([0-9])\s", section, re.M)
-    if statuses != ["0", "1", "2", "3", "4"]:
-        failures.append("the EXIT STATUS section lists %s" % statuses)
+    if statuses != statuses_expected:
+        failures.append("%s: the EXIT STATUS section lists %s" % (tool, statuses))
     return failures
 
 
@@ -361,7 +354,7 @@ def check_zip(cpack, build, source):
         page = os.path.join(root, "tri2tec-check.txt")
         if os.path.isfile(page):
             text = open(page, "rb").read().decode("ascii", "replace").replace("\r\n", "\n")
-            failures += check_text_failures("tri2tec-check.txt", text)
+            failures += text_failures("tri2tec-check.txt", text, checker=True)
         for name in ("plate.e", "plate.n", "plate.tec"):
             with open(os.path.join(source, "examples", name), "rb") as f:
                 path = os.path.join(root, "example", name)
