@@ -84,8 +84,8 @@ add_library(convert STATIC
   convert/plot_writer.cpp)
 target_include_directories(convert PUBLIC ${PROJECT_SOURCE_DIR})
 
-# convert sees textio through its public face alone: the build stops where a
-# convert file includes the reader's insides or the operating-system layer.
+# convert sees the reader through its public face alone: the build stops
+# where a convert file includes the reader's insides.
 file(GLOB convert_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/convert/*.h
                                           ${PROJECT_SOURCE_DIR}/convert/*.cpp)
 add_custom_command(
@@ -98,3 +98,10 @@ add_custom_command(
 add_custom_target(convert_includes DEPENDS ${CMAKE_BINARY_DIR}/layers/convert-checked)
 add_dependencies(convert convert_includes)
 target_link_libraries(convert PUBLIC textio)
+
+# The checker's own work (tri2tec-check), over the converter's readers.
+add_library(mesh_check STATIC
+  convert/mesh_check.cpp
+  convert/file_lines.cpp
+  convert/orientation.cpp)
+target_link_libraries(mesh_check PUBLIC convert)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "textio/character_classes.h"
 #include "textio/connection.h"
@@ -69,7 +70,7 @@ public:
   // Takes the end of the source: the last record's end the first time, the
   // end-of-file failure after that.
   line_end end_source() {
-    if (in_.at_end) fail_run(where_, "End of file");
+    if (in_.at_end) fail_run_at(where_, "End of file", offset());
     in_.at_end = true;
     return line_end::end_of_source;
   }
@@ -110,6 +111,9 @@ public:
   // Where the next character stands in the buffer: in an in-memory text,
   // its offset in the text.
   std::size_t position() const { return std::size_t(at_ - in_.buffer.data()); }
+  // Where it stands in the source, for a failure that points at a value
+  // (diagnostics.h).
+  std::int64_t offset() const { return in_.buffer_offset + std::int64_t(position()); }
 
 private:
   // The buffer refilled, where it is used up: its characters now.

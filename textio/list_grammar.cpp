@@ -103,7 +103,7 @@ private:
     }
   }
   void end_inside_record() {
-    if (!s_.source().memory) fail_run(s_.where(), "End of file");
+    if (!s_.source().memory) fail_run_at(s_.where(), "End of file", s_.offset());
   }
 
   char_source& s_;
@@ -208,13 +208,15 @@ struct repeat_digits {
   bool any = false;
 };
 
-// A failure of the item being read, out of line: it ends the run.
+// A failure of the item being read, out of line: it ends the run. `offset`
+// is where the failing value begins in the source (diagnostics.h).
 [[noreturn, gnu::noinline, gnu::cold]] void fail_numbered(const failure_location& where,
                                                           const char* format,
-                                                          std::int32_t item_number) {
+                                                          std::int32_t item_number,
+                                                          std::int64_t offset) {
   char text[160];
   std::snprintf(text, sizeof text, format, item_number);
-  fail_run(where, text);
+  fail_run_at(where, text, offset);
 }
 
 const char* kind_name(item_kind kind) {
@@ -260,8 +262,10 @@ private:
     slash_end_ = s_.position();
   }
 
-  [[noreturn]] void fail(const char* format) const {
-    fail_numbered(s_.where(), format, item_number_);
+  // A failure of the value begun last, or of the one that begins at `offset`.
+  [[noreturn]] void fail(const char* format) const { fail(format, value_at_); }
+  [[noreturn]] void fail(const char* format, std::int64_t offset) const {
+    fail_numbered(s_.where(), format, item_number_, offset);
   }
 
   void take_repeated(const item& it) {
@@ -271,7 +275,7 @@ private:
       char text[160];
       std::snprintf(text, sizeof text, "Read type %s where %s was expected for item %d",
                     kind_name(repeat_kind_), kind_name(it.kind), item_number_);
-      fail_run(s_.where(), text);
+      fail_run_at(s_.where(), text, repeat_at_);
     }
     store(it);
   }
@@ -304,7 +308,10 @@ private:
       t_.skip_rest_of_record();
   }
 
+  // Every failure of a value points at where it began: its first character,
+  // or after a repeat count, the first character after the asterisk.
   void read_value(const item& it) {
+    value_at_ = s_.offset();
     if (it.kind == item_kind::text) return read_text(it);
     read_number(it);
   }
@@ -324,6 +331,8 @@ private:
     if (count == 0) fail("Zero repeat count in item %d of list input");
     if (count > largest_repeat) fail("Repeat count overflow in item %d of list input");
     s_.skip();
+    repeat_at_ = value_at_;
+    value_at_ = s_.offset();
     const int after = s_.peek();
     return after < 0 || chars::is_separator(after);
   }
@@ -371,6 +380,7 @@ private:
   // A text in quotes may hold blanks, commas and slashes, and runs on over
   // record ends, which add no character; a doubled quote stands for one.
   void read_delimited() {
+    const std::int64_t opening = s_.offset();  // where the opening quote stands
     const int quote = s_.peek();
     s_.skip();
     for (;;) {
@@ -391,7 +401,7 @@ private:
     // An exclamation mark is no separator: it begins whatever is read next.
     const int after = s_.peek();
     if (after >= 0 && !chars::is_separator(after) && !chars::is_bang(after))
-      fail("Invalid string input in item %d");
+      fail("Invalid string input in item %d", opening);
   }
 
   // A text keeps as many characters as the widest text item of the read.
@@ -479,6 +489,10 @@ private:
   bool repeat_null_ = false;
   item_kind repeat_kind_ = item_kind::text;
   number latest_{};  // the latest number value
+  // Where in the source the value begun last began, and the repeat count
+  // that is pending, for the failures that point at them.
+  std::int64_t value_at_ = 0;
+  std::int64_t repeat_at_ = 0;
 };
 
 }  // namespace

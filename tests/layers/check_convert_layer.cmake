@@ -1,7 +1,7 @@
 # cmake -DSOURCE=DIR -DWORK=DIR -P check_convert_layer.cmake
-# The guard that keeps convert on textio's public face, tried on probe
-# files: the scan must refuse an include of the reader's insides or of the
-# operating-system layer, and let a public header through.
+# The guard that keeps convert on the reader's public face, tried on probe
+# files: the scan must refuse an include of the reader's insides, and let a
+# public header through.
 set(scan ${SOURCE}/cmake/check_convert_includes.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/convert)
@@ -9,7 +9,7 @@ set(failures "")
 
 # include line | scan must refuse it
 set(cases
-  "#include \"textio/os.h\"|yes"
+  "#include \"textio/number_values.h\"|yes"
   "#include \"textio/list_grammar.h\"|yes"
   "  #  include \"textio/char_source.h\"|yes"
   "#include \"textio/record_lane.h\"|yes"
