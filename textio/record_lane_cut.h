@@ -228,6 +228,26 @@ inline constexpr std::uint64_t ones = 0x0101010101010101u;
   return word_value(digit_word(p, size), value);
 }
 
+// What a value's first byte says of its sign: 1 for a sign, 3 for a minus.
+inline constexpr std::array<std::uint8_t, 256> sign_of = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[std::size_t(b)] = std::uint8_t(chars::is_minus(b) ? 3 : chars::is_sign(b) ? 1 : 0);
+  return t;
+}();
+
+// The digit word of an integer's text, its sign dropped; false when it has
+// no digit or more than eight (the number rules then decide).
+[[gnu::always_inline]] inline bool integer_word(const char* p, std::size_t size,
+                                                std::uint64_t& word, unsigned& negative) {
+  const unsigned s = sign_of[static_cast<unsigned char>(p[0])];
+  negative = s >> 1;
+  const std::size_t digits = size - (s & 1);
+  if (digits - 1 >= 8) return false;
+  word = digit_word(p + (s & 1), digits);
+  return true;
+}
+
 template <class set, std::size_t count>
 bool scalar_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
                      std::int32_t* out, unsigned& others);
@@ -260,16 +280,10 @@ template <class set, std::size_t count>
   alignas(32) std::uint32_t values[8];
   unsigned negative = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const char* p = at + start[i];
-    const std::size_t size = std::size_t(end[i] - start[i]);
-    const chars::kind first = chars::kind_of(p[0]);
-    const std::size_t sign = first == chars::kind::minus || first == chars::kind::plus ? 1 : 0;
-    negative |= unsigned(first == chars::kind::minus) << i;
-    const std::size_t digits = size - sign;
-    if (digits - 1 < 8)
-      words[i] = digit_word(p + sign, digits);
-    else
+    unsigned below = 0;
+    if (!integer_word(at + start[i], std::size_t(end[i] - start[i]), words[i], below))
       others |= 1u << i;
+    negative |= below << i;
   }
   if (!set::template words_values<count>(words, values)) return false;
   for (std::size_t i = 0; i < count; ++i)
@@ -409,6 +423,53 @@ inline constexpr std::array<double, 23> double_tens = {
   return true;
 }
 
+// A real of the %e shape taken apart for the implementation's conversion
+// of digit words: the fraction's first eight digits and the rest as two
+// words, the rest of what it says here.
+struct e_real {
+  std::size_t fraction;  // its digits: 1 to 16
+  std::uint64_t lead;    // the digit before the point
+  int exponent;
+  bool negative;
+};
+
+[[gnu::always_inline]] inline bool e_front(const char* p, std::size_t size, e_real& r,
+                                           std::uint64_t* words) {
+  const unsigned s = sign_of[static_cast<unsigned char>(p[0])];
+  const char* q = p + (s & 1);
+  const std::size_t n = size - (s & 1);
+  if (n - 7 > 22 - 7) return false;
+  const std::size_t k = n - 6;
+  if (!chars::is_digit(q[0]) || !chars::is_point(q[1]) || !chars::is_exponent_mark(q[n - 4]) ||
+      !chars::is_sign(q[n - 3]) || !chars::is_digit(q[n - 2]) || !chars::is_digit(q[n - 1]))
+    return false;
+  words[0] = digit_word(q + 2, std::min<std::size_t>(k, 8));
+  words[1] = k > 8 ? digit_word(q + 10, k - 8) : 0;
+  const int e = 10 * (static_cast<unsigned char>(q[n - 2]) - chars::zero) +
+                (static_cast<unsigned char>(q[n - 1]) - chars::zero);
+  r = {k, std::uint64_t(static_cast<unsigned char>(q[0]) - chars::zero),
+       chars::is_minus(q[n - 3]) ? -e : e, s == 3};
+  return true;
+}
+
+// Its binary32, from its two words' values, when the quick ways find it.
+[[gnu::always_inline]] inline bool e_value(const e_real& r, const std::uint32_t* values,
+                                           float& out) {
+  static constexpr std::uint32_t tens[9] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+  const std::size_t high = std::min<std::size_t>(r.fraction, 8);
+  decimal d;
+  d.mantissa = (r.lead * tens[high] + values[0]) * tens[r.fraction - high] + values[1];
+  d.digits = int(r.fraction) + 1;
+  d.power = r.exponent - int(r.fraction);
+  d.negative = r.negative;
+  if (d.mantissa == 0) {
+    out = d.negative ? -0.0f : 0.0f;
+    return true;
+  }
+  return exact_binary32(d, out);
+}
+
 // A real value of text [p, p + size): the quick ways, or to_real32.
 [[gnu::always_inline]] inline bool real_at(const char* p, std::size_t size, std::size_t readable,
                                            float& out) {
@@ -465,11 +526,26 @@ template <class set>
   if (!find<set>(first, held, readable, r)) return 0;
   float xy[2];
   std::int32_t marker;
+  // The two reals' words and the marker's, converted together; any that
+  // is not of these shapes on its own.
+  alignas(32) std::uint64_t words[8] = {};
+  alignas(32) std::uint32_t values[8];
+  e_real e[2];
+  unsigned negative = 0;
+  const bool x = e_front(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
+  const bool y = e_front(r.at + r.start[2], std::size_t(r.end[2] - r.start[2]), e[1], words + 2);
+  const bool m = integer_word(r.at + r.start[3], std::size_t(r.end[3] - r.start[3]), words[4],
+                              negative);
+  const bool digits = set::template words_values<5>(words, values);
   for (std::size_t k = 0; k < 2; ++k) {
+    if ((k == 0 ? x : y) && digits && e_value(e[k], values + 2 * k, xy[k])) continue;
     const std::string_view v = value(r, k + 1);
     if (!real_at(v.data(), v.size(), readable_at(r, k + 1), xy[k])) return 0;
   }
-  if (!integers<word_by_word, 1>(r, 3, &marker)) return 0;
+  if (m && digits)
+    marker = std::int32_t(negative ? 0u - values[4] : values[4]);
+  else if (!integers<word_by_word, 1>(r, 3, &marker))
+    return 0;
   store_label<set>(r, label);
   out.xy[0] = xy[0];
   out.xy[1] = xy[1];

@@ -42,28 +42,30 @@ struct sse2_set {
     }
     return m;
   }
-  // Digit words two at a time: each byte widened, then pairs, fours and eights.
+  // Digit words two at a time: each byte widened, then pairs, fours and
+  // eights; each eight's value is the low half of its 64-bit lane.
+  static __m128i two_values(__m128i x) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i by_ten = _mm_set1_epi32(0x0001000a), by_hundred = _mm_set1_epi32(0x00010064);
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(x, zero), by_ten),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), by_ten));
+    const __m128i fours = _mm_madd_epi16(pairs, by_hundred);
+    return _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi32(10000)), _mm_srli_epi64(fours, 32));
+  }
   template <std::size_t count>
   static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
-    const __m128i zero = _mm_setzero_si128(), nine = bytes(9);
-    const __m128i by_ten = _mm_set1_epi32(0x0001000a), by_hundred = _mm_set1_epi32(0x00010064);
-    __m128i bad = zero;
-    for (std::size_t k = 0; k < count; k += 2) {
-      const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(words + k));
-      bad = _mm_or_si128(bad, _mm_xor_si128(_mm_max_epu8(x, nine), nine));
-      const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(x, zero), by_ten),
-                                            _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), by_ten));
-      const __m128i fours = _mm_madd_epi16(pairs, by_hundred);
-      const __m128i eights =
-          _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi32(10000)), _mm_srli_epi64(fours, 32));
-      // Values below 10^8: the low half of each 64-bit lane.
-      const __m128i both = _mm_shuffle_epi32(eights, 0x08);
-      alignas(16) std::uint32_t two[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(two), both);
-      values[k] = two[0];
-      if (k + 1 < count) values[k + 1] = two[1];
+    const __m128i nine = bytes(9);
+    __m128i bad = _mm_setzero_si128();
+    for (std::size_t k = 0; k < count; k += 4) {
+      const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(words + k));
+      const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(words + k + 2));
+      bad = _mm_or_si128(bad, _mm_xor_si128(_mm_max_epu8(a, nine), nine));
+      if (k + 2 < count) bad = _mm_or_si128(bad, _mm_xor_si128(_mm_max_epu8(b, nine), nine));
+      const __m128i four = _mm_unpacklo_epi64(_mm_shuffle_epi32(two_values(a), 0x08),
+                                              _mm_shuffle_epi32(two_values(b), 0x08));
+      _mm_store_si128(reinterpret_cast<__m128i*>(values + k), four);
     }
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) == 0xffff;
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xffff;
   }
   template <std::size_t count>
   static bool fast_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
