@@ -14,29 +14,36 @@
 namespace record_lane {
 namespace {
 
+using cut::u8;
+
 TRI2TEC_AVX2 inline __m256i bytes(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+template <unsigned char b>
+TRI2TEC_AVX2 inline __m256i splat() {
+  return _mm256_load_si256(cut::opaque(reinterpret_cast<const __m256i*>(cut::repeated<b>.data())));
+}
+template <std::size_t... k>
+TRI2TEC_AVX2 inline __m256i any_blank(__m256i x, std::index_sequence<k...>) {
+  return (_mm256_cmpeq_epi8(x, splat<u8(cut::blank_bytes[k])>()) | ...);
+}
 
 struct avx2_set {
   // Bit i of each mask: byte i of the 32 at p.
   TRI2TEC_AVX2 static void classify32(const char* p, std::uint32_t& plain, std::uint32_t& blank,
                                       std::uint32_t& lf) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i high = _mm256_cmpeq_epi8(_mm256_max_epu8(x, bytes(cut::high_first)), x);
-    const __m256i d = _mm256_sub_epi8(x, bytes(cut::digits_first));
+    const __m256i high = _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat<cut::high_first>()), x);
+    const __m256i d = _mm256_sub_epi8(x, splat<cut::digits_first>());
     const __m256i near_digits =
-        _mm256_cmpeq_epi8(_mm256_min_epu8(d, bytes(cut::digits_last - cut::digits_first)), d);
+        _mm256_cmpeq_epi8(_mm256_min_epu8(d, splat<cut::digits_last - cut::digits_first>()), d);
     const __m256i signs =
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, bytes(cut::plus)),
-                        _mm256_or_si256(_mm256_cmpeq_epi8(x, bytes(cut::minus)),
-                                        _mm256_cmpeq_epi8(x, bytes(cut::point))));
-    constexpr auto blanks = chars::members<chars::blank>();
-    __m256i b = _mm256_cmpeq_epi8(x, bytes(static_cast<unsigned char>(blanks[0])));
-    for (std::size_t k = 1; k < blanks.size(); ++k)
-      b = _mm256_or_si256(b, _mm256_cmpeq_epi8(x, bytes(static_cast<unsigned char>(blanks[k]))));
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, splat<cut::plus>()),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(x, splat<cut::minus>()),
+                                        _mm256_cmpeq_epi8(x, splat<cut::point>())));
+    const __m256i b = any_blank(x, std::make_index_sequence<cut::blank_bytes.size()>{});
     plain = std::uint32_t(
         _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(high, near_digits), signs)));
     blank = std::uint32_t(_mm256_movemask_epi8(b));
-    lf = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, bytes(std::uint8_t(chars::lf)))));
+    lf = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, splat<u8(chars::lf)>())));
   }
   TRI2TEC_AVX2 static cut::window classify(const char* w) {
     cut::window m{0, 0, 0};
@@ -52,7 +59,7 @@ struct avx2_set {
   // Digit words four at a time: pairs, fours and eights by multiply-adds.
   template <std::size_t count>
   TRI2TEC_AVX2 static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
-    const __m256i nine = bytes(9);
+    const __m256i nine = splat<9>();
     __m256i bad = _mm256_setzero_si256();
     for (std::size_t k = 0; k < count; k += 4) {
       const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(words + k));
@@ -75,7 +82,7 @@ struct avx2_set {
                                          unsigned& others) {
     const __m128i lengths = _mm_sub_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(end)),
                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(start)));
-    const __m256i zero = _mm256_setzero_si256(), nine = bytes(9);
+    const __m256i zero = _mm256_setzero_si256(), nine = splat<9>();
     const auto word = [&](std::size_t i) -> long long {
       return i < count ? static_cast<long long>(cut::load_eight(at + start[i])) : 0;
     };
@@ -92,7 +99,7 @@ struct avx2_set {
                                             _mm256_cmpgt_epi64(_mm256_set1_epi64x(9), length));
       const __m256i d = _mm256_sllv_epi64(
           _mm256_xor_si256(_mm256_srlv_epi64(w, _mm256_and_si256(sign, _mm256_set1_epi64x(8))),
-                           bytes(std::uint8_t(chars::zero))),
+                           splat<u8(chars::zero)>()),
           _mm256_sub_epi64(_mm256_set1_epi64x(64), _mm256_slli_epi64(digits, 3)));
       const __m256i digit_bytes =
           _mm256_cmpeq_epi64(_mm256_xor_si256(_mm256_max_epu8(d, nine), nine), zero);
@@ -126,7 +133,7 @@ struct avx2_set {
         _mm256_cmpgt_epi8(bytes(static_cast<unsigned char>(std::min(size, label_width))), at);
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
-                        _mm256_blendv_epi8(bytes(std::uint8_t(chars::fill)), x, keep));
+                        _mm256_blendv_epi8(splat<u8(chars::fill)>(), x, keep));
   }
   // The first LF of [from, held), or held; thirty-two bytes at a time while
   // they are readable.
@@ -136,7 +143,7 @@ struct avx2_set {
     for (; i < held && i + 32 <= readable; i += 32) {
       const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
       if (const std::uint32_t m = std::uint32_t(
-              _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, bytes(std::uint8_t(chars::lf))))))
+              _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
         return std::min(held, i + std::size_t(std::countr_zero(m)));
     }
     while (i < held && !chars::is_lf(first[i])) ++i;

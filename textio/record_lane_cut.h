@@ -99,6 +99,26 @@ constexpr bool lane_plain_sound() {
 }
 static_assert(lane_plain_sound(), "the lane's plain bytes must be bytes a value may hold");
 
+// Thirty-two copies of a byte, for the wide tests to load rather than build.
+template <unsigned char b>
+alignas(32) inline constexpr std::array<unsigned char, 32> repeated = [] {
+  std::array<unsigned char, 32> a{};
+  a.fill(b);
+  return a;
+}();
+// The compiler would build each such constant in registers, three
+// instructions each and again at every record; read through this, it is an
+// operand in memory instead.
+template <class T>
+[[gnu::always_inline]] inline const T* opaque(const T* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  asm("" : "+r"(p));
+#endif
+  return p;
+}
+inline constexpr auto blank_bytes = chars::members<chars::blank>();
+inline constexpr auto u8 = [](char c) { return static_cast<unsigned char>(c); };
+
 // What one classification of the record's first 64 bytes gives: bit i for
 // byte i.
 inline constexpr std::size_t window_size = 64;

@@ -10,26 +10,33 @@
 namespace record_lane {
 namespace {
 
-__m128i bytes(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
+using cut::u8;
+
+inline __m128i bytes(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
+template <unsigned char b>
+inline __m128i splat() {
+  return _mm_set1_epi8(static_cast<char>(b));
+}
+template <std::size_t... k>
+inline __m128i any_blank(__m128i x, std::index_sequence<k...>) {
+  return (_mm_cmpeq_epi8(x, splat<u8(cut::blank_bytes[k])>()) | ...);
+}
 
 struct sse2_set {
   // Bit i of each mask: byte i of the 16 at p.
   static void classify16(const char* p, unsigned& plain, unsigned& blank, unsigned& lf) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(x, bytes(cut::high_first)), x);
-    const __m128i d = _mm_sub_epi8(x, bytes(cut::digits_first));
+    const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(x, splat<cut::high_first>()), x);
+    const __m128i d = _mm_sub_epi8(x, splat<cut::digits_first>());
     const __m128i near_digits =
-        _mm_cmpeq_epi8(_mm_min_epu8(d, bytes(cut::digits_last - cut::digits_first)), d);
-    const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(x, bytes(cut::plus)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(x, bytes(cut::minus)),
-                                                    _mm_cmpeq_epi8(x, bytes(cut::point))));
-    constexpr auto blanks = chars::members<chars::blank>();
-    __m128i b = _mm_cmpeq_epi8(x, bytes(static_cast<unsigned char>(blanks[0])));
-    for (std::size_t k = 1; k < blanks.size(); ++k)
-      b = _mm_or_si128(b, _mm_cmpeq_epi8(x, bytes(static_cast<unsigned char>(blanks[k]))));
+        _mm_cmpeq_epi8(_mm_min_epu8(d, splat<cut::digits_last - cut::digits_first>()), d);
+    const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(x, splat<cut::plus>()),
+                                       _mm_or_si128(_mm_cmpeq_epi8(x, splat<cut::minus>()),
+                                                    _mm_cmpeq_epi8(x, splat<cut::point>())));
+    const __m128i b = any_blank(x, std::make_index_sequence<cut::blank_bytes.size()>{});
     plain = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(high, near_digits), signs)));
     blank = unsigned(_mm_movemask_epi8(b));
-    lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, bytes(std::uint8_t(chars::lf)))));
+    lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, splat<u8(chars::lf)>())));
   }
   static cut::window classify(const char* w) {
     cut::window m{0, 0, 0};
@@ -54,7 +61,7 @@ struct sse2_set {
   }
   template <std::size_t count>
   static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
-    const __m128i nine = bytes(9);
+    const __m128i nine = splat<9>();
     __m128i bad = _mm_setzero_si128();
     for (std::size_t k = 0; k < count; k += 4) {
       const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(words + k));
@@ -75,7 +82,7 @@ struct sse2_set {
   // The first `size` bytes of `from` (32 readable), cut at 32, then blanks.
   static void label(char* into, const char* from, std::size_t size) {
     const __m128i n = bytes(static_cast<unsigned char>(std::min(size, label_width)));
-    const __m128i fill = bytes(std::uint8_t(chars::fill));
+    const __m128i fill = splat<u8(chars::fill)>();
     for (int k = 0; k < 2; ++k) {
       const __m128i at = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
       const __m128i keep = _mm_cmpgt_epi8(n, _mm_add_epi8(at, bytes(std::uint8_t(16 * k))));
@@ -92,7 +99,7 @@ struct sse2_set {
     for (; i < held && i + 16 <= readable; i += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
       if (const unsigned m =
-              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, bytes(std::uint8_t(chars::lf))))))
+              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
         return std::min(held, i + std::size_t(std::countr_zero(m)));
     }
     while (i < held && !chars::is_lf(first[i])) ++i;
