@@ -22,6 +22,10 @@ TRI2TEC_AVX2 inline __m256i splat() {
   return _mm256_load_si256(cut::opaque(reinterpret_cast<const __m256i*>(cut::repeated<b>.data())));
 }
 template <std::size_t... k>
+TRI2TEC_AVX2 inline __m256i any_gap(__m256i x, std::index_sequence<k...>) {
+  return (_mm256_cmpeq_epi8(x, splat<cut::gaps[k]>()) | ...);
+}
+template <std::size_t... k>
 TRI2TEC_AVX2 inline __m256i any_blank(__m256i x, std::index_sequence<k...>) {
   return (_mm256_cmpeq_epi8(x, splat<u8(cut::blank_bytes[k])>()) | ...);
 }
@@ -31,17 +35,11 @@ struct avx2_set {
   TRI2TEC_AVX2 static void classify32(const char* p, std::uint32_t& plain, std::uint32_t& blank,
                                       std::uint32_t& lf) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i high = _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat<cut::high_first>()), x);
-    const __m256i d = _mm256_sub_epi8(x, splat<cut::digits_first>());
-    const __m256i near_digits =
-        _mm256_cmpeq_epi8(_mm256_min_epu8(d, splat<cut::digits_last - cut::digits_first>()), d);
-    const __m256i signs =
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, splat<cut::plus>()),
-                        _mm256_or_si256(_mm256_cmpeq_epi8(x, splat<cut::minus>()),
-                                        _mm256_cmpeq_epi8(x, splat<cut::point>())));
+    const __m256i from_first = _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat<cut::plain_first>()), x);
+    const __m256i gap = any_gap(x, std::make_index_sequence<cut::gaps.size()>{});
     const __m256i b = any_blank(x, std::make_index_sequence<cut::blank_bytes.size()>{});
     plain = std::uint32_t(
-        _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(high, near_digits), signs)));
+        _mm256_movemask_epi8(_mm256_andnot_si256(gap, from_first)));
     blank = std::uint32_t(_mm256_movemask_epi8(b));
     lf = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, splat<u8(chars::lf)>())));
   }

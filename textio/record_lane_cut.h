@@ -59,33 +59,39 @@ constexpr unsigned char byte_of(chars::kind k) {
   while (b < 255 && !chars::is(b, k)) ++b;
   return static_cast<unsigned char>(b);
 }
-// The lane's plain bytes are a few ranges that a block of bytes is tested
-// against with a handful of instructions: every byte from `high_first` up,
-// the run of bytes that may be held around the digits, and the signs and
-// the point. Each bound is found in the class table.
-inline constexpr unsigned char high_first = [] {
-  int b = 256;
-  while (b > 0 && may_hold(b - 1)) --b;
-  return static_cast<unsigned char>(b);
-}();
-inline constexpr unsigned char digits_first = [] {
-  int b = chars::zero;
-  while (b > 0 && may_hold(b - 1)) --b;
-  return static_cast<unsigned char>(b);
-}();
-inline constexpr unsigned char digits_last = [] {
-  int b = chars::zero;
-  while (b < 255 && may_hold(b + 1)) ++b;
-  return static_cast<unsigned char>(b);
-}();
+// The lane's plain bytes: every byte from the lowest that a number needs
+// up, but the few among them that no value may hold; a block of bytes is
+// tested against these with a handful of instructions. Each bound is found
+// in the class table.
 inline constexpr unsigned char plus = byte_of(chars::kind::plus);
 inline constexpr unsigned char minus = byte_of(chars::kind::minus);
 inline constexpr unsigned char point = byte_of(chars::kind::point);
+inline constexpr unsigned char plain_first = [] {
+  int b = 0;
+  while (!(chars::is_digit(b) || chars::is_sign(b) || chars::is_point(b) ||
+           chars::is_exponent_mark(b)))
+    ++b;
+  return static_cast<unsigned char>(b);
+}();
+inline constexpr std::size_t gap_count = [] {
+  std::size_t n = 0;
+  for (int b = plain_first; b < 256; ++b) n += !may_hold(b);
+  return n;
+}();
+inline constexpr std::array<unsigned char, gap_count> gaps = [] {
+  std::array<unsigned char, gap_count> g{};
+  std::size_t n = 0;
+  for (int b = plain_first; b < 256; ++b)
+    if (!may_hold(b)) g[n++] = static_cast<unsigned char>(b);
+  return g;
+}();
 
 constexpr bool lane_plain(int c) {
   const auto b = static_cast<unsigned char>(c);
-  return b >= high_first || (b >= digits_first && b <= digits_last) || b == plus || b == minus ||
-         b == point;
+  if (b < plain_first) return false;
+  for (const unsigned char g : gaps)
+    if (b == g) return false;
+  return true;
 }
 constexpr bool lane_plain_sound() {
   for (int b = 0; b < 256; ++b) {
@@ -95,7 +101,7 @@ constexpr bool lane_plain_sound() {
     // What the integers' digit test takes for a digit is the table's digit.
     if (chars::is_digit(b) != ((unsigned(b) ^ unsigned(chars::zero)) < 10u)) return false;
   }
-  return high_first > digits_last;
+  return true;
 }
 static_assert(lane_plain_sound(), "the lane's plain bytes must be bytes a value may hold");
 

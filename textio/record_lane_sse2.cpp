@@ -18,6 +18,10 @@ inline __m128i splat() {
   return _mm_set1_epi8(static_cast<char>(b));
 }
 template <std::size_t... k>
+inline __m128i any_gap(__m128i x, std::index_sequence<k...>) {
+  return (_mm_cmpeq_epi8(x, splat<cut::gaps[k]>()) | ...);
+}
+template <std::size_t... k>
 inline __m128i any_blank(__m128i x, std::index_sequence<k...>) {
   return (_mm_cmpeq_epi8(x, splat<u8(cut::blank_bytes[k])>()) | ...);
 }
@@ -26,15 +30,10 @@ struct sse2_set {
   // Bit i of each mask: byte i of the 16 at p.
   static void classify16(const char* p, unsigned& plain, unsigned& blank, unsigned& lf) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(x, splat<cut::high_first>()), x);
-    const __m128i d = _mm_sub_epi8(x, splat<cut::digits_first>());
-    const __m128i near_digits =
-        _mm_cmpeq_epi8(_mm_min_epu8(d, splat<cut::digits_last - cut::digits_first>()), d);
-    const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(x, splat<cut::plus>()),
-                                       _mm_or_si128(_mm_cmpeq_epi8(x, splat<cut::minus>()),
-                                                    _mm_cmpeq_epi8(x, splat<cut::point>())));
+    const __m128i from_first = _mm_cmpeq_epi8(_mm_max_epu8(x, splat<cut::plain_first>()), x);
+    const __m128i gap = any_gap(x, std::make_index_sequence<cut::gaps.size()>{});
     const __m128i b = any_blank(x, std::make_index_sequence<cut::blank_bytes.size()>{});
-    plain = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(high, near_digits), signs)));
+    plain = unsigned(_mm_movemask_epi8(_mm_andnot_si128(gap, from_first)));
     blank = unsigned(_mm_movemask_epi8(b));
     lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, splat<u8(chars::lf)>())));
   }
