@@ -142,7 +142,7 @@ struct avx2_set {
       const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
       if (const std::uint32_t m = std::uint32_t(
               _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
-        return std::min(held, i + std::size_t(std::countr_zero(m)));
+        return std::min(held, i + cut::lowest(m));
     }
     while (i < held && !chars::is_lf(first[i])) ++i;
     return std::min(i, held);

@@ -125,6 +125,16 @@ template <class T>
 inline constexpr auto blank_bytes = chars::members<chars::blank>();
 inline constexpr auto u8 = [](char c) { return static_cast<unsigned char>(c); };
 
+// The lowest set bit of a mask that has one: without the answer for none,
+// which costs a test where the processor's own instruction lacks it.
+[[gnu::always_inline]] inline std::size_t lowest(std::uint64_t m) {
+#if defined(__GNUC__) || defined(__clang__)
+  return std::size_t(__builtin_ctzll(m));
+#else
+  return std::size_t(std::countr_zero(m));
+#endif
+}
+
 // What one classification of the record's first 64 bytes gives: bit i for
 // byte i.
 inline constexpr std::size_t window_size = 64;
@@ -156,7 +166,7 @@ template <class set>
                                                    std::uint64_t valid, std::size_t t,
                                                    std::size_t held, std::size_t readable) {
   if (const std::uint64_t lf = m.lf & valid & (~std::uint64_t(0) << t))
-    return std::size_t(std::countr_zero(lf)) + 1;
+    return lowest(lf) + 1;
   const std::size_t at = set::find_lf(first, window_size, held, readable);
   return at < held ? at + 1 : 0;
 }
@@ -186,8 +196,8 @@ template <class set, std::size_t n>
   std::uint64_t ends = ~plain & (plain << 1);
   for (std::size_t k = 0; k < n; ++k) {
     if (ends == 0) return false;
-    r.start[k] = std::uint8_t(std::countr_zero(starts));
-    r.end[k] = std::uint8_t(std::countr_zero(ends));
+    r.start[k] = std::uint8_t(lowest(starts));
+    r.end[k] = std::uint8_t(lowest(ends));
     starts &= starts - 1;
     ends &= ends - 1;
   }
@@ -196,7 +206,7 @@ template <class set, std::size_t n>
   if (~(plain | blank) & before) return false;  // a byte that is neither, before the end
   const std::uint64_t after = ~blank >> e;
   if (after == 0) return false;
-  const std::size_t t = e + std::size_t(std::countr_zero(after));
+  const std::size_t t = e + lowest(after);
   if ((plain >> t) & 1) {
     r.length = lf_after<set>(first, m, valid, t, held, readable);
     return r.length != 0;
@@ -304,16 +314,15 @@ template <class set, std::size_t count>
                                                    unsigned& others) {
   alignas(32) std::uint64_t words[8] = {};
   alignas(32) std::uint32_t values[8];
-  unsigned negative = 0;
+  std::uint32_t flip[count];  // all ones for a negative value: v ^ flip - flip is -v
   for (std::size_t i = 0; i < count; ++i) {
     unsigned below = 0;
     if (!integer_word(at + start[i], std::size_t(end[i] - start[i]), words[i], below))
       others |= 1u << i;
-    negative |= below << i;
+    flip[i] = 0u - below;
   }
   if (!set::template words_values<count>(words, values)) return false;
-  for (std::size_t i = 0; i < count; ++i)
-    out[i] = std::int32_t((negative >> i) & 1 ? 0u - values[i] : values[i]);
+  for (std::size_t i = 0; i < count; ++i) out[i] = std::int32_t((values[i] ^ flip[i]) - flip[i]);
   return true;
 }
 
@@ -325,7 +334,7 @@ template <class set, std::size_t count, std::size_t n>
   if (!set::template fast_integers<count>(r.at, r.start + k, r.end + k, out, others))
     return false;
   for (; others; others &= others - 1) {
-    const std::size_t i = std::size_t(std::countr_zero(others));
+    const std::size_t i = lowest(others);
     const std::size_t at = r.start[k + i];
     const int32_value v = to_int32(
         std::string_view(r.at + at, std::size_t(r.end[k + i] - at)), r.readable - at);

@@ -36,7 +36,7 @@ struct portable_set : cut::word_by_word {
       // the first of the word's high bits below (those above it may be false).
       const std::uint64_t x = cut::load_eight(first + i) ^ (cut::ones * std::uint8_t(chars::lf));
       if (const std::uint64_t z = (x - cut::ones) & ~x & high)
-        return i + std::size_t(std::countr_zero(z)) / 8;
+        return i + cut::lowest(z) / 8;
     }
     while (i < held && !chars::is_lf(first[i])) ++i;
     return i;

@@ -99,7 +99,7 @@ struct sse2_set {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
       if (const unsigned m =
               unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
-        return std::min(held, i + std::size_t(std::countr_zero(m)));
+        return std::min(held, i + cut::lowest(m));
     }
     while (i < held && !chars::is_lf(first[i])) ++i;
     return std::min(i, held);
