@@ -165,6 +165,7 @@ TEST(record_lane, takes_the_records_of_generator_files) {
       "7: 4 0 5 1 -1 2  \r\n",
       "7: 4 0 5 1 -1 2 x, 8 / 'x' * \r z\n",
       "7: 4 0 5 1 -1 00000000000000000002\n",
+      "7: 4 0 5 1 -1 2 " + std::string(60, 'x') + "\xc3\xa9\xff\x8a\x80 \x0b\n",  // bytes of every kind skipped
       "7: +4 -0 0005 2147483647 -2147483647 0000000012\n",
       "7: 12345678 99999999 1234567890 -123456789 +87654321 1\n",
       long_label.substr(0, 31) + " 1 2 3 4 5 6\n",
@@ -313,7 +314,7 @@ struct generator {
   std::string real() {
     char t[64];
     const double v = std::ldexp(double(random() % 100000000) / 1e8 - 0.5, int(below(60)) - 30);
-    switch (below(9)) {
+    switch (below(10)) {
     case 0: std::snprintf(t, sizeof t, "%.6e", v); break;
     case 1: std::snprintf(t, sizeof t, "%.15e", v); break;
     case 2: std::snprintf(t, sizeof t, "%.15E", v); break;
@@ -327,6 +328,13 @@ struct generator {
                                         "0.00000000000000000000000000001234567",
                                         "16777217", "16777216.5", "3.40282357e38", "x1"};
       return odd[below(std::size(odd))];
+    }
+    case 8: {  // next to a binary32 midpoint, where a rounding twice would show
+      const float f = std::ldexp(1.0f + float(below(1 << 23)) / float(1 << 23), int(below(80)) - 40);
+      const double mid = (double(f) + double(std::nextafter(f, 2 * f))) / 2;
+      const double near = mid * (1 + std::ldexp(double(int(below(9)) - 4), -53));
+      std::snprintf(t, sizeof t, one_in(2) ? "%.16e" : "%.15e", one_in(3) ? mid : near);
+      break;
     }
     default: std::snprintf(t, sizeof t, "%.7e", v); break;
     }

@@ -133,7 +133,8 @@ struct avx2_set {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
                         _mm256_blendv_epi8(splat<u8(chars::fill)>(), x, keep));
   }
-  // The first LF of [from, held), or held; thirty-two bytes at a time while
+  // The first LF at or after `from`, or held when [from, held) has none (one
+  // past held is not looked for but may be found); thirty-two bytes at a time while
   // they are readable.
   TRI2TEC_AVX2 static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
                                           std::size_t readable) {
@@ -142,10 +143,10 @@ struct avx2_set {
       const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
       if (const std::uint32_t m = std::uint32_t(
               _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
-        return std::min(held, i + cut::lowest(m));
+        return i + cut::lowest(m);
     }
     while (i < held && !chars::is_lf(first[i])) ++i;
-    return std::min(i, held);
+    return i;
   }
 };
 

@@ -160,7 +160,7 @@ requires(n <= 8) struct cuts {
 };
 
 // The record's end after the last value's separator at t (a plain byte):
-// the first LF after it that is held, or 0.
+// the first LF after it, or 0 when none is held.
 template <class set>
 [[gnu::always_inline]] inline std::size_t lf_after(const char* first, const window& m,
                                                    std::uint64_t valid, std::size_t t,

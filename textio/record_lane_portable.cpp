@@ -26,7 +26,7 @@ struct portable_set : cut::word_by_word {
                                      (cut::ones * std::uint8_t(chars::fill) & ~keep));
     }
   }
-  // The first LF of [from, held), or held.
+  // The first LF at or after `from`, or held when [from, held) has none.
   static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
                              std::size_t) {
     constexpr std::uint64_t high = cut::ones * 0x80;

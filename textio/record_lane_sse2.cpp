@@ -90,7 +90,8 @@ struct sse2_set {
                        _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, fill)));
     }
   }
-  // The first LF of [from, held), or held; sixteen bytes at a time while
+  // The first LF at or after `from`, or held when [from, held) has none (one
+  // past held is not looked for but may be found); sixteen bytes at a time while
   // they are readable.
   static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
                              std::size_t readable) {
@@ -99,10 +100,10 @@ struct sse2_set {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
       if (const unsigned m =
               unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
-        return std::min(held, i + cut::lowest(m));
+        return i + cut::lowest(m);
     }
     while (i < held && !chars::is_lf(first[i])) ++i;
-    return std::min(i, held);
+    return i;
   }
 };
 
