@@ -60,7 +60,7 @@ struct avx2_set {
     const __m256i nine = splat<9>();
     __m256i bad = _mm256_setzero_si256();
     for (std::size_t k = 0; k < count; k += 4) {
-      const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(words + k));
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + k));
       bad = _mm256_or_si256(bad, _mm256_xor_si256(_mm256_max_epu8(x, nine), nine));
       const __m256i pairs = _mm256_maddubs_epi16(x, _mm256_set1_epi16(0x010a));
       const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));

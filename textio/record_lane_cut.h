@@ -312,8 +312,8 @@ template <class set, std::size_t count>
 [[gnu::always_inline]] inline bool scalar_integers(const char* at, const std::uint8_t* start,
                                                    const std::uint8_t* end, std::int32_t* out,
                                                    unsigned& others) {
-  alignas(32) std::uint64_t words[8] = {};
-  alignas(32) std::uint32_t values[8];
+  alignas(16) std::uint64_t words[8] = {};
+  alignas(16) std::uint32_t values[8];
   std::uint32_t flip[count];  // all ones for a negative value: v ^ flip - flip is -v
   for (std::size_t i = 0; i < count; ++i) {
     unsigned below = 0;
@@ -361,34 +361,6 @@ struct decimal {
     ++d.digits;
   }
   return i;
-}
-
-// The shape that a generator's %e makes (-9.985856e-01): a sign, one
-// digit, the point, 1 to 16 digits, an exponent mark, a sign and two digits;
-// the fraction's digits eight at a time.
-[[gnu::always_inline]] inline bool e_shape(const char* p, std::size_t size, decimal& d) {
-  const chars::kind first = chars::kind_of(p[0]);
-  const std::size_t sign = first == chars::kind::minus || first == chars::kind::plus ? 1 : 0;
-  const char* q = p + sign;
-  const std::size_t n = size - sign;
-  if (n - 7 > 22 - 7) return false;
-  const std::size_t k = n - 6;  // the fraction's digits
-  if (!chars::is_digit(q[0]) || !chars::is_point(q[1]) || !chars::is_exponent_mark(q[n - 4]) ||
-      !chars::is_sign(q[n - 3]) || !chars::is_digit(q[n - 2]) || !chars::is_digit(q[n - 1]))
-    return false;
-  const std::size_t high = std::min<std::size_t>(k, 8);
-  std::uint32_t a, b = 0;
-  if (!eight_digits(q + 2, high, a) || (k > 8 && !eight_digits(q + 10, k - 8, b))) return false;
-  static constexpr std::uint32_t tens[9] = {1,      10,      100,      1000,     10000,
-                                            100000, 1000000, 10000000, 100000000};
-  const std::uint64_t lead = std::uint64_t(static_cast<unsigned char>(q[0]) - chars::zero);
-  d.mantissa = (lead * tens[high] + a) * tens[k - high] + b;
-  d.digits = int(k) + 1;
-  const int e = 10 * (static_cast<unsigned char>(q[n - 2]) - chars::zero) +
-                (static_cast<unsigned char>(q[n - 1]) - chars::zero);
-  d.power = (chars::is_minus(q[n - 3]) ? -e : e) - int(k);
-  d.negative = first == chars::kind::minus;
-  return true;
 }
 
 [[gnu::always_inline]] inline bool plain_shape(const char* p, std::size_t size, decimal& d) {
@@ -468,22 +440,37 @@ struct e_real {
   bool negative;
 };
 
+// What each byte may be in that shape: a digit, the point, an exponent
+// mark, a sign (and a minus), one bit each.
+enum : std::uint8_t { digit_bit = 1, point_bit = 2, mark_bit = 4, sign_bit = 8, minus_bit = 16 };
+inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[std::size_t(b)] = std::uint8_t(
+        (chars::is_digit(b) ? digit_bit : 0) | (chars::is_point(b) ? point_bit : 0) |
+        (chars::is_exponent_mark(b) ? mark_bit : 0) | (chars::is_sign(b) ? sign_bit : 0) |
+        (chars::is_minus(b) ? minus_bit : 0));
+  return t;
+}();
+
 [[gnu::always_inline]] inline bool e_front(const char* p, std::size_t size, e_real& r,
                                            std::uint64_t* words) {
+  const auto shape = [](char c) { return unsigned(shape_of[static_cast<unsigned char>(c)]); };
   const unsigned s = sign_of[static_cast<unsigned char>(p[0])];
   const char* q = p + (s & 1);
   const std::size_t n = size - (s & 1);
   if (n - 7 > 22 - 7) return false;
   const std::size_t k = n - 6;
-  if (!chars::is_digit(q[0]) || !chars::is_point(q[1]) || !chars::is_exponent_mark(q[n - 4]) ||
-      !chars::is_sign(q[n - 3]) || !chars::is_digit(q[n - 2]) || !chars::is_digit(q[n - 1]))
+  const unsigned exponent_sign = shape(q[n - 3]);
+  if (((shape(q[0]) & shape(q[n - 2]) & shape(q[n - 1]) & digit_bit) | (shape(q[1]) & point_bit) |
+       (shape(q[n - 4]) & mark_bit) | (exponent_sign & sign_bit)) != 15)
     return false;
   words[0] = digit_word(q + 2, std::min<std::size_t>(k, 8));
   words[1] = k > 8 ? digit_word(q + 10, k - 8) : 0;
   const int e = 10 * (static_cast<unsigned char>(q[n - 2]) - chars::zero) +
                 (static_cast<unsigned char>(q[n - 1]) - chars::zero);
   r = {k, std::uint64_t(static_cast<unsigned char>(q[0]) - chars::zero),
-       chars::is_minus(q[n - 3]) ? -e : e, s == 3};
+       exponent_sign & minus_bit ? -e : e, s == 3};
   return true;
 }
 
@@ -509,7 +496,7 @@ struct e_real {
 [[gnu::always_inline]] inline bool real_at(const char* p, std::size_t size, std::size_t readable,
                                            float& out) {
   decimal d;
-  if (e_shape(p, size, d) || plain_shape(p, size, d = decimal{})) {
+  if (plain_shape(p, size, d)) {
     if (d.mantissa == 0) {
       out = d.negative ? -0.0f : 0.0f;
       return true;
@@ -563,8 +550,8 @@ template <class set>
   std::int32_t marker;
   // The two reals' words and the marker's, converted together; any that
   // is not of these shapes on its own.
-  alignas(32) std::uint64_t words[8] = {};
-  alignas(32) std::uint32_t values[8];
+  alignas(16) std::uint64_t words[8] = {};
+  alignas(16) std::uint32_t values[8];
   e_real e[2];
   unsigned negative = 0;
   const bool x = e_front(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
