@@ -32,8 +32,7 @@ TRI2TEC_AVX2 inline __m256i any_blank(__m256i x, std::index_sequence<k...>) {
 
 struct avx2_set {
   // Bit i of each mask: byte i of the 32 at p.
-  TRI2TEC_AVX2 static void classify32(const char* p, std::uint32_t& plain, std::uint32_t& blank,
-                                      std::uint32_t& lf) {
+  TRI2TEC_AVX2 static void classify32(const char* p, std::uint32_t& plain, std::uint32_t& blank) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i from_first = _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat<cut::plain_first>()), x);
     const __m256i gap = any_gap(x, std::make_index_sequence<cut::gaps.size()>{});
@@ -41,16 +40,14 @@ struct avx2_set {
     plain = std::uint32_t(
         _mm256_movemask_epi8(_mm256_andnot_si256(gap, from_first)));
     blank = std::uint32_t(_mm256_movemask_epi8(b));
-    lf = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, splat<u8(chars::lf)>())));
   }
   TRI2TEC_AVX2 static cut::window classify(const char* w) {
-    cut::window m{0, 0, 0};
+    cut::window m{0, 0};
     for (std::size_t k = 0; k < cut::window_size / 32; ++k) {
-      std::uint32_t plain, blank, lf;
-      classify32(w + 32 * k, plain, blank, lf);
+      std::uint32_t plain, blank;
+      classify32(w + 32 * k, plain, blank);
       m.plain |= std::uint64_t(plain) << (32 * k);
       m.blank |= std::uint64_t(blank) << (32 * k);
-      m.lf |= std::uint64_t(lf) << (32 * k);
     }
     return m;
   }

@@ -143,7 +143,6 @@ inline constexpr std::size_t slack = 32;
 struct window {
   std::uint64_t plain;
   std::uint64_t blank;
-  std::uint64_t lf;
 };
 
 // Where the first n values of a record stand, and its length through its
@@ -162,12 +161,9 @@ requires(n <= 8) struct cuts {
 // The record's end after the last value's separator at t (a plain byte):
 // the first LF after it, or 0 when none is held.
 template <class set>
-[[gnu::always_inline]] inline std::size_t lf_after(const char* first, const window& m,
-                                                   std::uint64_t valid, std::size_t t,
+[[gnu::always_inline]] inline std::size_t lf_after(const char* first, std::size_t t,
                                                    std::size_t held, std::size_t readable) {
-  if (const std::uint64_t lf = m.lf & valid & (~std::uint64_t(0) << t))
-    return lowest(lf) + 1;
-  const std::size_t at = set::find_lf(first, window_size, held, readable);
+  const std::size_t at = set::find_lf(first, t + 1, held, readable);
   return at < held ? at + 1 : 0;
 }
 
@@ -208,11 +204,11 @@ template <class set, std::size_t n>
   if (after == 0) return false;
   const std::size_t t = e + lowest(after);
   if ((plain >> t) & 1) {
-    r.length = lf_after<set>(first, m, valid, t, held, readable);
+    r.length = lf_after<set>(first, t, held, readable);
     return r.length != 0;
   }
   if (t >= held) return false;
-  if ((m.lf >> t) & 1) {
+  if (chars::is_lf(r.at[t])) {
     r.length = t + 1;
     return true;
   }
@@ -580,8 +576,7 @@ template <class set>
 inline constexpr std::array<std::uint8_t, 256> lane_classes = [] {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b)
-    t[std::size_t(b)] = std::uint8_t((lane_plain(b) ? 1 : 0) | (chars::is_blank(b) ? 2 : 0) |
-                                     (chars::is_lf(b) ? 4 : 0));
+    t[std::size_t(b)] = std::uint8_t((lane_plain(b) ? 1 : 0) | (chars::is_blank(b) ? 2 : 0));
   return t;
 }();
 

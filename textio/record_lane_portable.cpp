@@ -8,12 +8,11 @@ namespace {
 
 struct portable_set : cut::word_by_word {
   static cut::window classify(const char* w) {
-    cut::window m{0, 0, 0};
+    cut::window m{0, 0};
     for (std::size_t i = 0; i < cut::window_size; ++i) {
       const std::uint64_t c = cut::lane_classes[static_cast<unsigned char>(w[i])];
       m.plain |= (c & 1) << i;
       m.blank |= ((c >> 1) & 1) << i;
-      m.lf |= ((c >> 2) & 1) << i;
     }
     return m;
   }

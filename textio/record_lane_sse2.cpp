@@ -28,23 +28,21 @@ inline __m128i any_blank(__m128i x, std::index_sequence<k...>) {
 
 struct sse2_set {
   // Bit i of each mask: byte i of the 16 at p.
-  static void classify16(const char* p, unsigned& plain, unsigned& blank, unsigned& lf) {
+  static void classify16(const char* p, unsigned& plain, unsigned& blank) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i from_first = _mm_cmpeq_epi8(_mm_max_epu8(x, splat<cut::plain_first>()), x);
     const __m128i gap = any_gap(x, std::make_index_sequence<cut::gaps.size()>{});
     const __m128i b = any_blank(x, std::make_index_sequence<cut::blank_bytes.size()>{});
     plain = unsigned(_mm_movemask_epi8(_mm_andnot_si128(gap, from_first)));
     blank = unsigned(_mm_movemask_epi8(b));
-    lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, splat<u8(chars::lf)>())));
   }
   static cut::window classify(const char* w) {
-    cut::window m{0, 0, 0};
+    cut::window m{0, 0};
     for (std::size_t k = 0; k < cut::window_size / 16; ++k) {
-      unsigned plain, blank, lf;
-      classify16(w + 16 * k, plain, blank, lf);
+      unsigned plain, blank;
+      classify16(w + 16 * k, plain, blank);
       m.plain |= std::uint64_t(plain) << (16 * k);
       m.blank |= std::uint64_t(blank) << (16 * k);
-      m.lf |= std::uint64_t(lf) << (16 * k);
     }
     return m;
   }
