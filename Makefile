@@ -63,7 +63,7 @@ native_reference = cmake -S . -B $(NATIVE_B) -DCMAKE_BUILD_TYPE=Release -DTRI2TE
 run_tests = @set -e; status=0; ctest --test-dir $(1) --output-on-failure -j $(JOBS) || status=$$?; \
   awk -f tests/skipped.awk $(1)/Testing/Temporary/LastTest.log; exit $$status
 
-.PHONY: all build run test asan-test cross-test bench bench-instructions fuzz install package picture clean
+.PHONY: all build run test asan-test cross-test bench bench-check bench-instructions fuzz install uninstall package picture clean
 
 all: build
 
@@ -111,21 +111,47 @@ asan-test:
 	cmake --build $(ASAN_B) -j $(JOBS)
 	ctest --test-dir $(ASAN_B) --output-on-failure -j $(JOBS)
 
-# doc/plate.png: the bundled example as VTK loads the plot file that `make run`
-# wrote.
+# make picture ROOT=path/to/mesh: a picture of that mesh as VTK loads its
+# plot file, in ROOT.png (or OUT=FILE.png); the plot file is made first where
+# it is missing or older than ROOT.e or ROOT.n, and ROOT may name a plot file
+# (NAME.tec) instead. Without ROOT, the README's pictures: doc/plate.png, the
+# bundled example that `make run` converts, and doc/plate_with_hole.png, a
+# mesh of 1,152 cells made by doc/plate_with_hole.py.
+ROOT ?=
+OUT ?=
 picture:
 	@$(DEBIAN_PYTHON) -c 'import vtkmodules, matplotlib' 2>/dev/null || { echo \
 	  "make picture needs VTK's and Matplotlib's Python modules: install the Debian packages python3-vtk9 python3-matplotlib" >&2; \
 	  exit 1; }
+ifeq ($(ROOT),)
 	$(MAKE) run
 	$(DEBIAN_PYTHON) doc/mesh_picture.py examples/plate.tec doc/plate.png
+	$(DEBIAN_PYTHON) doc/plate_with_hole.py $(B)/plate_with_hole
+	$(DEBIAN_PYTHON) doc/mesh_picture.py --program $(B)/tri2tec $(B)/plate_with_hole doc/plate_with_hole.png
+else
+	@$(call configure,$(B),Release)
+	@cmake --build $(B) -j $(JOBS) --target tri2tec
+	$(DEBIAN_PYTHON) doc/mesh_picture.py --program $(B)/tri2tec "$(ROOT)" $(if $(OUT),"$(OUT)")
+endif
 
-# The program, its manual page and its licence under $(PREFIX) (bin/,
-# share/man/man1/, share/doc/tri2tec/).
+# The programs (tri2tec, tri2tec-check), their manual pages and bash
+# completions, and the licence under $(PREFIX) (bin/, share/man/man1/,
+# share/bash-completion/completions/, share/doc/tri2tec/).
 install:
 	$(call configure,$(B),Release)
-	cmake --build $(B) -j $(JOBS) --target tri2tec
+	cmake --build $(B) -j $(JOBS) --target tri2tec tri2tec-check
 	cmake --install $(B) --prefix $(PREFIX) --strip
+
+# What `make install` put under $(PREFIX) (in DESTDIR, if given), removed:
+# the files that installing this build afresh into $(BUILD)/installed-files
+# gives, so that the list is always install's own. Directories of the
+# package's own (share/doc/tri2tec) go when left empty; shared ones such as
+# bin/ stay. Removing nothing is no failure.
+uninstall:
+	@rm -rf $(B)/installed-files && mkdir -p $(B)
+	@$(MAKE) install PREFIX=$(B)/installed-files DESTDIR= >$(B)/installed-files.log 2>&1 || { \
+	  cat $(B)/installed-files.log >&2; exit 1; }
+	@cmake/uninstall.sh $(B)/installed-files "$(DESTDIR)$(PREFIX)"
 
 # A Debian package, written into $(BUILD); with TARGET=windows a zip of the
 # Windows program, its manual as text, the licence and the example, written
@@ -138,11 +164,11 @@ ifeq ($(TARGET),windows)
 	cmake -S . -B $(CROSS_B) -DCMAKE_TOOLCHAIN_FILE=$(abspath $(CROSS_TOOLCHAIN_windows)) \
 	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	$(call stop_if_missing,$(CROSS_B),package)
-	cmake --build $(CROSS_B) -j $(JOBS) --target tri2tec manual_text
+	cmake --build $(CROSS_B) -j $(JOBS) --target tri2tec tri2tec-check manual_text
 	cd $(CROSS_B) && cpack --config CPackConfig.cmake
 else
 	$(call configure,$(B),Release)
-	cmake --build $(B) -j $(JOBS) --target tri2tec
+	cmake --build $(B) -j $(JOBS) --target tri2tec tri2tec-check
 	cd $(B) && cpack --config CPackConfig.cmake
 endif
 
@@ -173,6 +199,13 @@ bench:
 	$(call stop_if_missing,$(B),bench)
 	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh timed no_conversion micro linkings
 	bench/run --build $(B)
+
+# tri2tec-check's wall time and peak memory against tri2tec's on the same
+# synthetic meshes (bench/check); not part of the tests.
+bench-check:
+	$(call configure,$(B),Release)
+	cmake --build $(B) -j $(JOBS) --target tri2tec tri2tec-check make_mesh timed
+	bench/check --build $(B)
 
 # Instructions of whole conversions of two 1M-cell meshes under callgrind,
 # per input byte and per record kind, then the record lane alone per record

@@ -82,3 +82,10 @@ add_library(convert STATIC
   convert/plot_writer.cpp)
 target_include_directories(convert PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(convert PUBLIC textio)
+
+# The checker's own work (tri2tec-check), over the converter's readers.
+add_library(mesh_check STATIC
+  convert/mesh_check.cpp
+  convert/file_lines.cpp
+  convert/orientation.cpp)
+target_link_libraries(mesh_check PUBLIC convert)

@@ -1,5 +1,5 @@
-# A Debian package of what `cmake --install --strip` installs (the program,
-# its manual page, the licence as the copyright file and the changelog) under
+# A Debian package of what `cmake --install --strip` installs (the programs,
+# their manual pages and completions, the licence as the copyright file and the changelog) under
 # /usr, with the lintian overrides besides. Built by `make package` (cpack).
 set(package_doc ${CMAKE_INSTALL_DATADIR}/doc/tri2tec)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${package_doc} RENAME copyright)
@@ -23,7 +23,7 @@ set(CPACK_PACKAGE_CONTACT "tri2tec developers <tri2tec@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "convert a two-dimensional triangular mesh into an ASCII plot file")
 set(CPACK_PACKAGE_DESCRIPTION
-    "tri2tec reads a triangular mesh from an element file and a node file, as the\nEasyMesh mesh generator writes them, and writes one finite-element zone of\ntriangles in the ASCII data format of the Tecplot visualisation program.")
+    "tri2tec reads a triangular mesh from an element file and a node file, as the\nEasyMesh mesh generator writes them, and writes one finite-element zone of\ntriangles in the ASCII data format of the Tecplot visualisation program.\ntri2tec-check names each defect of a mesh by file and line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

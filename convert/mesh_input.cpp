@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "convert/locations.h"
+#include "textio/connection.h"
 #include "textio/fixed_text.h"
 #include "textio/free_format.h"
 #include "textio/named_files.h"
@@ -48,9 +49,28 @@ constexpr item_kind text = item_kind::text, integer = item_kind::integer, real =
 using cell_kinds = record_kinds<text, integer, integer, integer, integer, integer, integer>;
 using node_kinds = record_kinds<text, real, real, integer>;
 
-}  // namespace
+// The reads of a file's records, each followed by `store`, and the offset
+// where each read ended appended to `ends`: for the checker. The reads are
+// those of the grammar with the items' kinds looked up, which read exactly
+// as the reads compiled for the kinds do; so the conversion's own reads,
+// compiled for their kinds, stay as they would be without this (a second
+// caller would keep them from being inlined there).
+template <class Store>
+void read_records_noting_ends(const failure_location& where, std::span<const item> items,
+                              std::int32_t count, read_ends& ends, Store& store) {
+  const connection& in = *find_connection(mesh_unit);
+  ends.push_back(in.read_offset());
+  free_format_read_records(mesh_unit, where, items, count, [&](std::int64_t k) {
+    store(k);
+    ends.push_back(in.read_offset());
+  });
+}
 
-void read_element_file(mesh_store& mesh, std::string_view fne) {
+// The element file read into `mesh`; `noting_ends`, for the checker, also
+// notes in `ends` where each read ended. The conversion's instantiation is
+// the reading alone.
+template <bool noting_ends>
+void read_elements(mesh_store& mesh, std::string_view fne, read_ends* ends) {
   connect_file(mesh_unit, fne, loc::open_element);
   mesh.ncell = read_count(loc::element_count);
   fixed_text label;                // parsed, then dropped
@@ -69,19 +89,24 @@ void read_element_file(mesh_store& mesh, std::string_view fne) {
   // The room for a cell is made before its record is read, as a failure to
   // make it is reported before anything wrong in the record.
   if (mesh.ncell >= 1) mesh.cell(1, loc::cell_record);
-  free_format_read_records(mesh_unit, loc::cell_record, cell_kinds{}, items, mesh.ncell,
-                           [&](std::int64_t k) {
-                             std::int32_t* corner = mesh.corners(k + 1);
-                             for (int i = 0; i < 3; ++i) {
-                               corner[i] = counted_from_one(read_corner[i]);
-                               read_corner[i] = 0;
-                             }
-                             if (k + 2 <= mesh.ncell) mesh.cell(k + 2, loc::cell_record);
-                           });
+  const auto store = [&](std::int64_t k) {
+    std::int32_t* corner = mesh.corners(k + 1);
+    for (int i = 0; i < 3; ++i) {
+      corner[i] = counted_from_one(read_corner[i]);
+      read_corner[i] = 0;
+    }
+    if (k + 2 <= mesh.ncell) mesh.cell(k + 2, loc::cell_record);
+  };
+  if constexpr (noting_ends)
+    read_records_noting_ends(loc::cell_record, items, mesh.ncell, *ends, store);
+  else
+    free_format_read_records(mesh_unit, loc::cell_record, cell_kinds{}, items, mesh.ncell, store);
   disconnect_file(mesh_unit, loc::close_element);
 }
 
-void read_node_file(mesh_store& mesh, std::string_view fnn) {
+// The same for the node file.
+template <bool noting_ends>
+void read_nodes(mesh_store& mesh, std::string_view fnn, read_ends* ends) {
   connect_file(mesh_unit, fnn, loc::open_node);
   mesh.nnode = read_count(loc::node_count);
   fixed_text label;         // parsed, then dropped
@@ -91,13 +116,31 @@ void read_node_file(mesh_store& mesh, std::string_view fnn) {
   const item items[] = {text_item(label), real_item(read_xy[0]), real_item(read_xy[1]),
                         integer_item(marker)};
   if (mesh.nnode >= 1) mesh.point(1, loc::node_record);
-  free_format_read_records(mesh_unit, loc::node_record, node_kinds{}, items, mesh.nnode,
-                           [&](std::int64_t k) {
-                             float* xy = mesh.coordinates(k + 1);
-                             xy[0] = read_xy[0];
-                             xy[1] = read_xy[1];
-                             read_xy[0] = read_xy[1] = 0;
-                             if (k + 2 <= mesh.nnode) mesh.point(k + 2, loc::node_record);
-                           });
+  const auto store = [&](std::int64_t k) {
+    float* xy = mesh.coordinates(k + 1);
+    xy[0] = read_xy[0];
+    xy[1] = read_xy[1];
+    read_xy[0] = read_xy[1] = 0;
+    if (k + 2 <= mesh.nnode) mesh.point(k + 2, loc::node_record);
+  };
+  if constexpr (noting_ends)
+    read_records_noting_ends(loc::node_record, items, mesh.nnode, *ends, store);
+  else
+    free_format_read_records(mesh_unit, loc::node_record, node_kinds{}, items, mesh.nnode, store);
   disconnect_file(mesh_unit, loc::close_node);
+}
+
+}  // namespace
+
+void read_element_file(mesh_store& mesh, std::string_view fne) {
+  read_elements<false>(mesh, fne, nullptr);
+}
+void read_element_file(mesh_store& mesh, std::string_view fne, read_ends& ends) {
+  read_elements<true>(mesh, fne, &ends);
+}
+void read_node_file(mesh_store& mesh, std::string_view fnn) {
+  read_nodes<false>(mesh, fnn, nullptr);
+}
+void read_node_file(mesh_store& mesh, std::string_view fnn, read_ends& ends) {
+  read_nodes<true>(mesh, fnn, &ends);
 }

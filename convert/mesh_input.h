@@ -2,7 +2,9 @@
 // and the node file (nodes and their coordinates), read into the mesh store.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "convert/mesh_store.h"
 
@@ -12,3 +14,15 @@ void read_element_file(mesh_store& mesh, std::string_view fne);
 
 // Reads the count record and that many node records into the coordinates.
 void read_node_file(mesh_store& mesh, std::string_view fnn);
+
+// Where the reads of a file ended, for a program that points at the lines of
+// records (tri2tec-check): the offset in the file where the connection stood
+// after the count record and after each record, appended as each read is
+// done. Entry k - 1 is then where record k's read began, and the last one
+// where the records after the counted ones begin.
+using read_ends = std::vector<std::int64_t>;
+
+// The same reads, noting where each ended in `ends`. They read exactly as
+// the ones above (with the items' kinds looked up rather than compiled in).
+void read_element_file(mesh_store& mesh, std::string_view fne, read_ends& ends);
+void read_node_file(mesh_store& mesh, std::string_view fnn, read_ends& ends);

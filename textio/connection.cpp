@@ -84,6 +84,7 @@ connection memory_source(std::string_view text) {
 }
 
 std::size_t refill(connection& c, const failure_location& where) {
+  c.buffer_offset += std::int64_t(c.end);
   c.next = c.end = 0;
   if (c.memory) return 0;
   for (;;) {

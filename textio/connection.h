@@ -42,8 +42,13 @@ struct connection {
   bool has_length = false;    // a regular file, which has a length and can be cut
   std::int64_t length = 0;
   bool at_end = false;  // end-of-file state: the last record end was delivered
+  // Reading, where the buffer's first byte stands in the source: only the
+  // failure reports that point at a value (diagnostics.h) ask for it.
+  std::int64_t buffer_offset = 0;
 
   std::string_view trimmed_name() const;
+  // Reading, the offset in the source of the next byte unread.
+  std::int64_t read_offset() const { return buffer_offset + std::int64_t(next); }
 };
 
 // The record with this number, or nullptr.

@@ -10,6 +10,7 @@
 namespace {
 
 bool report_begun = false;  // only the first failure of a run is reported
+failure_observer observer = nullptr;
 
 [[noreturn]] void end_run(int status) {
   close_all_connections();
@@ -28,7 +29,14 @@ std::size_t clamp(int n, std::size_t room) {
 
 }  // namespace
 
+void observe_failures(failure_observer o) { observer = o; }
+
 void fail_run(const failure_location& where, std::string_view message) {
+  fail_run_at(where, message, no_offset);
+}
+
+void fail_run_at(const failure_location& where, std::string_view message, std::int64_t offset) {
+  if (observer) observer(where, message, offset);
   if (report_begun) end_run(status_report_failed);
   report_begun = true;
 

@@ -2,6 +2,7 @@
 // report, and the plain stop. None of them returns.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // Exit statuses, the only ones the program ends with.
@@ -24,8 +25,36 @@ struct failure_location {
 inline constexpr std::string_view failure_prefix = "Runtime error: ";
 
 // Writes the two-line run-time failure report to standard error and ends the
-// run with status_run_failed.
+// run with status_run_failed; with a failure observer installed, hands the
+// failure to it instead.
 [[noreturn]] void fail_run(const failure_location& where, std::string_view message);
+
+// Where in its file a failing value begins, for a program that points at the
+// line of a refused value (tri2tec-check). A read of a file connection that
+// fails over its input (bad integer, integer overflow, bad real, invalid
+// text, zero repeat count, repeat count overflow, repeated value of the wrong
+// kind, end of file) calls fail_run_at with the byte offset from the start of
+// the file of the first byte of the failing value: the value's first
+// character (after its repeat count r*, if it has one: the first character
+// after the asterisk); the opening quote of a delimited text; the first
+// digit of a repeat count that is refused, or of the repeat r*value whose
+// value a later item of another kind is given; the file's length for an end
+// of file. The line ends that a delimited text runs over are not skipped:
+// its offset is that of its opening quote. Every other
+// failure (opening, a refused system read, memory) carries no_offset. For an
+// in-memory text the offset counts from the text's start.
+inline constexpr std::int64_t no_offset = -1;
+[[noreturn]] void fail_run_at(const failure_location& where, std::string_view message,
+                              std::int64_t offset);
+
+// Receives a run-time failure in place of the report: the location and the
+// message the report would show, and the offset above. It must not return
+// (it throws, and the program goes on with its next file); one that does
+// return gets the report written after all. Installed for the whole run by
+// a program that wants its failures so; the converter installs none.
+using failure_observer = void (*)(const failure_location& where, std::string_view message,
+                                  std::int64_t offset);
+void observe_failures(failure_observer observer);  // nullptr: reports again
 
 // Writes the system failure report ("Operating system error: ..." and the
 // message) and ends the run with status_system_failed.

@@ -19,18 +19,19 @@ const char* kind_name(item_kind kind) {
 }
 }  // namespace
 
-void fail_numbered(const failure_location& where, const char* format, std::int32_t item_number) {
+void fail_numbered(const failure_location& where, const char* format, std::int32_t item_number,
+                   std::int64_t offset) {
   char text[160];
   std::snprintf(text, sizeof text, format, item_number);
-  fail_run(where, text);
+  fail_run_at(where, text, offset);
 }
 
 void fail_repeated_kind(const failure_location& where, item_kind repeated, item_kind wanted,
-                        std::int32_t item_number) {
+                        std::int32_t item_number, std::int64_t offset) {
   char text[160];
   std::snprintf(text, sizeof text, "Read type %s where %s was expected for item %d",
                 kind_name(repeated), kind_name(wanted), item_number);
-  fail_run(where, text);
+  fail_run_at(where, text, offset);
 }
 
 }  // namespace list_grammar

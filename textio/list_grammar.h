@@ -219,10 +219,12 @@ struct fixed_kinds {
 };
 
 // The failures of a read, out of line: each ends the run.
+// `offset` is where the failing value begins in the source (diagnostics.h).
 [[noreturn]] void fail_numbered(const failure_location& where, const char* format,
-                                std::int32_t item_number);
+                                std::int32_t item_number, std::int64_t offset);
 [[noreturn]] void fail_repeated_kind(const failure_location& where, item_kind repeated,
-                                     item_kind wanted, std::int32_t item_number);
+                                     item_kind wanted, std::int32_t item_number,
+                                     std::int64_t offset);
 
 class reader {
 public:
@@ -388,12 +390,17 @@ private:
     slash_end_ = s_.position();
   }
 
-  [[noreturn]] void fail(const char* format) { fail_numbered(s_.where(), format, item_number_); }
+  // A failure of the value begun last, or of the one that begins at `offset`.
+  [[noreturn]] void fail(const char* format) { fail(format, s_.value_offset()); }
+  [[noreturn]] void fail(const char* format, std::int64_t offset) {
+    fail_numbered(s_.where(), format, item_number_, offset);
+  }
 
   [[gnu::noinline]] void take_repeated(const item& it, item_kind kind) {
     --repeat_left_;
     if (repeat_null_) return;
-    if (repeat_kind_ != kind) fail_repeated_kind(s_.where(), repeat_kind_, kind, item_number_);
+    if (repeat_kind_ != kind)
+      fail_repeated_kind(s_.where(), repeat_kind_, kind, item_number_, repeat_offset_);
     store(it, kind);
   }
 
@@ -479,6 +486,8 @@ private:
     whole.add(here);
     const repeat_digits& digits = s_.spilled() ? counted.digits() : whole;
     if (!digits.count_here()) return std::nullopt;
+    // Kept before anything further is taken, which may refill the buffer.
+    repeat_offset_ = s_.value_offset();
     const std::uint32_t count = checked_repeat(digits.count());
     s_.take_asterisk();
     const int first = s_.peek_char();
@@ -534,6 +543,7 @@ private:
   // A text in quotes may hold blanks, commas and slashes, and runs on over
   // record ends; a doubled quote stands for one.
   void read_delimited() {
+    const std::int64_t first = s_.offset();  // where the opening quote stands
     const int quote = s_.take_char();
     value_text_.clear();
     const std::size_t room = text_room();
@@ -551,7 +561,7 @@ private:
     // An exclamation mark is no separator: it begins whatever is read next.
     const int after = s_.peek_char();
     if (after >= 0 && !chars::is_separator(after) && !chars::is_bang(after))
-      fail("Invalid string input in item %d");
+      fail("Invalid string input in item %d", first);
   }
 
   // Takes the whole value up to its separator, so that a text like 12x
@@ -634,6 +644,7 @@ private:
   std::uint32_t repeat_left_ = 0;         // items still to take the repeated value
   bool repeat_null_ = false;
   item_kind repeat_kind_ = item_kind::text;
+  std::int64_t repeat_offset_ = 0;  // where the repeat count that is pending began
   std::string_view text_;   // the latest text value
   value latest_{};          // the latest number value
   std::string value_text_;  // a delimited text, or a repeated one

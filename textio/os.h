@@ -59,6 +59,12 @@ inline bool status_by_name(const char* path, file_status& out) {
 // write goes round again with the rest.
 bool write_all(int fd, const char* from, std::size_t size);
 
+// Moves the position of an open file to `offset` from its start, for a
+// program that reads a file again from a place it knows; false (errno set)
+// where the handle cannot seek, as a pipe cannot. Not in `calls`: no
+// reading of the converter seeks.
+bool seek(int fd, std::int64_t offset);
+
 // The platform's text for an error number.
 std::string error_text(int error);
 // The same into `text` (cut to fit `size`), taking no memory: for reporting

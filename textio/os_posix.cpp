@@ -92,6 +92,8 @@ const call_table system_calls = {open_file,  read_bytes,     write_bytes, trunca
                                  close_file, file_status_of, file_exists, file_status_by_name};
 call_table calls = system_calls;
 
+bool seek(int fd, std::int64_t offset) { return ::lseek(fd, off_t(offset), SEEK_SET) >= 0; }
+
 namespace {
 
 // strerror_r comes in two kinds: the GNU C library's returns the text, which

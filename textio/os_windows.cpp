@@ -237,6 +237,18 @@ const call_table system_calls = {open_file,  read_bytes,     write_bytes, trunca
                                  close_file, file_status_of, file_exists, file_status_by_name};
 call_table calls = system_calls;
 
+bool seek(int fd, std::int64_t offset) {
+  const HANDLE h = handle_of(fd);
+  if (h == nullptr) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) {
+    set_errno_from_system();
+    return false;
+  }
+  return true;
+}
+
 const char* error_text(int error, char* text, std::size_t size) {
   if (size == 0) return text;
   if (error < system_error_base) {

@@ -190,7 +190,9 @@ public:
       const std::size_t i = value_end(in_.next, stop_at_asterisk);
       in_.next = i;
       if (i < in_.end || in_.memory) break;
-      // The buffer is about to be reused: hand on what it holds of the value.
+      // The buffer is about to be reused: hand on what it holds of the value,
+      // and keep where it began.
+      if (!spilled_) spill_offset_ = value_offset();
       spilled_ = true;
       const bool taken = pieces.add(std::string_view(in_.buffer.data() + mark_, i - mark_));
       mark_ = 0;
@@ -204,6 +206,14 @@ public:
     return {};
   }
   bool spilled() const { return spilled_; }
+
+  // Where the value begun last (begin_value) begins in the source, and
+  // where the source stands: for failures that point at a value
+  // (diagnostics.h), asked for on their way out only.
+  std::int64_t value_offset() const {
+    return spilled_ ? spill_offset_ : in_.buffer_offset + std::int64_t(mark_);
+  }
+  std::int64_t offset() const { return in_.read_offset(); }
 
   // How far the buffer can be read: what a value's conversion or a test of
   // a text may look at past the value's end.
@@ -305,11 +315,11 @@ private:
 
   // The last record ends once, whether or not it had a line end.
   void end_of_source() {
-    if (in_.at_end) fail_run(where_, "End of file");
+    if (in_.at_end) fail_run_at(where_, "End of file", offset());
     in_.at_end = true;
   }
   void end_inside_record() {
-    if (!in_.memory) fail_run(where_, "End of file");
+    if (!in_.memory) fail_run_at(where_, "End of file", offset());
   }
 
   // Refills the buffer: false at the end of the source.
@@ -364,4 +374,5 @@ private:
   std::size_t base_ = nowhere;  // the block whose masks are held
   chars::block_masks masks_{};
   char tail_[chars::block_size];
+  std::int64_t spill_offset_ = 0;  // where in the source the value that spilled began
 };

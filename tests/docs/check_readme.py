@@ -8,6 +8,9 @@ A session is a fenced code block whose first line is a command after "$ ":
   $ make run                what `make run` prints of the program: the lines
                             after a line "..." (CMake's own), from
                             `tri2tec plate` in examples/
+  $ for ...                 a bash command line that runs the program (a
+                            loop over the meshes), tri2tec on its path
+  $ tri2tec-check ...       the checker, on the meshes in examples/
 
 and the lines after the command are what the terminal shows. Each runs in a
 copy of examples/ with standard output and standard error on one terminal
@@ -16,7 +19,7 @@ the carriage returns that the program and the terminal write are left out,
 as the README's lines cannot show them. The README must hold at least the
 two sessions a new user meets: `make run` and one that ends in an error.
 
-Usage: check_readme.py PROGRAM SOURCE_DIR
+Usage: check_readme.py PROGRAM CHECKER SOURCE_DIR
 Exit status 0 passed, 1 failed.
 """
 import os
@@ -62,7 +65,7 @@ def on_terminal(command, cwd):
     return shown.replace(b"\r", b"").decode(), status
 
 
-def check(program, examples, command, shown):
+def check(programs, examples, command, shown):
     """Failures of one session."""
     if command == "make run":
         if "..." not in shown:
@@ -70,14 +73,24 @@ def check(program, examples, command, shown):
         shown = shown[shown.index("...") + 1:]
         command = "tri2tec plate"
     with_status = command.endswith("; echo $?")
-    words = shlex.split(command[:-len("; echo $?")] if with_status else command)
-    if words[0] != "tri2tec":
+    loop = command.startswith("for ")
+    words = [] if loop else shlex.split(command[:-len("; echo $?")] if with_status else command)
+    if not loop and words[0] not in programs:
         return ["cannot run %r" % command]
     work = tempfile.mkdtemp(prefix="tri2tec-readme-")
     try:
         work_examples = os.path.join(work, "examples")
         shutil.copytree(examples, work_examples)
-        text, status = on_terminal([program] + words[1:], work_examples)
+        if loop:
+            # The program under its own name, alone on the front of the path.
+            path = os.path.join(work, "bin")
+            os.mkdir(path)
+            os.symlink(programs["tri2tec"], os.path.join(path, "tri2tec"))
+            run = ["env", "PATH=%s:%s" % (path, os.environ.get("PATH", "/usr/bin:/bin")),
+                   "bash", "--norc", "--noprofile", "-c", command]
+        else:
+            run = [programs[words[0]]] + words[1:]
+        text, status = on_terminal(run, work_examples)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     got = text.split("\n")
@@ -94,7 +107,9 @@ def check(program, examples, command, shown):
 
 
 def main():
-    program, source = os.path.abspath(sys.argv[1]), sys.argv[2]
+    programs = {"tri2tec": os.path.abspath(sys.argv[1]),
+                "tri2tec-check": os.path.abspath(sys.argv[2])}
+    source = sys.argv[3]
     with open(os.path.join(source, "README.md")) as f:
         found = sessions(f.read())
     failures = []
@@ -105,7 +120,7 @@ def main():
         failures.append("the README shows no session that ends in an error status")
     for line, command, shown in found:
         failures += ["README.md:%d: %s" % (line, failure)
-                     for failure in check(program, os.path.join(source, "examples"), command,
+                     for failure in check(programs, os.path.join(source, "examples"), command,
                                           shown)]
     if failures:
         print("FAILED:\n" + "\n".join(failures))

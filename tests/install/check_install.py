@@ -1,27 +1,30 @@
 #!/usr/bin/env python3
-"""Installs the built program the two ways a user gets it, and checks what
+"""Installs the built programs the two ways a user gets them, and checks what
 lands where.
 
   prefix   `cmake --install BUILD --prefix TMP --strip` (what `make install
-           PREFIX=TMP` runs): TMP/bin/tri2tec is stripped (no symbol table, no
-           .comment, smaller than the built program) and converts the bundled
-           example,
-           TMP/share/man/man1/tri2tec.1.gz is the page in the sources,
-           compressed, and renders with `man --warnings -l` (or groff) without
-           a warning and with its sections and exit statuses, and
+           PREFIX=TMP` runs): TMP/bin/tri2tec and TMP/bin/tri2tec-check are
+           stripped (no symbol table, no .comment, smaller than the built
+           programs), the first converts the bundled example and the second
+           checks the bundled examples,
+           TMP/share/man/man1/tri2tec.1.gz and tri2tec-check.1.gz are the
+           pages in the sources, compressed, and render with `man --warnings
+           -l` (or groff) without a warning and with their sections and exit
+           statuses, the completions are those in completion/, and
            TMP/share/doc/tri2tec/copyright is the licence.
   package  cpack builds the Debian package (what `make package` runs): it
            holds the files that the prefix install makes, under /usr, and the
-           lintian overrides, its program is stripped alike and converts the
-           bundled example, and lintian reports nothing on it, pedantic
-           and informational tags included (errors and warnings alone for a
-           sanitized build, --sanitized, or a build for another processor,
-           --foreign).
+           lintian overrides, its programs are stripped alike and convert and
+           check the bundled examples, and lintian reports nothing on it,
+           pedantic and informational tags included (errors and warnings
+           alone for a sanitized build, --sanitized, or a build for another
+           processor, --foreign).
   zip      cpack builds the Windows zip (what `make package TARGET=windows`
-           runs): one directory holding exactly tri2tec.exe, the manual page
-           as text with its sections and exit statuses, the licence, and the
-           example, text files with CR LF line ends; the program unpacked from
-           it converts the example (through the target's emulator).
+           runs): one directory holding exactly tri2tec.exe, tri2tec-check.exe,
+           their manual pages as text with their sections and exit statuses,
+           the licence, and the example, text files with CR LF line ends; the
+           programs unpacked from it convert and check the examples (through
+           the target's emulator).
 
 Usage: check_install.py prefix|package|zip CMAKE_OR_CPACK BUILD_DIR SOURCE_DIR [--sanitized|--foreign]
 Exit status 0 passed, 1 failed, 77 skipped.
@@ -41,18 +44,22 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import target  # noqa: E402
 
 SKIP = 77
-INSTALLED = ["bin/tri2tec", "share/doc/tri2tec/changelog.gz", "share/doc/tri2tec/copyright",
-             "share/man/man1/tri2tec.1.gz"]
-# Where bash-completion looks for the completion of the command tri2tec.
-COMPLETION = "share/bash-completion/completions/tri2tec"
-INSTALLED = sorted(INSTALLED + [COMPLETION])
+INSTALLED = ["bin/tri2tec", "bin/tri2tec-check", "share/doc/tri2tec/changelog.gz",
+             "share/doc/tri2tec/copyright", "share/man/man1/tri2tec.1.gz",
+             "share/man/man1/tri2tec-check.1.gz"]
+# Where bash-completion looks for the completion of each command.
+COMPLETIONS = ["share/bash-completion/completions/tri2tec",
+               "share/bash-completion/completions/tri2tec-check"]
+INSTALLED = sorted(INSTALLED + COMPLETIONS)
 # Only the package speaks to lintian.
 PACKAGED = sorted(INSTALLED + ["share/lintian/overrides/tri2tec"])
 # What a stripped program has no use for: the symbols and the toolchain's
 # identification strings.
 UNNEEDED_SECTIONS = {".symtab", ".strtab", ".comment"}
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "INPUT FILES", "OUTPUT FILE",
-            "STANDARD OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "FILES", "EXAMPLES"]
+            "STANDARD OUTPUT", "EXIT STATUS", "DIAGNOSTICS", "FILES", "EXAMPLES", "SEE ALSO"]
+CHECK_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES",
+                  "EXAMPLES", "SEE ALSO"]
 
 
 def run(command, **options):
@@ -81,6 +88,25 @@ def converts_example(program, source):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def checks_examples(program, source):
+    """Failures of the installed checker on the bundled examples."""
+    work = tempfile.mkdtemp(prefix="tri2tec-check-installed-")
+    try:
+        for name in ("plate.e", "plate.n", "bad.e", "bad.n"):
+            shutil.copy(os.path.join(source, "examples", name), work)
+        case = os.path.join(source, "tests", "check-cases", "bundled-bad-example")
+        with open(os.path.join(case, "expect.stdout"), "rb") as f:
+            expected = b"plate: 8 cells, 9 nodes: no defects\n" + f.read()
+        result = run(target.command(program) + ["plate", "bad"], cwd=work)
+        if result.returncode != 1 or result.stdout.replace(b"\r\n", b"\n") != expected \
+                or result.stderr:
+            return ["the installed checker printed %r %r, status %d"
+                    % (result.stdout, result.stderr, result.returncode)]
+        return []
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def section_names(program):
     """The ELF section names of program, as readelf lists them, or None."""
     result = run(["readelf", "-S", "-W", program])
@@ -93,7 +119,7 @@ def stripped_failures(program, build):
     """Failures of an installed program to be stripped, against the built one."""
     if not shutil.which("readelf"):
         return ["readelf (binutils) is missing, so the sections cannot be checked"]
-    built = os.path.join(build, "tri2tec")
+    built = os.path.join(build, os.path.basename(program))
     names = section_names(program)
     failures = []
     if names is None or ".text" not in names:
@@ -128,7 +154,7 @@ def source_of(page):
     return gzip.decompress(data) if page.endswith(".gz") else data
 
 
-def page_failures(page):
+def page_failures(page, checker=False):
     shown = rendered(page)
     if shown is None:
         return None
@@ -140,22 +166,30 @@ def page_failures(page):
         lint = run(["groff", "-man", "-ww", "-z"], input=source_of(page))
         if lint.returncode != 0 or lint.stderr:
             failures.append("groff warns: %s" % lint.stderr.decode())
-    return failures + text_failures(tool, text)
+    return failures + text_failures(tool, text, checker)
 
 
-def text_failures(tool, text):
-    """Failures of the page as TOOL rendered it into TEXT."""
+# What each page must show: its sections in order, its name line, and the
+# exit statuses listed in order from its EXIT STATUS section up to the next.
+PAGES = {
+    False: (SECTIONS, r"tri2tec\s+-\s+convert", "DIAGNOSTICS", ["0", "1", "2", "3", "4"]),
+    True: (CHECK_SECTIONS, r"tri2tec-check\s+-\s+name", "FILES", ["0", "1", "2"]),
+}
+
+
+def text_failures(tool, text, checker=False):
+    """Failures of the page (the checker's, with CHECKER) as TOOL rendered it into TEXT."""
+    sections, name_line, after_statuses, statuses_expected = PAGES[checker]
     failures = []
     headings = [line for line in text.splitlines() if re.match(r"[A-Z][A-Z ]+$", line)]
-    if headings != SECTIONS:
-        failures.append("%s shows the sections %s, expected %s" % (tool, headings, SECTIONS))
-    if not re.search(r"tri2tec\s+-\s+convert", text):
+    if headings != sections:
+        failures.append("%s shows the sections %s, expected %s" % (tool, headings, sections))
+    if not re.search(name_line, text):
         failures.append("%s shows no name line" % tool)
-    # All five exit statuses stand in the one section, in order.
-    section = text.split("\nEXIT STATUS\n", 1)[-1].split("\nDIAGNOSTICS\n", 1)[0]
+    section = text.split("\nEXIT STATUS\n", 1)[-1].split("\n%s\n" % after_statuses, 1)[0]
     statuses = re.findall(r"^ {7}([0-9])\s", section, re.M)
-    if statuses != ["0", "1", "2", "3", "4"]:
-        failures.append("the EXIT STATUS section lists %s" % statuses)
+    if statuses != statuses_expected:
+        failures.append("%s: the EXIT STATUS section lists %s" % (tool, statuses))
     return failures
 
 
@@ -190,7 +224,9 @@ def check_prefix(cmake, build, source, _lenient):
             print("FAILED: cmake --install: %s" % result.stderr.decode())
             return 1
         program = os.path.join(prefix, "bin", "tri2tec")
+        checker = os.path.join(prefix, "bin", "tri2tec-check")
         page = os.path.join(prefix, "share", "man", "man1", "tri2tec.1.gz")
+        check_page = os.path.join(prefix, "share", "man", "man1", "tri2tec-check.1.gz")
         failures = []
         files = sorted(os.path.relpath(os.path.join(d, f), prefix)
                        for d, _, names in os.walk(prefix) for f in names)
@@ -201,18 +237,28 @@ def check_prefix(cmake, build, source, _lenient):
         else:
             failures += stripped_failures(program, build)
             failures += converts_example(program, source)
-        with open(os.path.join(source, "man", "tri2tec.1"), "rb") as f:
-            if not os.path.isfile(page) or source_of(page) != f.read():
-                failures.append("share/man/man1/tri2tec.1.gz is not the page in man/")
-        with open(os.path.join(source, "completion", "tri2tec"), "rb") as f:
-            completion = os.path.join(prefix, COMPLETION)
-            if not os.path.isfile(completion) or open(completion, "rb").read() != f.read():
-                failures.append("%s is not the completion in completion/" % COMPLETION)
+        if not os.access(checker, os.X_OK):
+            failures.append("no executable bin/tri2tec-check")
+        else:
+            failures += stripped_failures(checker, build)
+            failures += checks_examples(checker, source)
+        for name in ("tri2tec.1", "tri2tec-check.1"):
+            installed = os.path.join(prefix, "share", "man", "man1", name + ".gz")
+            with open(os.path.join(source, "man", name), "rb") as f:
+                if not os.path.isfile(installed) or source_of(installed) != f.read():
+                    failures.append("share/man/man1/%s.gz is not the page in man/" % name)
+        for completion in COMPLETIONS:
+            with open(os.path.join(source, "completion", os.path.basename(completion)), "rb") as f:
+                path = os.path.join(prefix, completion)
+                if not os.path.isfile(path) or open(path, "rb").read() != f.read():
+                    failures.append("%s is not the completion in completion/" % completion)
         with open(os.path.join(source, "LICENSE"), "rb") as f:
             copyright_file = os.path.join(prefix, "share", "doc", "tri2tec", "copyright")
             if not os.path.isfile(copyright_file) or open(copyright_file, "rb").read() != f.read():
                 failures.append("share/doc/tri2tec/copyright is not LICENSE")
         from_page = page_failures(page) if os.path.isfile(page) else []
+        if from_page is not None and os.path.isfile(check_page):
+            from_page += page_failures(check_page, checker=True)
         if failures or from_page:
             print("FAILED:\n" + "\n".join(failures + (from_page or [])))
             return 1
@@ -249,6 +295,9 @@ def check_package(cpack, build, source, lenient):
         program = os.path.join(root, "usr", "bin", "tri2tec")
         failures += stripped_failures(program, build)
         failures += converts_example(program, source)
+        checker = os.path.join(root, "usr", "bin", "tri2tec-check")
+        failures += stripped_failures(checker, build)
+        failures += checks_examples(checker, source)
         complaints = lintian_complaints(packages[0], lenient)
         if complaints is None:
             if os.environ.get("CI"):
@@ -268,7 +317,7 @@ def check_package(cpack, build, source, lenient):
 
 
 ZIPPED = ["LICENSE.txt", "example/plate.e", "example/plate.n", "example/plate.tec",
-          "tri2tec.exe", "tri2tec.txt"]
+          "tri2tec-check.exe", "tri2tec-check.txt", "tri2tec.exe", "tri2tec.txt"]
 
 
 def check_zip(cpack, build, source):
@@ -288,7 +337,7 @@ def check_zip(cpack, build, source):
                 failures.append("the zip holds %s, expected %s under %s" % (names, ZIPPED, top))
             z.extractall(out)
         root = os.path.join(out, top)
-        for name in ("tri2tec.txt", "LICENSE.txt"):
+        for name in ("tri2tec.txt", "tri2tec-check.txt", "LICENSE.txt"):
             path = os.path.join(root, name)
             data = open(path, "rb").read() if os.path.isfile(path) else b""
             if not data or data.count(b"\n") != data.count(b"\r\n"):
@@ -302,12 +351,17 @@ def check_zip(cpack, build, source):
         if os.path.isfile(page):
             text = open(page, "rb").read().decode("ascii", "replace").replace("\r\n", "\n")
             failures += text_failures("tri2tec.txt", text)
+        page = os.path.join(root, "tri2tec-check.txt")
+        if os.path.isfile(page):
+            text = open(page, "rb").read().decode("ascii", "replace").replace("\r\n", "\n")
+            failures += text_failures("tri2tec-check.txt", text, checker=True)
         for name in ("plate.e", "plate.n", "plate.tec"):
             with open(os.path.join(source, "examples", name), "rb") as f:
                 path = os.path.join(root, "example", name)
                 if not os.path.isfile(path) or open(path, "rb").read() != f.read():
                     failures.append("example/%s is not examples/%s" % (name, name))
         failures += converts_example(os.path.join(root, "tri2tec.exe"), source)
+        failures += checks_examples(os.path.join(root, "tri2tec-check.exe"), source)
         if failures:
             print("FAILED:\n" + "\n".join(failures))
             return 1

@@ -79,7 +79,12 @@ def circumcentre(p, q, r):
 
 
 def write_mesh(root, nx, ny, seed=1):
-    nodes, cells = grid(nx, ny, seed)
+    write_records(root, *grid(nx, ny, seed))
+
+
+def write_records(root, nodes, cells):
+    """ROOT.e and ROOT.n of nodes (x, y, marker) and cells (three corners,
+    from 0), in the generator's layout."""
     rule = "-" * 64 + "\n"
     with open(root + ".e", "w", newline="\n") as f:
         f.write("%d\n" % len(cells))

@@ -1,0 +1,182 @@
+// Where a failing value begins, as the reader hands it to a failure observer
+// (textio/diagnostics.h), and where each record's read ended (read_ends of
+// convert/mesh_input.h): the offsets that tri2tec-check turns into lines.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "convert/mesh_input.h"
+#include "tests/support/run_capture.h"
+#include "textio/connection.h"
+#include "textio/free_format.h"
+#include "textio/named_files.h"
+
+namespace {
+
+constexpr failure_location here{33, "tests/failure_offset_test.cpp", 1};
+
+struct observed {
+  std::string message;
+  std::int64_t offset;
+};
+
+[[noreturn]] void throw_observed(const failure_location&, std::string_view message,
+                                 std::int64_t offset) {
+  throw observed{std::string(message), offset};
+}
+
+class failure_offsets : public testing::Test {
+protected:
+  void SetUp() override {
+    fresh_run();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("offset-test-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    observe_failures(nullptr);
+    fresh_run();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::filesystem::remove_all(dir_);
+  }
+  void write(const std::string& name, const std::string& content) {
+    std::filesystem::remove(dir_ / name);
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+  }
+  std::filesystem::path dir_;
+};
+
+// Two cell records' reads, of the kinds a cell record has: one read at a
+// time, or both by the reads of records compiled for their kinds.
+void read_two_cells(bool compiled_kinds) {
+  fixed_text label;
+  std::int32_t n[6] = {};
+  const item items[] = {text_item(label),   integer_item(n[0]), integer_item(n[1]),
+                        integer_item(n[2]), integer_item(n[3]), integer_item(n[4]),
+                        integer_item(n[5])};
+  constexpr item_kind text = item_kind::text, integer = item_kind::integer;
+  if (compiled_kinds) {
+    free_format_read_records(
+        1, here, record_kinds<text, integer, integer, integer, integer, integer, integer>{}, items,
+        2, [](std::int64_t) {});
+    return;
+  }
+  for (int k = 0; k < 2; ++k) free_format_read_records(1, here, items, 1, [](std::int64_t) {});
+}
+
+// Records that fail, and where the failing value begins: at the first `@`,
+// which is taken out; with no `@`, at the end of the file.
+struct offset_case {
+  const char* text;
+  const char* message;
+};
+const offset_case offset_cases[] = {
+    {"7: 1 2 3 4 5 6\n8: 4 @4.0 5 1 -1 2\n", "Bad integer for item 3 in list input"},
+    {"7: 1 2 3 4 5 6\n8: 4 0 5 1 -1 @2147483648\n", "Integer overflow while reading item 7"},
+    {"7: 1 2 3 4 5 6\n@'8\nnine\r\nten'x 4 0 5 1 -1 2\n", "Invalid string input in item 1"},
+    {"7: 1 2 3 4 5 6\n8: @0*1 0 5 1 -1 2\n", "Zero repeat count in item 2 of list input"},
+    {"7: 1 2 3 4 5 6\n8: @200000001*1\n", "Repeat count overflow in item 2 of list input"},
+    {"7: 1 2 3 4 5 6\n@2*'a\nb' 1 2 3\n",
+     "Read type CHARACTER where INTEGER was expected for item 2"},
+    {"7: 1 2 3 4 5 6\n8: 1 2 3 4 5 2*@x\n", "Bad integer for item 7 in list input"},
+    {"7: 1 2 3 4 5 6\n8: 1 2 3 4 5 3*@x\n", "Bad integer for item 7 in list input"},
+    {"7: 1 2 3 4 5 6\r\n8: 1 2\r\n 3 @00000000000000000000000000000000000000000x 5 6\r\n",
+     "Bad integer for item 5 in list input"},
+    {"7: 1 2 3 4 5 6\n8: 1 2 3\n", "End of file"},
+    {"7: 1 2 3 4 5 6\n8: 1 2 3 4 5 6 7", "End of file"},
+    {"7: 1 2 3 4 5 6\n'8: 1 2 3 4 5 6\n", "End of file"},
+};
+
+// Each failure at every place around the edge of the first transfer buffer,
+// and through transfer buffers of a few bytes, where every value runs across
+// a refill: the offset is that of the value's first byte all the same.
+TEST_F(failure_offsets, where_the_failing_value_begins) {
+  observe_failures(throw_observed);
+  for (const offset_case& c : offset_cases) {
+    std::string record = c.text;
+    const std::size_t at = record.find('@');
+    if (at != std::string::npos) record.erase(at, 1);
+    for (std::size_t pad = transfer_size - 48; pad <= transfer_size + 4; pad += 4) {
+      for (const std::size_t buffer : {transfer_size, std::size_t(1), std::size_t(3)}) {
+        if (buffer != transfer_size && pad != transfer_size - 48) continue;
+        const bool compiled = pad % 8 == 0;
+        SCOPED_TRACE(std::string(c.text) + " after " + std::to_string(pad) +
+                     " blank lines, buffer " + std::to_string(buffer) +
+                     (compiled ? ", kinds compiled" : ""));
+        const std::string content = std::string(pad, '\n') + record;
+        write("m.e", content);
+        connect_file(1, "m.e", here);
+        find_connection(1)->buffer.resize(buffer);
+        try {
+          read_two_cells(compiled);
+          ADD_FAILURE() << "the reads ended without a failure";
+        } catch (const observed& o) {
+          EXPECT_EQ(o.message, c.message);
+          EXPECT_EQ(o.offset, std::int64_t(at == std::string::npos ? content.size() : pad + at));
+        }
+        close_connection(*find_connection(1), nullptr);
+      }
+    }
+  }
+}
+
+// Failures that have no place in a file's text carry none.
+TEST_F(failure_offsets, opening_carries_no_offset) {
+  observe_failures(throw_observed);
+  std::filesystem::create_directory(dir_ / "d.e");
+  try {
+    connect_file(1, "d.e", here);
+    ADD_FAILURE() << "a directory was connected";
+  } catch (const observed& o) {
+    EXPECT_EQ(o.offset, no_offset);
+  }
+}
+
+// An observer that returns gets the report written after all, as without one.
+void returning(const failure_location&, std::string_view, std::int64_t) {}
+
+TEST_F(failure_offsets, observer_that_returns_leaves_the_report) {
+  observe_failures(returning);
+  write("m.e", "x\n");
+  const run_outcome r = run_capturing([&] {
+    connect_file(1, "m.e", here);
+    std::int32_t n = 0;
+    free_format_read(1, here, {integer_item(n)});
+  });
+  EXPECT_EQ(r.status, status_run_failed);
+  EXPECT_EQ(r.report,
+            "At line 33 of file tests/failure_offset_test.cpp (unit = 1, file = 'm.e')\n"
+            "Runtime error: Bad integer for item 1 in list input\n");
+}
+
+// Where each read of a file ended: after the count record, and after each
+// record, whatever spans lines (a quoted label, a record continued on the
+// next line); the last one is where the records after the counted ones begin.
+TEST_F(failure_offsets, ends_of_the_reads_of_a_mesh) {
+  const std::string cells =
+      "3 cells\n"
+      "\n"
+      "0: 0 1 2 -1 -1 -1 rest\r\n"
+      "'one\ntwo' 1 2 3\n"
+      "  -1 -1 -1\n"
+      "2: 0 2 3 -1 -1 -1\n"
+      "----\n";
+  write("m.e", cells);
+  mesh_store mesh;
+  read_ends ends;
+  read_element_file(mesh, "m.e", ends);
+  const read_ends expected = {8, 33, 60, 78};
+  EXPECT_EQ(ends, expected);
+  write("m.n", "1\n0: 0.5 0.25 1");
+  ends.clear();
+  read_node_file(mesh, "m.n", ends);
+  EXPECT_EQ(ends, (read_ends{2, 15}));
+}
+
+}  // namespace
