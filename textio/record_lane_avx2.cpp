@@ -16,7 +16,9 @@ namespace {
 
 using cut::u8;
 
-TRI2TEC_AVX2 inline __m256i bytes(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+TRI2TEC_AVX2 inline __m256i bytes(unsigned char b) {
+  return _mm256_set1_epi8(static_cast<char>(b));
+}
 template <unsigned char b>
 TRI2TEC_AVX2 inline __m256i splat() {
   return _mm256_load_si256(cut::opaque(reinterpret_cast<const __m256i*>(cut::repeated<b>.data())));
@@ -37,8 +39,7 @@ struct avx2_set {
     const __m256i from_first = _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat<cut::plain_first>()), x);
     const __m256i gap = any_gap(x, std::make_index_sequence<cut::gaps.size()>{});
     const __m256i b = any_blank(x, std::make_index_sequence<cut::blank_bytes.size()>{});
-    plain = std::uint32_t(
-        _mm256_movemask_epi8(_mm256_andnot_si256(gap, from_first)));
+    plain = std::uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(gap, from_first)));
     blank = std::uint32_t(_mm256_movemask_epi8(b));
   }
   TRI2TEC_AVX2 static cut::window classify(const char* w) {
@@ -64,7 +65,8 @@ struct avx2_set {
       const __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
                                               _mm256_srli_epi64(fours, 32));
       // Values below 10^8: the low half of each 64-bit lane, gathered.
-      const __m256i low = _mm256_permutevar8x32_epi32(eights, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0));
+      const __m256i low =
+          _mm256_permutevar8x32_epi32(eights, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0));
       _mm_store_si128(reinterpret_cast<__m128i*>(values + k), _mm256_castsi256_si128(low));
     }
     return _mm256_testz_si256(bad, bad);
@@ -83,8 +85,7 @@ struct avx2_set {
     };
     for (std::size_t h = 0; h < count; h += 4) {
       const __m256i w = _mm256_setr_epi64x(word(h), word(h + 1), word(h + 2), word(h + 3));
-      const __m256i length = _mm256_cvtepu8_epi64(
-          h == 0 ? lengths : _mm_srli_si128(lengths, 4));
+      const __m256i length = _mm256_cvtepu8_epi64(h == 0 ? lengths : _mm_srli_si128(lengths, 4));
       const __m256i first = _mm256_and_si256(w, _mm256_set1_epi64x(0xff));
       const __m256i minus = _mm256_cmpeq_epi64(first, _mm256_set1_epi64x(cut::minus));
       const __m256i sign =
@@ -130,16 +131,16 @@ struct avx2_set {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
                         _mm256_blendv_epi8(splat<u8(chars::fill)>(), x, keep));
   }
-  // The first LF at or after `from`, or held when [from, held) has none (one
-  // past held is not looked for but may be found); thirty-two bytes at a time while
+  // Where the first LF at or after `from` is, or held or beyond when none is
+  // held (the caller takes only one below held); thirty-two bytes at a time while
   // they are readable.
   TRI2TEC_AVX2 static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
                                           std::size_t readable) {
     std::size_t i = from;
     for (; i < held && i + 32 <= readable; i += 32) {
       const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
-      if (const std::uint32_t m = std::uint32_t(
-              _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
+      if (const std::uint32_t m =
+              std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
         return i + cut::lowest(m);
     }
     while (i < held && !chars::is_lf(first[i])) ++i;

@@ -151,7 +151,7 @@ struct window {
 template <std::size_t n>
 requires(n <= 8) struct cuts {
   const char* at;
-  std::size_t readable;  // bytes readable from `at`
+  std::size_t readable;    // bytes readable from `at`
   std::uint8_t start[16];  // (room to read eight from any value on)
   std::uint8_t end[16];
   std::size_t length;
@@ -327,13 +327,12 @@ template <class set, std::size_t count>
 template <class set, std::size_t count, std::size_t n>
 [[gnu::always_inline]] inline bool integers(const cuts<n>& r, std::size_t k, std::int32_t* out) {
   unsigned others = 0;
-  if (!set::template fast_integers<count>(r.at, r.start + k, r.end + k, out, others))
-    return false;
+  if (!set::template fast_integers<count>(r.at, r.start + k, r.end + k, out, others)) return false;
   for (; others; others &= others - 1) {
     const std::size_t i = lowest(others);
     const std::size_t at = r.start[k + i];
-    const int32_value v = to_int32(
-        std::string_view(r.at + at, std::size_t(r.end[k + i] - at)), r.readable - at);
+    const int32_value v =
+        to_int32(std::string_view(r.at + at, std::size_t(r.end[k + i] - at)), r.readable - at);
     if (v.error != number_error::none) return false;
     out[i] = v.value;
   }
@@ -350,8 +349,8 @@ struct decimal {
   bool negative = false;
 };
 
-[[gnu::always_inline]] inline std::size_t digit_run(const char* p, std::size_t i,
-                                                    std::size_t size, decimal& d) {
+[[gnu::always_inline]] inline std::size_t digit_run(const char* p, std::size_t i, std::size_t size,
+                                                    decimal& d) {
   for (; i < size && chars::is_digit(p[i]); ++i) {
     d.mantissa = d.mantissa * 10 + std::uint64_t(static_cast<unsigned char>(p[i]) - chars::zero);
     ++d.digits;
@@ -411,8 +410,8 @@ inline constexpr std::array<double, 23> double_tens = {
     f = d.power >= 0 ? m * float_tens[std::size_t(d.power)] : m / float_tens[std::size_t(-d.power)];
   } else if (d.power >= -22 && d.power <= 22) {
     const double m = double(d.mantissa);
-    const double r =
-        d.power >= 0 ? m * double_tens[std::size_t(d.power)] : m / double_tens[std::size_t(-d.power)];
+    const double r = d.power >= 0 ? m * double_tens[std::size_t(d.power)]
+                                  : m / double_tens[std::size_t(-d.power)];
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(r);
     const std::uint64_t below = bits & ((std::uint64_t(1) << 29) - 1);
     const std::uint64_t exponent = bits >> 52;  // r is not negative
@@ -442,10 +441,10 @@ enum : std::uint8_t { digit_bit = 1, point_bit = 2, mark_bit = 4, sign_bit = 8, 
 inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b)
-    t[std::size_t(b)] = std::uint8_t(
-        (chars::is_digit(b) ? digit_bit : 0) | (chars::is_point(b) ? point_bit : 0) |
-        (chars::is_exponent_mark(b) ? mark_bit : 0) | (chars::is_sign(b) ? sign_bit : 0) |
-        (chars::is_minus(b) ? minus_bit : 0));
+    t[std::size_t(b)] =
+        std::uint8_t((chars::is_digit(b) ? digit_bit : 0) | (chars::is_point(b) ? point_bit : 0) |
+                     (chars::is_exponent_mark(b) ? mark_bit : 0) |
+                     (chars::is_sign(b) ? sign_bit : 0) | (chars::is_minus(b) ? minus_bit : 0));
   return t;
 }();
 
@@ -552,8 +551,8 @@ template <class set>
   unsigned negative = 0;
   const bool x = e_front(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
   const bool y = e_front(r.at + r.start[2], std::size_t(r.end[2] - r.start[2]), e[1], words + 2);
-  const bool m = integer_word(r.at + r.start[3], std::size_t(r.end[3] - r.start[3]), words[4],
-                              negative);
+  const bool m =
+      integer_word(r.at + r.start[3], std::size_t(r.end[3] - r.start[3]), words[4], negative);
   const bool digits = set::template words_values<5>(words, values);
   for (std::size_t k = 0; k < 2; ++k) {
     if ((k == 0 ? x : y) && digits && e_value(e[k], values + 2 * k, xy[k])) continue;

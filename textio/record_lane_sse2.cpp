@@ -13,6 +13,8 @@ namespace {
 using cut::u8;
 
 inline __m128i bytes(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
+// (Built in registers: read from memory, each would cost a copy of the
+// bytes it is compared with instead, as SSE2's compares overwrite them.)
 template <unsigned char b>
 inline __m128i splat() {
   return _mm_set1_epi8(static_cast<char>(b));
@@ -88,16 +90,15 @@ struct sse2_set {
                        _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, fill)));
     }
   }
-  // The first LF at or after `from`, or held when [from, held) has none (one
-  // past held is not looked for but may be found); sixteen bytes at a time while
+  // Where the first LF at or after `from` is, or held or beyond when none is
+  // held (the caller takes only one below held); sixteen bytes at a time while
   // they are readable.
   static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
                              std::size_t readable) {
     std::size_t i = from;
     for (; i < held && i + 16 <= readable; i += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
-      if (const unsigned m =
-              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
+      if (const unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
         return i + cut::lowest(m);
     }
     while (i < held && !chars::is_lf(first[i])) ++i;
