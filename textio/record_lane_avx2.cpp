@@ -1,6 +1,8 @@
 // The record lane with AVX2, where the processor has it: thirty-two bytes
 // classified at a time. Only the functions marked for AVX2 use it, so that
-// nothing shared with the other implementations is compiled for it.
+// nothing shared with the other implementations is compiled for it. Arrays
+// on the stack are read with unaligned loads: nothing asks for a stack
+// aligned to 32 bytes, which some targets' compilers cannot give.
 #include "textio/record_lane_sets.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && \
