@@ -29,8 +29,8 @@ using record_lane::lane;
 
 std::vector<const lane*> lanes() {
   std::vector<const lane*> all;
-  for (const lane* l : {record_lane::portable_lane(), record_lane::sse2_lane(),
-                        record_lane::avx2_lane()})
+  for (const lane* l :
+       {record_lane::portable_lane(), record_lane::sse2_lane(), record_lane::avx2_lane()})
     if (l) all.push_back(l);
   return all;
 }
@@ -125,13 +125,14 @@ verdict judge(const lane& l, shape kind, const std::string& held) {
     const bool taken = got.length != 0;
     if (first) v.taken = taken;
     if (taken != v.taken && v.fault.empty())
-      v.fault = "taken with some buffer ends, not with others (extra " + std::to_string(extra) + ")";
+      v.fault =
+          "taken with some buffer ends, not with others (extra " + std::to_string(extra) + ")";
     if (!taken) {
       const std::vector<std::uint32_t> untouched =
-          kind == shape::cell ? std::vector<std::uint32_t>(6, std::uint32_t(-7))
-                              : std::vector<std::uint32_t>{std::bit_cast<std::uint32_t>(-7.0f),
-                                                           std::bit_cast<std::uint32_t>(-7.0f),
-                                                           std::uint32_t(-7)};
+          kind == shape::cell
+              ? std::vector<std::uint32_t>(6, std::uint32_t(-7))
+              : std::vector<std::uint32_t>{std::bit_cast<std::uint32_t>(-7.0f),
+                                           std::bit_cast<std::uint32_t>(-7.0f), std::uint32_t(-7)};
       if ((got.label != std::string(32, 'Z') || got.values != untouched) && v.fault.empty())
         v.fault = "refused, but stored";
     } else if (!(got == expected) && v.fault.empty()) {
@@ -145,10 +146,14 @@ verdict judge(const lane& l, shape kind, const std::string& held) {
 std::string visible(const std::string& s) {
   std::string out;
   for (const char c : s) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
   }
   return out;
 }
@@ -165,6 +170,8 @@ TEST(record_lane, takes_the_records_of_generator_files) {
       "7: 4 0 5 1 -1 2  \r\n",
       "7: 4 0 5 1 -1 2 x, 8 / 'x' * \r z\n",
       "7: 4 0 5 1 -1 00000000000000000002\n",
+      "7: 4 0 5 1 -1 2 " + std::string(60, 'x') +
+          "\xc3\xa9\xff\x8a\x80 \x0b\n",  // bytes of every kind skipped
       "7: +4 -0 0005 2147483647 -2147483647 0000000012\n",
       "7: 12345678 99999999 1234567890 -123456789 +87654321 1\n",
       long_label.substr(0, 31) + " 1 2 3 4 5 6\n",
@@ -193,7 +200,8 @@ TEST(record_lane, takes_the_records_of_generator_files) {
       "1: 1.00000005960464477539 1e-10 1\n",
   };
   for (const lane* l : lanes()) {
-    for (const auto& [kind, records] : {std::pair{shape::cell, cells}, std::pair{shape::node, nodes}}) {
+    for (const auto& [kind, records] :
+         {std::pair{shape::cell, cells}, std::pair{shape::node, nodes}}) {
       for (std::string held : records) {
         if (held.back() != '\n') held += '\n';
         const verdict v = judge(*l, kind, held);
@@ -223,38 +231,39 @@ TEST(record_lane, stores_the_values_of_a_cell_and_of_a_node) {
 // Records a lane must leave to the general read, with why.
 TEST(record_lane, refuses_what_only_the_general_read_may_decide) {
   const std::vector<std::string> cells = {
-      "7: 4,0 5 1 -1 2\n",          // a comma between values
-      "7: 4 0 5 1 -1 2,\n",         // a comma right after the last
-      "7: 4 0 5 1 -1 2 ,\r\r\n",    // .. and a lone CR after it
-      "7: 4;0 5 1 -1 2\n",          // a semicolon
-      "7: 4 0 5/ 1 -1 2\n",         // a slash
-      "7/ 4 0 5 1 -1 2\n",          // a slash in the label
-      "2*7: 4 0 5 1 -1 2\n",        // a repeat count
-      "'7:' 4 0 5 1 -1 2\n",        // a quoted label
-      "7\" 4 0 5 1 -1 2\n",         // a quotation mark
-      "7: 4 0 5\r1 -1 2\n",         // a lone CR between values
-      "7: 4 0 5 1 -1 2\r\r\n",      // a lone CR after the last value
-      "7: 4 0 5 1 -1 2\rx\n",       // a lone CR before text
-      "7: 4 0 5\n1 -1 2\n",         // the read goes on into the next record
-      "7: 4 0 5 1 -1\n",            // fewer values than items
-      "\n7: 4 0 5 1 -1 2\n",        // a blank record first
-      "7: 4 0 5 1 -1 2",            // no LF held
-      "7: 4 0 5 1 -1 2\r",          // a CR held, its LF not
-      "7: 4.0 0 5 1 -1 2\n",        // no integer
+      "7: 4,0 5 1 -1 2\n",           // a comma between values
+      "7: 4 0 5 1 -1 2,\n",          // a comma right after the last
+      "7: 4 0 5 1 -1 2 ,\r\r\n",     // .. and a lone CR after it
+      "7: 4;0 5 1 -1 2\n",           // a semicolon
+      "7: 4 0 5/ 1 -1 2\n",          // a slash
+      "7/ 4 0 5 1 -1 2\n",           // a slash in the label
+      "2*7: 4 0 5 1 -1 2\n",         // a repeat count
+      "'7:' 4 0 5 1 -1 2\n",         // a quoted label
+      "7\" 4 0 5 1 -1 2\n",          // a quotation mark
+      "7: 4 0 5\r1 -1 2\n",          // a lone CR between values
+      "7: 4 0 5 1 -1 2\r\r\n",       // a lone CR after the last value
+      "7: 4 0 5 1 -1 2\rx\n",        // a lone CR before text
+      "7: 4 0 5\n1 -1 2\n",          // the read goes on into the next record
+      "7: 4 0 5 1 -1\n",             // fewer values than items
+      "\n7: 4 0 5 1 -1 2\n",         // a blank record first
+      "7: 4 0 5 1 -1 2",             // no LF held
+      "7: 4 0 5 1 -1 2\r",           // a CR held, its LF not
+      "7: 4.0 0 5 1 -1 2\n",         // no integer
       "7: 4 0 5 1 -1 2147483648\n",  // out of range
       "7: 4 0 5 1 -1 -2147483648\n",
       "7: 4 0 5 1 -1 +\n",
       "7: 4 0 5 1 -1 2x\n",
-      "7: 4 0 5 1 -1 2\f\n",                     // a byte the lane does not know
+      "7: 4 0 5 1 -1 2\f\n",                       // a byte the lane does not know
       std::string(60, ' ') + "7: 4 0 5 1 -1 2\n",  // past the first 64 bytes
   };
   const std::vector<std::string> nodes = {
-      "1: 1.5q3 1 1\n", "1: 1.5e 1 1\n", "1: 1.5.2 1 1\n", "1: 0x10 1 1\n", "1: info 1 1\n",
-      "1: 12: 1 1\n",   "1: 1 1 1.0\n",  "1: 1 2*1 1\n",   "1: 1 1e5\n",    "1: 1 1e+ 1\n",
-      "1: 1 1 1,\n",
+      "1: 1.5q3 1 1\n", "1: 1.5e 1 1\n", "1: 1.5.2 1 1\n", "1: 0x10 1 1\n",
+      "1: info 1 1\n",  "1: 12: 1 1\n",  "1: 1 1 1.0\n",   "1: 1 2*1 1\n",
+      "1: 1 1e5\n",     "1: 1 1e+ 1\n",  "1: 1 1 1,\n",
   };
   for (const lane* l : lanes()) {
-    for (const auto& [kind, records] : {std::pair{shape::cell, cells}, std::pair{shape::node, nodes}}) {
+    for (const auto& [kind, records] :
+         {std::pair{shape::cell, cells}, std::pair{shape::node, nodes}}) {
       for (const std::string& held : records) {
         const verdict v = judge(*l, kind, held);
         EXPECT_FALSE(v.taken) << l->name << ": took " << visible(held);
@@ -269,11 +278,12 @@ TEST(record_lane, refuses_what_only_the_general_read_may_decide) {
 TEST(record_lane, values_at_block_edges) {
   for (const lane* l : lanes()) {
     for (std::size_t pad = 0; pad < 60; ++pad) {
-      for (const std::string& tail : {std::string("\n"), std::string("\r\n"), std::string(" 9\n"),
-                                      std::string("   \t\n")}) {
+      for (const std::string& tail :
+           {std::string("\n"), std::string("\r\n"), std::string(" 9\n"), std::string("   \t\n")}) {
         const std::string cell = std::string(pad, ' ') + "1: 2 3 4 5 6 7" + tail;
         const std::string node = std::string(pad, ' ') + "1: 1.25 -3.5e-2 7" + tail;
-        for (const auto& [kind, held] : {std::pair{shape::cell, cell}, std::pair{shape::node, node}}) {
+        for (const auto& [kind, held] :
+             {std::pair{shape::cell, cell}, std::pair{shape::node, node}}) {
           const verdict v = judge(*l, kind, held);
           EXPECT_EQ(v.fault, "") << l->name << ": " << visible(held);
           // Taken whenever the values and the byte after them fit the first 64.
@@ -301,9 +311,10 @@ struct generator {
     return s;
   }
   std::string integer() {
-    static const char* const odd[] = {"2147483647", "-2147483647", "2147483648", "-2147483648",
-                                      "0000000001", "00000000001", "+0", "-0", "+", "-", "1.0",
-                                      "12:", "99999999", "100000000", "4294967297"};
+    static const char* const odd[] = {
+        "2147483647",  "-2147483647", "2147483648", "-2147483648", "0000000001",
+        "00000000001", "+0",          "-0",         "+",           "-",
+        "1.0",         "12:",         "99999999",   "100000000",   "4294967297"};
     if (one_in(10)) return odd[below(std::size(odd))];
     std::string s = one_in(5) ? "-" : one_in(10) ? "+" : "";
     const std::size_t digits = 1 + below(one_in(4) ? 10 : 7);
@@ -313,20 +324,44 @@ struct generator {
   std::string real() {
     char t[64];
     const double v = std::ldexp(double(random() % 100000000) / 1e8 - 0.5, int(below(60)) - 30);
-    switch (below(9)) {
+    switch (below(10)) {
     case 0: std::snprintf(t, sizeof t, "%.6e", v); break;
     case 1: std::snprintf(t, sizeof t, "%.15e", v); break;
     case 2: std::snprintf(t, sizeof t, "%.15E", v); break;
     case 3: std::snprintf(t, sizeof t, "%.*g", 1 + int(below(12)), v); break;
     case 4: std::snprintf(t, sizeof t, "%.*f", int(below(10)), v); break;
     case 5: std::snprintf(t, sizeof t, "%.8e", std::ldexp(1.0, int(below(300)) - 150)); break;
-    case 6: std::snprintf(t, sizeof t, "%.9e", double(std::bit_cast<float>(std::uint32_t(random())))); break;
+    case 6:
+      std::snprintf(t, sizeof t, "%.9e", double(std::bit_cast<float>(std::uint32_t(random()))));
+      break;
     case 7: {
-      static const char* const odd[] = {"inf", "-nan", "1e39", "1e-46", "1.4e-45", ".", "-.",
-                                        "1.5d+3", "2.5D-1", "1+5", "1.5e", "1e400", "1.0e-400",
+      static const char* const odd[] = {"inf",
+                                        "-nan",
+                                        "1e39",
+                                        "1e-46",
+                                        "1.4e-45",
+                                        ".",
+                                        "-.",
+                                        "1.5d+3",
+                                        "2.5D-1",
+                                        "1+5",
+                                        "1.5e",
+                                        "1e400",
+                                        "1.0e-400",
                                         "0.00000000000000000000000000001234567",
-                                        "16777217", "16777216.5", "3.40282357e38", "x1"};
+                                        "16777217",
+                                        "16777216.5",
+                                        "3.40282357e38",
+                                        "x1"};
       return odd[below(std::size(odd))];
+    }
+    case 8: {  // next to a binary32 midpoint, where a rounding twice would show
+      const float f =
+          std::ldexp(1.0f + float(below(1 << 23)) / float(1 << 23), int(below(80)) - 40);
+      const double mid = (double(f) + double(std::nextafter(f, 2 * f))) / 2;
+      const double near = mid * (1 + std::ldexp(double(int(below(9)) - 4), -53));
+      std::snprintf(t, sizeof t, one_in(2) ? "%.16e" : "%.15e", one_in(3) ? mid : near);
+      break;
     }
     default: std::snprintf(t, sizeof t, "%.7e", v); break;
     }
@@ -363,7 +398,7 @@ struct generator {
     }
     s += end();
     if (one_in(50)) s.resize(below(s.size() + 1));  // cut short
-    if (one_in(20)) s += "1: 2 3 4 5 6 7\n";         // the next record held too
+    if (one_in(20)) s += "1: 2 3 4 5 6 7\n";        // the next record held too
     return s;
   }
 };

@@ -8,7 +8,7 @@ namespace record_lane {
 namespace {
 
 const lane& chosen() {
-  static const lane& once = [] () -> const lane& {
+  static const lane& once = []() -> const lane& {
     if (const lane* l = avx2_lane()) return *l;
     if (const lane* l = sse2_lane()) return *l;
     return *portable_lane();

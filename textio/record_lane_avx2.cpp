@@ -1,6 +1,8 @@
 // The record lane with AVX2, where the processor has it: thirty-two bytes
 // classified at a time. Only the functions marked for AVX2 use it, so that
-// nothing shared with the other implementations is compiled for it.
+// nothing shared with the other implementations is compiled for it. Arrays
+// on the stack are read with unaligned loads: nothing asks for a stack
+// aligned to 32 bytes, which some targets' compilers cannot give.
 #include "textio/record_lane_sets.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && \
@@ -14,55 +16,59 @@
 namespace record_lane {
 namespace {
 
-TRI2TEC_AVX2 inline __m256i bytes(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+using cut::u8;
+
+TRI2TEC_AVX2 inline __m256i bytes(unsigned char b) {
+  return _mm256_set1_epi8(static_cast<char>(b));
+}
+template <unsigned char b>
+TRI2TEC_AVX2 inline __m256i splat() {
+  return _mm256_load_si256(cut::opaque(reinterpret_cast<const __m256i*>(cut::repeated<b>.data())));
+}
+template <std::size_t... k>
+TRI2TEC_AVX2 inline __m256i any_gap(__m256i x, std::index_sequence<k...>) {
+  return (_mm256_cmpeq_epi8(x, splat<cut::gaps[k]>()) | ...);
+}
+template <std::size_t... k>
+TRI2TEC_AVX2 inline __m256i any_blank(__m256i x, std::index_sequence<k...>) {
+  return (_mm256_cmpeq_epi8(x, splat<u8(cut::blank_bytes[k])>()) | ...);
+}
 
 struct avx2_set {
   // Bit i of each mask: byte i of the 32 at p.
-  TRI2TEC_AVX2 static void classify32(const char* p, std::uint32_t& plain, std::uint32_t& blank,
-                                      std::uint32_t& lf) {
+  TRI2TEC_AVX2 static void classify32(const char* p, std::uint32_t& plain, std::uint32_t& blank) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i high = _mm256_cmpeq_epi8(_mm256_max_epu8(x, bytes(cut::high_first)), x);
-    const __m256i d = _mm256_sub_epi8(x, bytes(cut::digits_first));
-    const __m256i near_digits =
-        _mm256_cmpeq_epi8(_mm256_min_epu8(d, bytes(cut::digits_last - cut::digits_first)), d);
-    const __m256i signs =
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, bytes(cut::plus)),
-                        _mm256_or_si256(_mm256_cmpeq_epi8(x, bytes(cut::minus)),
-                                        _mm256_cmpeq_epi8(x, bytes(cut::point))));
-    constexpr auto blanks = chars::members<chars::blank>();
-    __m256i b = _mm256_cmpeq_epi8(x, bytes(static_cast<unsigned char>(blanks[0])));
-    for (std::size_t k = 1; k < blanks.size(); ++k)
-      b = _mm256_or_si256(b, _mm256_cmpeq_epi8(x, bytes(static_cast<unsigned char>(blanks[k]))));
-    plain = std::uint32_t(
-        _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(high, near_digits), signs)));
+    const __m256i from_first = _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat<cut::plain_first>()), x);
+    const __m256i gap = any_gap(x, std::make_index_sequence<cut::gaps.size()>{});
+    const __m256i b = any_blank(x, std::make_index_sequence<cut::blank_bytes.size()>{});
+    plain = std::uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(gap, from_first)));
     blank = std::uint32_t(_mm256_movemask_epi8(b));
-    lf = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, bytes(std::uint8_t(chars::lf)))));
   }
   TRI2TEC_AVX2 static cut::window classify(const char* w) {
-    cut::window m{0, 0, 0};
+    cut::window m{0, 0};
     for (std::size_t k = 0; k < cut::window_size / 32; ++k) {
-      std::uint32_t plain, blank, lf;
-      classify32(w + 32 * k, plain, blank, lf);
+      std::uint32_t plain, blank;
+      classify32(w + 32 * k, plain, blank);
       m.plain |= std::uint64_t(plain) << (32 * k);
       m.blank |= std::uint64_t(blank) << (32 * k);
-      m.lf |= std::uint64_t(lf) << (32 * k);
     }
     return m;
   }
   // Digit words four at a time: pairs, fours and eights by multiply-adds.
   template <std::size_t count>
   TRI2TEC_AVX2 static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
-    const __m256i nine = bytes(9);
+    const __m256i nine = splat<9>();
     __m256i bad = _mm256_setzero_si256();
     for (std::size_t k = 0; k < count; k += 4) {
-      const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(words + k));
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + k));
       bad = _mm256_or_si256(bad, _mm256_xor_si256(_mm256_max_epu8(x, nine), nine));
       const __m256i pairs = _mm256_maddubs_epi16(x, _mm256_set1_epi16(0x010a));
       const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
       const __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
                                               _mm256_srli_epi64(fours, 32));
       // Values below 10^8: the low half of each 64-bit lane, gathered.
-      const __m256i low = _mm256_permutevar8x32_epi32(eights, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0));
+      const __m256i low =
+          _mm256_permutevar8x32_epi32(eights, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0));
       _mm_store_si128(reinterpret_cast<__m128i*>(values + k), _mm256_castsi256_si128(low));
     }
     return _mm256_testz_si256(bad, bad);
@@ -75,14 +81,13 @@ struct avx2_set {
                                          unsigned& others) {
     const __m128i lengths = _mm_sub_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(end)),
                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(start)));
-    const __m256i zero = _mm256_setzero_si256(), nine = bytes(9);
+    const __m256i zero = _mm256_setzero_si256(), nine = splat<9>();
     const auto word = [&](std::size_t i) -> long long {
       return i < count ? static_cast<long long>(cut::load_eight(at + start[i])) : 0;
     };
     for (std::size_t h = 0; h < count; h += 4) {
       const __m256i w = _mm256_setr_epi64x(word(h), word(h + 1), word(h + 2), word(h + 3));
-      const __m256i length = _mm256_cvtepu8_epi64(
-          h == 0 ? lengths : _mm_srli_si128(lengths, 4));
+      const __m256i length = _mm256_cvtepu8_epi64(h == 0 ? lengths : _mm_srli_si128(lengths, 4));
       const __m256i first = _mm256_and_si256(w, _mm256_set1_epi64x(0xff));
       const __m256i minus = _mm256_cmpeq_epi64(first, _mm256_set1_epi64x(cut::minus));
       const __m256i sign =
@@ -92,7 +97,7 @@ struct avx2_set {
                                             _mm256_cmpgt_epi64(_mm256_set1_epi64x(9), length));
       const __m256i d = _mm256_sllv_epi64(
           _mm256_xor_si256(_mm256_srlv_epi64(w, _mm256_and_si256(sign, _mm256_set1_epi64x(8))),
-                           bytes(std::uint8_t(chars::zero))),
+                           splat<u8(chars::zero)>()),
           _mm256_sub_epi64(_mm256_set1_epi64x(64), _mm256_slli_epi64(digits, 3)));
       const __m256i digit_bytes =
           _mm256_cmpeq_epi64(_mm256_xor_si256(_mm256_max_epu8(d, nine), nine), zero);
@@ -126,21 +131,22 @@ struct avx2_set {
         _mm256_cmpgt_epi8(bytes(static_cast<unsigned char>(std::min(size, label_width))), at);
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
-                        _mm256_blendv_epi8(bytes(std::uint8_t(chars::fill)), x, keep));
+                        _mm256_blendv_epi8(splat<u8(chars::fill)>(), x, keep));
   }
-  // The first LF of [from, held), or held; thirty-two bytes at a time while
+  // Where the first LF at or after `from` is, or held or beyond when none is
+  // held (the caller takes only one below held); thirty-two bytes at a time while
   // they are readable.
   TRI2TEC_AVX2 static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
                                           std::size_t readable) {
     std::size_t i = from;
     for (; i < held && i + 32 <= readable; i += 32) {
       const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
-      if (const std::uint32_t m = std::uint32_t(
-              _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, bytes(std::uint8_t(chars::lf))))))
-        return std::min(held, i + std::size_t(std::countr_zero(m)));
+      if (const std::uint32_t m =
+              std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
+        return i + cut::lowest(m);
     }
     while (i < held && !chars::is_lf(first[i])) ++i;
-    return std::min(i, held);
+    return i;
   }
 };
 

@@ -59,33 +59,39 @@ constexpr unsigned char byte_of(chars::kind k) {
   while (b < 255 && !chars::is(b, k)) ++b;
   return static_cast<unsigned char>(b);
 }
-// The lane's plain bytes are a few ranges that a block of bytes is tested
-// against with a handful of instructions: every byte from `high_first` up,
-// the run of bytes that may be held around the digits, and the signs and
-// the point. Each bound is found in the class table.
-inline constexpr unsigned char high_first = [] {
-  int b = 256;
-  while (b > 0 && may_hold(b - 1)) --b;
-  return static_cast<unsigned char>(b);
-}();
-inline constexpr unsigned char digits_first = [] {
-  int b = chars::zero;
-  while (b > 0 && may_hold(b - 1)) --b;
-  return static_cast<unsigned char>(b);
-}();
-inline constexpr unsigned char digits_last = [] {
-  int b = chars::zero;
-  while (b < 255 && may_hold(b + 1)) ++b;
-  return static_cast<unsigned char>(b);
-}();
+// The lane's plain bytes: every byte from the lowest that a number needs
+// up, but the few among them that no value may hold; a block of bytes is
+// tested against these with a handful of instructions. Each bound is found
+// in the class table.
 inline constexpr unsigned char plus = byte_of(chars::kind::plus);
 inline constexpr unsigned char minus = byte_of(chars::kind::minus);
 inline constexpr unsigned char point = byte_of(chars::kind::point);
+inline constexpr unsigned char plain_first = [] {
+  int b = 0;
+  while (!(chars::is_digit(b) || chars::is_sign(b) || chars::is_point(b) ||
+           chars::is_exponent_mark(b)))
+    ++b;
+  return static_cast<unsigned char>(b);
+}();
+inline constexpr std::size_t gap_count = [] {
+  std::size_t n = 0;
+  for (int b = plain_first; b < 256; ++b) n += !may_hold(b);
+  return n;
+}();
+inline constexpr std::array<unsigned char, gap_count> gaps = [] {
+  std::array<unsigned char, gap_count> g{};
+  std::size_t n = 0;
+  for (int b = plain_first; b < 256; ++b)
+    if (!may_hold(b)) g[n++] = static_cast<unsigned char>(b);
+  return g;
+}();
 
 constexpr bool lane_plain(int c) {
   const auto b = static_cast<unsigned char>(c);
-  return b >= high_first || (b >= digits_first && b <= digits_last) || b == plus || b == minus ||
-         b == point;
+  if (b < plain_first) return false;
+  for (const unsigned char g : gaps)
+    if (b == g) return false;
+  return true;
 }
 constexpr bool lane_plain_sound() {
   for (int b = 0; b < 256; ++b) {
@@ -95,9 +101,39 @@ constexpr bool lane_plain_sound() {
     // What the integers' digit test takes for a digit is the table's digit.
     if (chars::is_digit(b) != ((unsigned(b) ^ unsigned(chars::zero)) < 10u)) return false;
   }
-  return high_first > digits_last;
+  return true;
 }
 static_assert(lane_plain_sound(), "the lane's plain bytes must be bytes a value may hold");
+
+// Thirty-two copies of a byte, for the wide tests to load rather than build.
+template <unsigned char b>
+alignas(32) inline constexpr std::array<unsigned char, 32> repeated = [] {
+  std::array<unsigned char, 32> a{};
+  a.fill(b);
+  return a;
+}();
+// The compiler would build each such constant in registers, three
+// instructions each and again at every record; read through this, it is an
+// operand in memory instead.
+template <class T>
+[[gnu::always_inline]] inline const T* opaque(const T* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  asm("" : "+r"(p));
+#endif
+  return p;
+}
+inline constexpr auto blank_bytes = chars::members<chars::blank>();
+inline constexpr auto u8 = [](char c) { return static_cast<unsigned char>(c); };
+
+// The lowest set bit of a mask that has one: without the answer for none,
+// which costs a test where the processor's own instruction lacks it.
+[[gnu::always_inline]] inline std::size_t lowest(std::uint64_t m) {
+#if defined(__GNUC__) || defined(__clang__)
+  return std::size_t(__builtin_ctzll(m));
+#else
+  return std::size_t(std::countr_zero(m));
+#endif
+}
 
 // What one classification of the record's first 64 bytes gives: bit i for
 // byte i.
@@ -107,7 +143,6 @@ inline constexpr std::size_t slack = 32;
 struct window {
   std::uint64_t plain;
   std::uint64_t blank;
-  std::uint64_t lf;
 };
 
 // Where the first n values of a record stand, and its length through its
@@ -116,7 +151,7 @@ struct window {
 template <std::size_t n>
 requires(n <= 8) struct cuts {
   const char* at;
-  std::size_t readable;  // bytes readable from `at`
+  std::size_t readable;    // bytes readable from `at`
   std::uint8_t start[16];  // (room to read eight from any value on)
   std::uint8_t end[16];
   std::size_t length;
@@ -124,14 +159,11 @@ requires(n <= 8) struct cuts {
 };
 
 // The record's end after the last value's separator at t (a plain byte):
-// the first LF after it that is held, or 0.
+// the first LF after it, or 0 when none is held.
 template <class set>
-[[gnu::always_inline]] inline std::size_t lf_after(const char* first, const window& m,
-                                                   std::uint64_t valid, std::size_t t,
+[[gnu::always_inline]] inline std::size_t lf_after(const char* first, std::size_t t,
                                                    std::size_t held, std::size_t readable) {
-  if (const std::uint64_t lf = m.lf & valid & (~std::uint64_t(0) << t))
-    return std::size_t(std::countr_zero(lf)) + 1;
-  const std::size_t at = set::find_lf(first, window_size, held, readable);
+  const std::size_t at = set::find_lf(first, t + 1, held, readable);
   return at < held ? at + 1 : 0;
 }
 
@@ -160,8 +192,8 @@ template <class set, std::size_t n>
   std::uint64_t ends = ~plain & (plain << 1);
   for (std::size_t k = 0; k < n; ++k) {
     if (ends == 0) return false;
-    r.start[k] = std::uint8_t(std::countr_zero(starts));
-    r.end[k] = std::uint8_t(std::countr_zero(ends));
+    r.start[k] = std::uint8_t(lowest(starts));
+    r.end[k] = std::uint8_t(lowest(ends));
     starts &= starts - 1;
     ends &= ends - 1;
   }
@@ -170,13 +202,13 @@ template <class set, std::size_t n>
   if (~(plain | blank) & before) return false;  // a byte that is neither, before the end
   const std::uint64_t after = ~blank >> e;
   if (after == 0) return false;
-  const std::size_t t = e + std::size_t(std::countr_zero(after));
+  const std::size_t t = e + lowest(after);
   if ((plain >> t) & 1) {
-    r.length = lf_after<set>(first, m, valid, t, held, readable);
+    r.length = lf_after<set>(first, t, held, readable);
     return r.length != 0;
   }
   if (t >= held) return false;
-  if ((m.lf >> t) & 1) {
+  if (chars::is_lf(r.at[t])) {
     r.length = t + 1;
     return true;
   }
@@ -228,6 +260,26 @@ inline constexpr std::uint64_t ones = 0x0101010101010101u;
   return word_value(digit_word(p, size), value);
 }
 
+// What a value's first byte says of its sign: 1 for a sign, 3 for a minus.
+inline constexpr std::array<std::uint8_t, 256> sign_of = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[std::size_t(b)] = std::uint8_t(chars::is_minus(b) ? 3 : chars::is_sign(b) ? 1 : 0);
+  return t;
+}();
+
+// The digit word of an integer's text, its sign dropped; false when it has
+// no digit or more than eight (the number rules then decide).
+[[gnu::always_inline]] inline bool integer_word(const char* p, std::size_t size,
+                                                std::uint64_t& word, unsigned& negative) {
+  const unsigned s = sign_of[static_cast<unsigned char>(p[0])];
+  negative = s >> 1;
+  const std::size_t digits = size - (s & 1);
+  if (digits - 1 >= 8) return false;
+  word = digit_word(p + (s & 1), digits);
+  return true;
+}
+
 template <class set, std::size_t count>
 bool scalar_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
                      std::int32_t* out, unsigned& others);
@@ -256,24 +308,17 @@ template <class set, std::size_t count>
 [[gnu::always_inline]] inline bool scalar_integers(const char* at, const std::uint8_t* start,
                                                    const std::uint8_t* end, std::int32_t* out,
                                                    unsigned& others) {
-  alignas(32) std::uint64_t words[8] = {};
-  alignas(32) std::uint32_t values[8];
-  unsigned negative = 0;
+  alignas(16) std::uint64_t words[8] = {};
+  alignas(16) std::uint32_t values[8];
+  std::uint32_t flip[count];  // all ones for a negative value: v ^ flip - flip is -v
   for (std::size_t i = 0; i < count; ++i) {
-    const char* p = at + start[i];
-    const std::size_t size = std::size_t(end[i] - start[i]);
-    const chars::kind first = chars::kind_of(p[0]);
-    const std::size_t sign = first == chars::kind::minus || first == chars::kind::plus ? 1 : 0;
-    negative |= unsigned(first == chars::kind::minus) << i;
-    const std::size_t digits = size - sign;
-    if (digits - 1 < 8)
-      words[i] = digit_word(p + sign, digits);
-    else
+    unsigned below = 0;
+    if (!integer_word(at + start[i], std::size_t(end[i] - start[i]), words[i], below))
       others |= 1u << i;
+    flip[i] = 0u - below;
   }
   if (!set::template words_values<count>(words, values)) return false;
-  for (std::size_t i = 0; i < count; ++i)
-    out[i] = std::int32_t((negative >> i) & 1 ? 0u - values[i] : values[i]);
+  for (std::size_t i = 0; i < count; ++i) out[i] = std::int32_t((values[i] ^ flip[i]) - flip[i]);
   return true;
 }
 
@@ -282,13 +327,12 @@ template <class set, std::size_t count>
 template <class set, std::size_t count, std::size_t n>
 [[gnu::always_inline]] inline bool integers(const cuts<n>& r, std::size_t k, std::int32_t* out) {
   unsigned others = 0;
-  if (!set::template fast_integers<count>(r.at, r.start + k, r.end + k, out, others))
-    return false;
+  if (!set::template fast_integers<count>(r.at, r.start + k, r.end + k, out, others)) return false;
   for (; others; others &= others - 1) {
-    const std::size_t i = std::size_t(std::countr_zero(others));
+    const std::size_t i = lowest(others);
     const std::size_t at = r.start[k + i];
-    const int32_value v = to_int32(
-        std::string_view(r.at + at, std::size_t(r.end[k + i] - at)), r.readable - at);
+    const int32_value v =
+        to_int32(std::string_view(r.at + at, std::size_t(r.end[k + i] - at)), r.readable - at);
     if (v.error != number_error::none) return false;
     out[i] = v.value;
   }
@@ -305,41 +349,13 @@ struct decimal {
   bool negative = false;
 };
 
-[[gnu::always_inline]] inline std::size_t digit_run(const char* p, std::size_t i,
-                                                    std::size_t size, decimal& d) {
+[[gnu::always_inline]] inline std::size_t digit_run(const char* p, std::size_t i, std::size_t size,
+                                                    decimal& d) {
   for (; i < size && chars::is_digit(p[i]); ++i) {
     d.mantissa = d.mantissa * 10 + std::uint64_t(static_cast<unsigned char>(p[i]) - chars::zero);
     ++d.digits;
   }
   return i;
-}
-
-// The shape that a generator's %e makes (-9.985856e-01): a sign, one
-// digit, the point, 1 to 16 digits, an exponent mark, a sign and two digits;
-// the fraction's digits eight at a time.
-[[gnu::always_inline]] inline bool e_shape(const char* p, std::size_t size, decimal& d) {
-  const chars::kind first = chars::kind_of(p[0]);
-  const std::size_t sign = first == chars::kind::minus || first == chars::kind::plus ? 1 : 0;
-  const char* q = p + sign;
-  const std::size_t n = size - sign;
-  if (n - 7 > 22 - 7) return false;
-  const std::size_t k = n - 6;  // the fraction's digits
-  if (!chars::is_digit(q[0]) || !chars::is_point(q[1]) || !chars::is_exponent_mark(q[n - 4]) ||
-      !chars::is_sign(q[n - 3]) || !chars::is_digit(q[n - 2]) || !chars::is_digit(q[n - 1]))
-    return false;
-  const std::size_t high = std::min<std::size_t>(k, 8);
-  std::uint32_t a, b = 0;
-  if (!eight_digits(q + 2, high, a) || (k > 8 && !eight_digits(q + 10, k - 8, b))) return false;
-  static constexpr std::uint32_t tens[9] = {1,      10,      100,      1000,     10000,
-                                            100000, 1000000, 10000000, 100000000};
-  const std::uint64_t lead = std::uint64_t(static_cast<unsigned char>(q[0]) - chars::zero);
-  d.mantissa = (lead * tens[high] + a) * tens[k - high] + b;
-  d.digits = int(k) + 1;
-  const int e = 10 * (static_cast<unsigned char>(q[n - 2]) - chars::zero) +
-                (static_cast<unsigned char>(q[n - 1]) - chars::zero);
-  d.power = (chars::is_minus(q[n - 3]) ? -e : e) - int(k);
-  d.negative = first == chars::kind::minus;
-  return true;
 }
 
 [[gnu::always_inline]] inline bool plain_shape(const char* p, std::size_t size, decimal& d) {
@@ -394,8 +410,8 @@ inline constexpr std::array<double, 23> double_tens = {
     f = d.power >= 0 ? m * float_tens[std::size_t(d.power)] : m / float_tens[std::size_t(-d.power)];
   } else if (d.power >= -22 && d.power <= 22) {
     const double m = double(d.mantissa);
-    const double r =
-        d.power >= 0 ? m * double_tens[std::size_t(d.power)] : m / double_tens[std::size_t(-d.power)];
+    const double r = d.power >= 0 ? m * double_tens[std::size_t(d.power)]
+                                  : m / double_tens[std::size_t(-d.power)];
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(r);
     const std::uint64_t below = bits & ((std::uint64_t(1) << 29) - 1);
     const std::uint64_t exponent = bits >> 52;  // r is not negative
@@ -409,11 +425,73 @@ inline constexpr std::array<double, 23> double_tens = {
   return true;
 }
 
+// A real of the %e shape taken apart for the implementation's conversion
+// of digit words: the fraction's first eight digits and the rest as two
+// words, the rest of what it says here.
+struct e_real {
+  std::size_t fraction;  // its digits: 1 to 16
+  std::uint64_t lead;    // the digit before the point
+  int exponent;
+  bool negative;
+};
+
+// What each byte may be in that shape: a digit, the point, an exponent
+// mark, a sign (and a minus), one bit each.
+enum : std::uint8_t { digit_bit = 1, point_bit = 2, mark_bit = 4, sign_bit = 8, minus_bit = 16 };
+inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[std::size_t(b)] =
+        std::uint8_t((chars::is_digit(b) ? digit_bit : 0) | (chars::is_point(b) ? point_bit : 0) |
+                     (chars::is_exponent_mark(b) ? mark_bit : 0) |
+                     (chars::is_sign(b) ? sign_bit : 0) | (chars::is_minus(b) ? minus_bit : 0));
+  return t;
+}();
+
+[[gnu::always_inline]] inline bool e_front(const char* p, std::size_t size, e_real& r,
+                                           std::uint64_t* words) {
+  const auto shape = [](char c) { return unsigned(shape_of[static_cast<unsigned char>(c)]); };
+  const unsigned s = sign_of[static_cast<unsigned char>(p[0])];
+  const char* q = p + (s & 1);
+  const std::size_t n = size - (s & 1);
+  if (n - 7 > 22 - 7) return false;
+  const std::size_t k = n - 6;
+  const unsigned exponent_sign = shape(q[n - 3]);
+  if (((shape(q[0]) & shape(q[n - 2]) & shape(q[n - 1]) & digit_bit) | (shape(q[1]) & point_bit) |
+       (shape(q[n - 4]) & mark_bit) | (exponent_sign & sign_bit)) != 15)
+    return false;
+  words[0] = digit_word(q + 2, std::min<std::size_t>(k, 8));
+  words[1] = k > 8 ? digit_word(q + 10, k - 8) : 0;
+  const int e = 10 * (static_cast<unsigned char>(q[n - 2]) - chars::zero) +
+                (static_cast<unsigned char>(q[n - 1]) - chars::zero);
+  r = {k, std::uint64_t(static_cast<unsigned char>(q[0]) - chars::zero),
+       exponent_sign & minus_bit ? -e : e, s == 3};
+  return true;
+}
+
+// Its binary32, from its two words' values, when the quick ways find it.
+[[gnu::always_inline]] inline bool e_value(const e_real& r, const std::uint32_t* values,
+                                           float& out) {
+  static constexpr std::uint32_t tens[9] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+  const std::size_t high = std::min<std::size_t>(r.fraction, 8);
+  decimal d;
+  d.mantissa = (r.lead * tens[high] + values[0]) * tens[r.fraction - high] + values[1];
+  d.digits = int(r.fraction) + 1;
+  d.power = r.exponent - int(r.fraction);
+  d.negative = r.negative;
+  if (d.mantissa == 0) {
+    out = d.negative ? -0.0f : 0.0f;
+    return true;
+  }
+  return exact_binary32(d, out);
+}
+
 // A real value of text [p, p + size): the quick ways, or to_real32.
 [[gnu::always_inline]] inline bool real_at(const char* p, std::size_t size, std::size_t readable,
                                            float& out) {
   decimal d;
-  if (e_shape(p, size, d) || plain_shape(p, size, d = decimal{})) {
+  if (plain_shape(p, size, d)) {
     if (d.mantissa == 0) {
       out = d.negative ? -0.0f : 0.0f;
       return true;
@@ -465,11 +543,26 @@ template <class set>
   if (!find<set>(first, held, readable, r)) return 0;
   float xy[2];
   std::int32_t marker;
+  // The two reals' words and the marker's, converted together; any that
+  // is not of these shapes on its own.
+  alignas(16) std::uint64_t words[8] = {};
+  alignas(16) std::uint32_t values[8];
+  e_real e[2];
+  unsigned negative = 0;
+  const bool x = e_front(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
+  const bool y = e_front(r.at + r.start[2], std::size_t(r.end[2] - r.start[2]), e[1], words + 2);
+  const bool m =
+      integer_word(r.at + r.start[3], std::size_t(r.end[3] - r.start[3]), words[4], negative);
+  const bool digits = set::template words_values<5>(words, values);
   for (std::size_t k = 0; k < 2; ++k) {
+    if ((k == 0 ? x : y) && digits && e_value(e[k], values + 2 * k, xy[k])) continue;
     const std::string_view v = value(r, k + 1);
     if (!real_at(v.data(), v.size(), readable_at(r, k + 1), xy[k])) return 0;
   }
-  if (!integers<word_by_word, 1>(r, 3, &marker)) return 0;
+  if (m && digits)
+    marker = std::int32_t(negative ? 0u - values[4] : values[4]);
+  else if (!integers<word_by_word, 1>(r, 3, &marker))
+    return 0;
   store_label<set>(r, label);
   out.xy[0] = xy[0];
   out.xy[1] = xy[1];
@@ -482,8 +575,7 @@ template <class set>
 inline constexpr std::array<std::uint8_t, 256> lane_classes = [] {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b)
-    t[std::size_t(b)] = std::uint8_t((lane_plain(b) ? 1 : 0) | (chars::is_blank(b) ? 2 : 0) |
-                                     (chars::is_lf(b) ? 4 : 0));
+    t[std::size_t(b)] = std::uint8_t((lane_plain(b) ? 1 : 0) | (chars::is_blank(b) ? 2 : 0));
   return t;
 }();
 
