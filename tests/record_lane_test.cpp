@@ -81,14 +81,15 @@ reading by_reference(shape kind, const std::string& held) {
 }
 
 // The record's held bytes placed at the end of an allocation of their own,
-// with `extra` bytes after them that may be read but mean nothing (an LF and
-// digits, which a lane must not take for the record's); nothing past it may
+// with `extra` bytes after them that may be read but mean nothing (LFs,
+// blanks and digits, which a lane must not take for the record's, the first
+// of them changing with `extra`); nothing past it may
 // be read, which the sanitizers' build checks.
 reading by_lane(const lane& l, shape kind, const std::string& held, std::size_t extra) {
   const std::size_t size = held.size() + extra;
   std::unique_ptr<char[]> buffer(new char[size == 0 ? 1 : size]);
   std::memcpy(buffer.get(), held.data(), held.size());
-  for (std::size_t i = 0; i < extra; ++i) buffer[held.size() + i] = "\n7 8 9\n"[i % 7];
+  for (std::size_t i = 0; i < extra; ++i) buffer[held.size() + i] = "\n7 8 9\n"[(i + extra) % 7];
   const char* first = buffer.get();
   char label[32];
   std::memset(label, 'Z', sizeof label);

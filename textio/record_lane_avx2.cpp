@@ -1,12 +1,13 @@
 // The record lane with AVX2, where the processor has it: thirty-two bytes
-// classified at a time. Only the functions marked for AVX2 use it, so that
+// classified at a time; left out of a build for the portable code or SSE2
+// alone (cmake/Simd.cmake). Only the functions marked for AVX2 use it, so that
 // nothing shared with the other implementations is compiled for it. Arrays
 // on the stack are read with unaligned loads: nothing asks for a stack
 // aligned to 32 bytes, which some targets' compilers cannot give.
 #include "textio/record_lane_sets.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(TRI2TEC_LANE_NO_AVX2)
+    !defined(TRI2TEC_SIMD_PORTABLE) && !defined(TRI2TEC_SIMD_SSE2)
 #include <immintrin.h>
 
 #include "textio/record_lane_cut.h"

@@ -255,11 +255,6 @@ inline constexpr std::uint64_t ones = 0x0101010101010101u;
   return true;
 }
 
-[[gnu::always_inline]] inline bool eight_digits(const char* p, std::size_t size,
-                                                std::uint32_t& value) {
-  return word_value(digit_word(p, size), value);
-}
-
 // What a value's first byte says of its sign: 1 for a sign, 3 for a minus.
 inline constexpr std::array<std::uint8_t, 256> sign_of = [] {
   std::array<std::uint8_t, 256> t{};

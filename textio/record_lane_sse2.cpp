@@ -1,8 +1,9 @@
 // The record lane with SSE2, which every x86-64 processor has: sixteen
-// bytes classified at a time.
+// bytes classified at a time. Left out of a build for the portable code
+// alone (TRI2TEC_SIMD=portable, cmake/Simd.cmake).
 #include "textio/record_lane_sets.h"
 
-#if defined(__SSE2__) && !defined(TRI2TEC_LANE_NO_SSE2)
+#if defined(__SSE2__) && !defined(TRI2TEC_SIMD_PORTABLE)
 #include <emmintrin.h>
 
 #include "textio/record_lane_cut.h"
