@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "textio/character_classes.h"
 #include "textio/connection.h"
@@ -90,11 +91,18 @@ public:
   }
 
   // Takes every character up to and including the next LF, and says
-  // whether there was one before the end of the source.
+  // whether there was one before the end of the source. None of them is
+  // looked at but for whether it is the LF, which the standard search
+  // finds.
   bool skip_past_lf() {
-    if (take_while([](int c) { return !chars::is_lf(c); }) < 0) return false;
-    skip();
-    return true;
+    do {
+      if (const void* lf = std::memchr(at_, chars::lf, std::size_t(end_ - at_))) {
+        at_ = static_cast<const char*>(lf) + 1;
+        return true;
+      }
+      at_ = end_;
+    } while (peek() >= 0);
+    return false;
   }
 
   // Takes the blanks and TABs that stand next, and shows the character

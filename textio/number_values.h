@@ -126,6 +126,7 @@ private:
 };
 
 [[gnu::always_inline]] inline bool numeral::add(int c) {
+  if (at_ == state::mantissa) return in_mantissa(c);
   switch (at_) {
   case state::begin: return begin(c);
   case state::sign: return after_sign(c);
