@@ -6,13 +6,19 @@
 # Its tests compare a large mesh's plot file with that of the native build
 # in NATIVE_BUILD.
 NATIVE_BUILD ?= build
+# `make test` also builds, in build directories of their own inside BUILD
+# (simd-portable/, ...), the tests that the SIMD code can change, for each
+# SIMD choice other than the default one (cmake/SimdVariants.cmake), and runs
+# them in the same ctest run; the POSIX-only build leaves them out.
 ifeq ($(POSIX_ONLY),1)
 BUILD ?= build-posix
 ASAN_BUILD ?= build-asan-posix
 OS_FLAGS = -DTRI2TEC_OS=posix
 TEST_FLAGS = -DTRI2TEC_REFERENCE_BUILD=$(abspath $(NATIVE_BUILD))
+VARIANT_FLAGS = -DTRI2TEC_SIMD_VARIANTS=OFF
 else
 OS_FLAGS = -DTRI2TEC_OS=
+VARIANT_FLAGS = -DTRI2TEC_SIMD_VARIANTS=ON
 endif
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -80,7 +86,7 @@ run:
 
 test:
 	$(if $(TEST_FLAGS),$(native_reference))
-	$(call configure,$(B),Release,-DTRI2TEC_TESTS=ON $(TEST_FLAGS))
+	$(call configure,$(B),Release,-DTRI2TEC_TESTS=ON $(VARIANT_FLAGS) $(TEST_FLAGS))
 	$(call stop_if_missing,$(B),test)
 	cmake --build $(B) -j $(JOBS)
 	$(call run_tests,$(B))

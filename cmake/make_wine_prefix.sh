@@ -1,7 +1,9 @@
 #!/bin/sh
 # Makes the wine prefix PREFIX (half a minute the first time) and starts its
-# server, kept up until a minute after the last program ends, so that each
-# later start takes a fraction of a second. Its own background processes
+# server, kept up until a minute after the last program ends, so that the
+# build's starts (listing the unit tests) take a fraction of a second. The
+# tests keep a server of their own for the whole run
+# (tests/support/wine_server.sh). Its own background processes
 # start here, with no standard streams: started by a test, they would hold
 # the test's pipes open.
 #

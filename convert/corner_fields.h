@@ -10,11 +10,11 @@
 
 #include "convert/plot_fields.h"
 
-#if defined(__SSE2__)
+#if defined(TRI2TEC_SSE2_FIELDS)
 #include <emmintrin.h>
 #endif
 
-#if defined(__SSE2__)
+#if defined(TRI2TEC_SSE2_FIELDS)
 
 // Eight sixteen-bit lanes of k, hidden from the optimiser: it would turn a
 // multiply by a known constant into a chain of shifts and adds, four or five
@@ -73,7 +73,7 @@ inline __m128i not_seven_digits(__m128i n) {
 // and n in node_number_width characters (as integer_field), 3 x 8 in all.
 inline void corner_fields(const std::int32_t corner[3], char* out) {
   static_assert(1 + node_number_width == 8, "a corner is one word");
-#if defined(__SSE2__)
+#if defined(TRI2TEC_SSE2_FIELDS)
   const __m128i n = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner)),
                                        _mm_cvtsi32_si128(corner[2]));
   // Seven digits or fewer, the common case: all three at once.
@@ -102,7 +102,7 @@ inline void connectivity_record(const std::int32_t corner[3], char* out) {
 
 inline void connectivity_records(const std::int32_t* corner, std::size_t count, char* out) {
   constexpr std::size_t length = connectivity_record_length;
-#if defined(__SSE2__)
+#if defined(TRI2TEC_SSE2_FIELDS)
   static_assert(length == 26, "the stores below place the fields");
   for (; count >= 4; count -= 4, corner += 12, out += 4 * length) {
     const auto load = [](const std::int32_t* at) {

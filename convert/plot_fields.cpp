@@ -251,7 +251,7 @@ namespace {
   std::memcpy(out + coordinate_fields_width, "\r\n", 2);
 }
 
-#if defined(__SSE2__)
+#if defined(TRI2TEC_SSE2_FIELDS)
 
 // Four records' twelve values at once: the digits one value at a time, then
 // the characters of four values together in SSE2 lanes. What follows the
@@ -357,7 +357,7 @@ void coordinate_fields(const float v[3], char* out) {
 
 void coordinate_records(const float* v, std::size_t count, char* out) {
   constexpr std::size_t length = coordinate_record_length;
-#if defined(__SSE2__)
+#if defined(TRI2TEC_SSE2_FIELDS)
   if constexpr (words_little_endian) {
     static_assert(length == 41, "four_coordinate_records places the fields");
     for (; count >= 4; count -= 4, v += 12, out += 4 * length) {

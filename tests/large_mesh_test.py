@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Converts a generated mesh of 200 thousand cells and checks every byte.
+"""Converts a generated mesh of 540 thousand cells and checks every byte.
 
 The plot file that tri2tec writes is compared, byte for byte, with one
 written here by a deliberately plain method that shares nothing with the
@@ -108,18 +108,19 @@ def expected_plot(root):
 
 def main():
     tri2tec, make_mesh = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    cells = sys.argv[3] if len(sys.argv) > 3 else "200000"
+    cells = sys.argv[3] if len(sys.argv) > 3 else "540000"
     work = tempfile.mkdtemp(prefix="tri2tec-large-")
     try:
         subprocess.run(target.command(make_mesh) + [cells, "big"], cwd=work, check=True, stdout=subprocess.DEVNULL)
         run = subprocess.run(target.command(tri2tec) + ["big"], cwd=work, capture_output=True, timeout=300)
         ncell, nnode, want = expected_plot(os.path.join(work, "big"))
+        if run.returncode != 0 or run.stderr:
+            print("FAILED: status %d, stderr %r" % (run.returncode, run.stderr[:500]))
+            return 1
         with open(os.path.join(work, "big.tec"), "rb") as f:
             got = f.read()
 
         failures = []
-        if run.returncode != 0 or run.stderr:
-            failures.append("status %d, stderr %r" % (run.returncode, run.stderr[:500]))
         want_stdout = ("  \r\n  # of cells : %11d\r\n  # of nodes : %11d\r\n"
                        % (ncell, nnode)).encode()
         if run.stdout != want_stdout:

@@ -145,21 +145,36 @@ def shown(data, limit=2000):
     return text if len(text) <= limit else text[:limit] + "..."
 
 
-# Under wine, a run can fail before the program does anything, when wine's
-# own connection to its server breaks on a loaded machine; its standard error
-# then begins with this. Such a run says nothing of the program, and the case
-# is run once more.
+# Under wine, a run can fail before the program does anything: when wine's
+# own connection to its server breaks on a loaded machine (its standard
+# error then begins with this), or when wine refuses the start outright and
+# ends with status 1 having written nothing at all. The program itself never
+# ends so: every status 1 of its own comes with a report on standard error.
+# Such a run says nothing of the program, and the case is run once more,
+# unless nothing at all and status 1 is what the case expects.
 WINE_CLIENT_ERROR = b"wine client error:"
 TRY_AGAIN = -1
+
+
+def refused_by_wine(run, case):
+    if target.name() != "windows":
+        return None
+    if run.stderr.startswith(WINE_CLIENT_ERROR):
+        return shown(run.stderr.strip())
+    silent = (b"", b"", b"1")
+    expected = tuple(read(expectation(case, name), b"").strip() for name in STREAMS)
+    if (run.stdout, run.stderr, b"%d" % run.returncode) == silent and expected != silent:
+        return "wine ended with status 1 and no output: the program never ran"
+    return None
 
 
 def main():
     status = run_case()
     if status == TRY_AGAIN:
-        print("note: wine's connection to its server broke; the case is run once more")
+        print("note: wine did not start the program; the case is run once more")
         status = run_case()
     if status == TRY_AGAIN:
-        print("FAILED: wine's connection to its server broke twice")
+        print("FAILED: wine did not start the program twice")
         status = 1
     return status
 
@@ -249,8 +264,9 @@ def run_case():
         finally:
             if stdin_fd is not None:
                 os.close(stdin_fd)
-        if run.stderr.startswith(WINE_CLIENT_ERROR) and not update:
-            print("note: %s" % shown(run.stderr.strip()))
+        refused = None if update else refused_by_wine(run, case)
+        if refused:
+            print("note: %s" % refused)
             return TRY_AGAIN
         if await_setup and not await_orphans(BACKGROUND_SECONDS):
             print("FAILED: what setup started in the background did not end within %d seconds"

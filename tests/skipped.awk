@@ -7,3 +7,8 @@
 gtest && (/^$/ || /^\[/) { print "skipped " test ": " reason; gtest = 0; next }
 gtest { reason = reason (reason == "" ? "" : " ") $0; next }
 /: Skipped$/ { gtest = 1; reason = "" }
+# A case that wine did not start the first time, and that was run once more
+# (run_case.py says so in its output).
+/^note: wine did not start the program; the case is run once more$/ {
+  print "retried " test ": wine did not start the program the first time"
+}

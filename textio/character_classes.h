@@ -12,7 +12,9 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__) && !defined(TRI2TEC_PORTABLE_CLASSES)
+// The SSE2 masks where the target has SSE2, unless the build asks for the
+// portable code alone (TRI2TEC_SIMD=portable, cmake/Simd.cmake).
+#if defined(__SSE2__) && !defined(TRI2TEC_SIMD_PORTABLE)
 #define TRI2TEC_SSE2_CLASSES 1
 #include <emmintrin.h>
 #endif
