@@ -30,10 +30,9 @@
 // the read with it; a plain byte is given back and the end of the read skips
 // up to and including the next LF, which is held, so neither the end of the
 // source nor a refill is ever met. Either way the next read starts after the
-// record's first LF,
-// which is where the lane's length ends. Nothing of the read's state (repeat,
-// look-back) is left over, so the next read is the same too. A record that
-// fails any of (a) to (c) is refused with nothing stored.
+// record's first LF, which is where the lane's length ends. Nothing of the
+// read's state (repeat, look-back) is left over, so the next read is the same
+// too. A record that fails any of (a) to (c) is refused with nothing stored.
 #pragma once
 
 #include <algorithm>
