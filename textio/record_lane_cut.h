@@ -28,11 +28,11 @@
 // the values the lane stores, and none is left without one. After the last
 // value, the separator step meets (b): an LF (or CR LF) ends the record and
 // the read with it; a plain byte is given back and the end of the read skips
-// up to and including the next LF, which is held, so the end of the source
-// is never met. Either way the next read starts after the record's first LF,
-// which is where the lane's length ends. Nothing of the read's state (repeat,
-// look-back) is left over, so the next read is the same too. A record that
-// fails any of (a) to (c) is refused with nothing stored.
+// up to and including the next LF, which is held, so neither the end of the
+// source nor a refill is ever met. Either way the next read starts after the
+// record's first LF, which is where the lane's length ends. Nothing of the
+// read's state (repeat, look-back) is left over, so the next read is the same
+// too. A record that fails any of (a) to (c) is refused with nothing stored.
 #pragma once
 
 #include <algorithm>
