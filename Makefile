@@ -214,14 +214,23 @@ bench-check:
 	bench/check --build $(B)
 
 # Instructions of whole conversions of two 1M-cell meshes under callgrind,
-# per input byte and per record kind (bench/instructions); not part of the
-# tests. valgrind is a Debian package.
+# per input byte and per record kind, for the default SIMD choice and for
+# each in BENCH_SIMD (built in BUILD/simd-CHOICE, as make test builds them),
+# then the record lane alone per record kind for each of its instruction
+# sets (bench/instructions); not part of the tests. valgrind is a Debian
+# package.
+BENCH_SIMD ?= sse2 portable
 bench-instructions:
 	@command -v valgrind >/dev/null || { \
 	  echo "make bench-instructions needs valgrind: install the Debian package valgrind" >&2; exit 1; }
 	$(call configure,$(B),Release)
-	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh
+	cmake --build $(B) -j $(JOBS) --target tri2tec make_mesh lane_driver
 	bench/instructions --build $(B)
+	@set -e; for choice in $(BENCH_SIMD); do \
+	  $(call configure,$(B)/simd-$$choice,Release,-DTRI2TEC_SIMD=$$choice) >/dev/null; \
+	  cmake --build $(B)/simd-$$choice -j $(JOBS) --target tri2tec make_mesh lane_driver >/dev/null; \
+	  bench/instructions --build $(B) --simd $$choice; done
+	bench/instructions --build $(B) --lane --cells 200000
 
 clean:
 	rm -rf $(B) $(ASAN_B) $(FUZZ_B)

@@ -21,6 +21,7 @@
 #include "textio/connection.h"
 #include "textio/fixed_text.h"
 #include "textio/free_format.h"
+#include "textio/reader_hooks.h"
 #include "textio/number_values.h"
 #include "textio/os.h"
 
@@ -211,7 +212,7 @@ BENCHMARK(read_cell_record);
 // with the grammar compiled for their kinds (1) and the kinds looked up (0).
 void read_cell_records(benchmark::State& state) {
   endless_input in(cell_records(1000));
-  known_kinds_on = state.range(0) != 0;
+  use_record_lane(state.range(0) != 0);
   constexpr item_kind t = item_kind::text, i = item_kind::integer;
   fixed_text label;
   std::int32_t v[6];
@@ -224,7 +225,7 @@ void read_cell_records(benchmark::State& state) {
                              [&](std::int64_t) { sum += v[0]; });
     benchmark::DoNotOptimize(sum);
   }
-  known_kinds_on = true;
+  use_record_lane(true);
   state.SetItemsProcessed(std::int64_t(state.iterations()) * 1000);
 }
 BENCHMARK(read_cell_records)->Arg(1)->Arg(0);

@@ -43,7 +43,9 @@ add_library(textio STATIC
   textio/named_files.cpp
   textio/number_values.cpp
   textio/free_format.cpp
+  textio/memory_pages.cpp
   textio/list_grammar.cpp
+  textio/char_source.cpp
   textio/start_up.cpp)
 set(textio_include ${CMAKE_BINARY_DIR}/layers/textio)
 file(MAKE_DIRECTORY ${textio_include})
@@ -81,6 +83,20 @@ add_library(convert STATIC
   convert/plot_fields.cpp
   convert/plot_writer.cpp)
 target_include_directories(convert PUBLIC ${PROJECT_SOURCE_DIR})
+
+# convert sees the reader through its public face alone: the build stops
+# where a convert file includes the reader's insides.
+file(GLOB convert_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/convert/*.h
+                                          ${PROJECT_SOURCE_DIR}/convert/*.cpp)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/layers/convert-checked
+  COMMAND ${CMAKE_COMMAND} -DSTAMP=${CMAKE_BINARY_DIR}/layers/convert-checked
+          -P ${PROJECT_SOURCE_DIR}/cmake/check_convert_includes.cmake ${convert_files}
+  DEPENDS ${convert_files} ${PROJECT_SOURCE_DIR}/cmake/check_convert_includes.cmake
+  COMMENT "Checking that convert includes only textio's public headers"
+  VERBATIM)
+add_custom_target(convert_includes DEPENDS ${CMAKE_BINARY_DIR}/layers/convert-checked)
+add_dependencies(convert convert_includes)
 target_link_libraries(convert PUBLIC textio)
 
 # The checker's own work (tri2tec-check), over the converter's readers.

@@ -1,10 +1,9 @@
 #include "convert/mesh_store.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 
-#include "textio/os.h"
+#include "textio/memory_pages.h"
 
 namespace {
 
@@ -28,14 +27,14 @@ std::size_t large_page_rounded(std::size_t bytes) {
 void* aligned_room(std::size_t bytes) {
   if (bytes > SIZE_MAX - large_page) return nullptr;
   const std::size_t span = bytes + large_page;
-  void* p = os::map_pages(span);
+  void* p = pages::map(span);
   if (p == nullptr) return nullptr;
   const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t start = (at + large_page - 1) / large_page * large_page;
   char* const base = static_cast<char*>(p);
   const std::size_t head = start - at;
-  if (head > 0) os::unmap_pages(base, head);
-  os::unmap_pages(base + head + bytes, large_page - head);
+  if (head > 0) pages::unmap(base, head);
+  pages::unmap(base + head + bytes, large_page - head);
   return base + head;
 }
 
@@ -43,11 +42,11 @@ void* aligned_room(std::size_t bytes) {
 
 zeroed_table::zeroed_table(std::size_t bytes) : size_(large_page_rounded(bytes)) {
   data_ = aligned_room(size_);
-  if (data_ == nullptr) data_ = os::map_pages(size_);
+  if (data_ == nullptr) data_ = pages::map(size_);
   if (data_ == nullptr) fail_out_of_memory();
 }
 
-zeroed_table::~zeroed_table() { os::unmap_pages(data_, size_); }
+zeroed_table::~zeroed_table() { pages::unmap(data_, size_); }
 
 void zeroed_table::prepare(std::size_t bytes, std::size_t whole, const failure_location& where) {
   if (bytes > size_) {
@@ -59,16 +58,16 @@ void zeroed_table::prepare(std::size_t bytes, std::size_t whole, const failure_l
     // Into aligned room where there is some, else wherever the system puts it.
     void* moved = nullptr;
     if (void* room = aligned_room(target)) {
-      moved = os::move_pages(data_, size_, target, room);
-      if (moved == nullptr) os::unmap_pages(room, target);
+      moved = pages::move(data_, size_, target, room);
+      if (moved == nullptr) pages::unmap(room, target);
     }
-    if (moved == nullptr) moved = os::move_pages(data_, size_, target, nullptr);
-    if (moved == nullptr) fail_run(where, os::error_text(errno));
+    if (moved == nullptr) moved = pages::move(data_, size_, target, nullptr);
+    if (moved == nullptr) fail_run(where, pages::failure_text());
     data_ = moved;
     size_ = target;
     // Only a grown table: a small mesh would pay for whole large pages.
     // Large pages where the system gives them only on request.
-    os::ask_for_large_pages(data_, size_);
+    pages::ask_for_large(data_, size_);
   }
   // The pages of the next stretch in one request rather than one fault each,
   // which costs several microseconds in a virtual machine. Only the pages
@@ -80,7 +79,7 @@ void zeroed_table::prepare(std::size_t bytes, std::size_t whole, const failure_l
   const std::size_t stretch = std::clamp(from, std::size_t(1) << 16, std::size_t(1) << 20);
   const std::size_t ahead = std::min(from + stretch, whole);
   ready_ = std::min(size_, page_rounded(std::max(bytes, ahead)));
-  os::put_pages_in_place(static_cast<char*>(data_) + from, ready_ - from);
+  pages::put_in_place(static_cast<char*>(data_) + from, ready_ - from);
 }
 
 mesh_store::mesh_store()

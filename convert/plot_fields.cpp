@@ -447,5 +447,5 @@ void integer_field(std::int32_t n, std::size_t width, char* out) {
     std::memset(out, '*', width);
     return;
   }
-  copy_short(out, text + sizeof text - width, width);
+  std::memcpy(out, text + sizeof text - width, width);
 }

@@ -61,9 +61,8 @@ void write_header(connection& c, const mesh_store& mesh) {
   r.text(" ZONE E=").field(mesh.ncell, count_width);
   r.text(" N=").field(mesh.nnode, count_width);
   r.text(" F=FEPOINT ET=triangle").hand_to(c, loc::header);
-  // Nothing of an older, longer file may survive past the new header. A
-  // pipe or device has no length and is never cut.
-  if (c.has_length && !c.at_end) cut_here(c, loc::header);
+  // Nothing of an older, longer file may survive past the new header.
+  cut_older_rest(c, loc::header);
 }
 
 // Records of one length, handed to the transfer buffer a run at a time: as
@@ -80,10 +79,10 @@ void put_runs(connection& c, std::size_t length, std::size_t count, Fill fill,
               const failure_location& where) {
   static char run[transfer_size + run_slack];
   for (std::size_t first = 0; first < count;) {
-    const std::size_t room = c.buffer.size() - c.held;
-    std::size_t n = std::min({count - first, room / length, transfer_size / length});
-    // No room: the one record's put writes the buffer out first.
-    if (n == 0 || c.terminal) n = 1;
+    std::size_t n = std::min({count - first, room_to_write(c) / length, transfer_size / length});
+    // No room (or a terminal): the one record's put writes the buffer out
+    // first.
+    if (n == 0) n = 1;
     fill(first, n, run);
     put(c, run, n * length, where);
     first += n;

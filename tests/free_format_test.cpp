@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,8 +14,8 @@
 #include "tests/support/reference_reader.h"
 #include "tests/support/run_capture.h"
 #include "textio/character_classes.h"
-#include "textio/list_grammar.h"
 #include "textio/named_files.h"
+#include "textio/reader_hooks.h"
 
 namespace {
 
@@ -777,9 +778,9 @@ const std::string known_kinds_records[] = {
 TEST_F(file_reads, known_kinds_read_as_the_plain_reader) {
   constexpr item_kind t = item_kind::text, i = item_kind::integer;
   for (const bool known : {true, false}) {
-    known_kinds_on = known;
+    use_record_lane(known);
     for (const std::string& record : known_kinds_records) {
-      SCOPED_TRACE(record + (known ? " kinds known" : " kinds looked up"));
+      SCOPED_TRACE(record + (known ? " record lane on" : " record lane off"));
       const std::string content = record + "8: 1 2 3 4 5 6\n";
       cell c, next;
       std::size_t position = 0;
@@ -821,7 +822,7 @@ TEST_F(file_reads, known_kinds_read_as_the_plain_reader) {
       fresh_run();
     }
   }
-  known_kinds_on = true;
+  use_record_lane(true);
 }
 
 // Many records through one call read as one call per record does, with the
@@ -833,8 +834,8 @@ TEST_F(file_reads, many_records_per_call) {
       "4: 9 9 9 9 9 9";
   constexpr item_kind t = item_kind::text, i = item_kind::integer;
   for (const bool known : {true, false}) {
-    SCOPED_TRACE(known ? "kinds known" : "kinds looked up");
-    known_kinds_on = known;
+    SCOPED_TRACE(known ? "record lane on" : "record lane off");
+    use_record_lane(known);
     open(content);
     cell c;
     const item items[] = {text_item(c.label),   integer_item(c.n[0]), integer_item(c.n[1]),
@@ -858,7 +859,7 @@ TEST_F(file_reads, many_records_per_call) {
     });
     EXPECT_EQ(r.report, report(33, "Bad integer for item 6 in list input"));
   }
-  known_kinds_on = true;
+  use_record_lane(true);
 }
 
 // Kinds given when compiled that are not the items' own are no promise: the
@@ -873,6 +874,29 @@ TEST_F(file_reads, known_kinds_that_do_not_match_are_looked_up) {
                            [](std::int64_t) {});
   EXPECT_EQ(std::vector<float>(r, r + 7),
             (std::vector<float>{1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f}));
+  disconnect_file(1, here);
+}
+
+// A cell record's kinds with a label narrower than a name: the label is cut
+// to its width as the general path cuts it, and nothing past it is written.
+// (The first record fills the buffer; the lane could take the second.)
+TEST_F(file_reads, known_kinds_with_a_narrow_label) {
+  constexpr item_kind t = item_kind::text, i = item_kind::integer;
+  open("first 1 2 3 4 5 6\nlabel-of-many-characters 4 0 5 1 -1 2\n");
+  struct {
+    char label[8];
+    char after[32];
+  } held;
+  std::memset(&held, 'k', sizeof held);
+  std::int32_t n[6] = {};
+  const item items[] = {text_item(held.label, sizeof held.label), integer_item(n[0]),
+                        integer_item(n[1]), integer_item(n[2]), integer_item(n[3]),
+                        integer_item(n[4]), integer_item(n[5])};
+  free_format_read_records(1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 2,
+                           [](std::int64_t) {});
+  EXPECT_EQ(std::string(held.label, sizeof held.label), "label-of");
+  EXPECT_EQ(std::string(held.after, sizeof held.after), std::string(32, 'k'));
+  EXPECT_EQ(std::vector<int>(n, n + 6), (std::vector<int>{4, 0, 5, 1, -1, 2}));
   disconnect_file(1, here);
 }
 
@@ -1009,34 +1033,11 @@ TEST(character_classes, one_kind_a_byte) {
   EXPECT_FALSE(chars::is_fill('\t'));
 }
 
-// The wide classifications against the table, byte by byte: sixteen at a
-// time (with SSE2 where built with it), and the portable way that stands in
-// for it elsewhere.
-TEST(character_classes, wide_tests_agree_with_the_table) {
+// The members of a group of the table, which a test of many bytes at once
+// compares with.
+TEST(character_classes, members_of_a_group) {
   EXPECT_EQ(std::string(chars::members<chars::separator>().data(), 7), std::string("\t\n\r ,/;"));
-  std::string bytes(64 * 8, '\0');
-  unsigned seed = 1;
-  for (char& c : bytes) c = char((seed = seed * 1103515245u + 12345u) >> 16);
-  for (std::size_t b = 0; b < 256; ++b) bytes[b] = char(b);  // every byte once
-  for (std::size_t at = 0; at + 64 <= bytes.size(); at += 16) {
-    const char* p = bytes.data() + at;
-    const auto expect = [&](std::uint8_t classes, std::size_t k) {
-      return unsigned(chars::in(p[k], classes));
-    };
-    EXPECT_EQ(chars::block_mask<chars::blank>(p), chars::block_mask_portable<chars::blank>(p));
-    EXPECT_EQ(chars::block_mask<chars::separator | chars::asterisk>(p),
-              (chars::block_mask_portable<chars::separator | chars::asterisk>(p)));
-    const chars::block_masks m = chars::block_masks_of(p);
-    const chars::block_masks portable = chars::block_masks_portable(p);
-    EXPECT_EQ(m.blanks, portable.blanks);
-    EXPECT_EQ(m.separators, portable.separators);
-    for (std::size_t k = 0; k < 64; ++k) {
-      ASSERT_EQ((m.blanks >> k) & 1, expect(chars::blank, k)) << at + k;
-      ASSERT_EQ((m.separators >> k) & 1, expect(chars::separator, k)) << at + k;
-    }
-    for (std::size_t k = 0; k < 16; ++k)
-      ASSERT_EQ((chars::block_mask<chars::quote>(p) >> k) & 1, expect(chars::quote, k));
-  }
+  EXPECT_EQ(std::string(chars::members<chars::blank>().data(), 2), std::string("\t "));
 }
 
 }  // namespace

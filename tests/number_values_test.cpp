@@ -91,39 +91,6 @@ TEST(to_int32, the_same_with_bytes_readable_after_it) {
   }
 }
 
-// Two values at once, as the reader takes the integers of a record: the
-// same outcome as each alone, for digits, signs and other bytes of every
-// length around eight, whatever follows them.
-TEST(to_int32, two_at_once_as_each_alone) {
-  std::mt19937 random(13);
-  const std::string_view alphabet = "0123456789-+ x.";
-  const auto text = [&] {
-    std::string t(random() % 11, ' ');
-    for (char& c : t) c = alphabet[random() % (random() % 4 == 0 ? alphabet.size() : 10)];
-    return t;
-  };
-  for (int k = 0; k < 100000; ++k) {
-    const std::string a = text(), b = text();
-    const std::string buffer =
-        a + "        " + b + std::string(8, alphabet[random() % alphabet.size()]);
-    const std::string_view held_a(buffer.data(), a.size());
-    const std::string_view held_b(buffer.data() + a.size() + 8, b.size());
-    SCOPED_TRACE(testing::Message() << '"' << a << "\" and \"" << b << '"');
-    std::uint32_t va = 0, vb = 0, alone_a = 0, alone_b = 0;
-    const bool both =
-        numeral::digits_alone(held_a, buffer.size(), held_b, buffer.size() - a.size() - 8, va, vb);
-    const bool one = numeral::digits_alone(held_a.data(), a.size(), 8, alone_a);
-    const bool other = numeral::digits_alone(held_b.data(), b.size(), 8, alone_b);
-    ASSERT_EQ(both, one && other);
-    if (both) {
-      ASSERT_EQ(va, alone_a);
-      ASSERT_EQ(vb, alone_b);
-      ASSERT_EQ(std::int32_t(va), to_int32(a).value);
-      ASSERT_EQ(std::int32_t(vb), to_int32(b).value);
-    }
-  }
-}
-
 struct real_case {
   std::string_view text;
   float value;
@@ -208,7 +175,8 @@ TEST(to_real32, refused) {
   for (const std::string_view text :
        {"1.5q3", "1.5e",  "1.5.2", "0x10", "info",  "nan(1)", "12:",  "in", "infinit",
         "1e+",   "1e5.0", "1e5e5", "1+",   "--1",   "+",      "-",    "",   "e5",
-        "1,5",   ".5*3",  "5*3",   "1 ",   "1e--5", "1d+-5",  "nana", "-i"}) {
+        "1,5",   ".5*3",  "5*3",   "1 ",   "1e--5", "1d+-5",  "nana", "-i",
+        "n",     "na",    "-NA",   "i",    "inf-",  "infin"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(to_real32(text).error, number_error::malformed);
   }
@@ -489,8 +457,7 @@ TEST(numeral, the_same_with_bytes_readable_after_it) {
       ASSERT_EQ(in_buffer, alone);
       numeral pieces(real);
       const std::size_t cut = random() % (text.size() + 1);
-      if (pieces.add(held.substr(0, cut), buffer.size()))
-        pieces.add(held.substr(cut), buffer.size() - cut);
+      if (pieces.add(held.substr(0, cut))) pieces.add(held.substr(cut));
       ASSERT_EQ(real ? outcome_of(pieces.real()) : outcome_of(pieces.integer()), alone);
     }
   }

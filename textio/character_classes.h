@@ -1,23 +1,13 @@
 // What each byte is to a read, in one table of kinds. Every test of a
-// character, one at a time or many at once (the masks of a block of bytes,
-// with SSE2 where the processor has it), is derived from this table; no
-// other file of textio compares a byte with a character (the build checks
-// that, see cmake/check_textio_bytes.cmake).
+// character is derived from this table, what a digit is included; no other
+// file of textio compares a byte with a character (the build checks that,
+// see cmake/check_textio_bytes.cmake).
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <utility>
-
-// The SSE2 masks where the target has SSE2, unless the build asks for the
-// portable code alone (TRI2TEC_SIMD=portable, cmake/Simd.cmake).
-#if defined(__SSE2__) && !defined(TRI2TEC_SIMD_PORTABLE)
-#define TRI2TEC_SSE2_CLASSES 1
-#include <emmintrin.h>
-#endif
+#include <initializer_list>
 
 namespace chars {
 
@@ -128,8 +118,11 @@ constexpr bool is_minus(int c) { return is(c, kind::minus); }
 constexpr bool is_sign(int c) { return is(c, kind::plus) || is(c, kind::minus); }
 constexpr bool is_exponent_mark(int c) { return is(c, kind::exponent_mark); }
 constexpr bool is_word_start(int c) { return is(c, kind::word_start); }
+// The value of a digit, 0 to 9.
+constexpr std::uint32_t digit_value(int c) { return std::uint32_t(c - zero); }
 
-// The bytes of the table in any of `classes`, for the wide tests.
+// The bytes of the table in any of `classes`, for a test of many bytes at
+// once.
 constexpr std::size_t count_of(std::uint8_t classes) {
   std::size_t n = 0;
   for (const std::uint8_t c : table) n += (c & classes) != 0;
@@ -142,82 +135,6 @@ constexpr std::array<char, count_of(classes)> members() {
   for (std::size_t b = 0; b < table.size(); ++b)
     if (table[b] & classes) m[n++] = static_cast<char>(b);
   return m;
-}
-
-// Sixteen bytes (or fewer, the rest not looked at), one bit a byte, the
-// first byte lowest: those in any of `classes`. The portable way looks each
-// byte up; it is what the tests hold the SSE2 way to.
-template <std::uint8_t classes>
-unsigned block_mask_portable(const char* at, std::size_t n = 16) {
-  unsigned m = 0;
-  for (std::size_t k = 0; k < n; ++k) m |= unsigned(in(at[k], classes)) << k;
-  return m;
-}
-
-#if defined(TRI2TEC_SSE2_CLASSES)
-template <std::uint8_t classes, std::size_t... k>
-__m128i matches(__m128i w, std::index_sequence<k...>) {
-  constexpr auto m = members<classes>();
-  return (_mm_cmpeq_epi8(w, _mm_set1_epi8(m[k])) | ...);
-}
-template <std::uint8_t classes>
-unsigned block_mask(const char* at) {
-  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return unsigned(
-      _mm_movemask_epi8(matches<classes>(w, std::make_index_sequence<count_of(classes)>{})));
-}
-#else
-template <std::uint8_t classes>
-unsigned block_mask(const char* at) {
-  return block_mask_portable<classes>(at);
-}
-#endif
-
-// The first byte of [i, end) that is in one of `classes`, or end: sixteen
-// bytes at a time while they last.
-template <std::uint8_t classes>
-std::size_t first_inside(const char* b, std::size_t i, std::size_t end) {
-  for (; i + 16 <= end; i += 16)
-    if (const unsigned m = block_mask<classes>(b + i)) return i + std::size_t(std::countr_zero(m));
-  while (i < end && !in(b[i], classes)) ++i;
-  return i;
-}
-
-// Sixty-four bytes, one bit a byte (the first byte lowest): what the token
-// stream finds its tokens with, a block at a time: the blanks (skipped
-// before a token) and the separators (which end an undelimited value).
-inline constexpr std::size_t block_size = 64;
-struct block_masks {
-  std::uint64_t blanks;
-  std::uint64_t separators;
-};
-template <std::uint8_t classes>
-std::uint64_t block_mask_portable_64(const char* at) {
-  std::uint64_t m = 0;
-  for (std::size_t k = 0; k < block_size / 16; ++k)
-    m |= std::uint64_t(block_mask_portable<classes>(at + 16 * k)) << (16 * k);
-  return m;
-}
-inline block_masks block_masks_portable(const char* at) {
-  return {block_mask_portable_64<blank>(at), block_mask_portable_64<separator>(at)};
-}
-inline block_masks block_masks_of(const char* at) {
-#if defined(TRI2TEC_SSE2_CLASSES)
-  block_masks m{0, 0};
-  constexpr auto blanks = members<blank>();
-  constexpr auto others = members<non_blank_separator>();
-  for (std::size_t k = 0; k < block_size / 16; ++k) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
-    const __m128i b = matches<blank>(w, std::make_index_sequence<blanks.size()>{});
-    const __m128i s =
-        b | matches<non_blank_separator>(w, std::make_index_sequence<others.size()>{});
-    m.blanks |= std::uint64_t(unsigned(_mm_movemask_epi8(b))) << (16 * k);
-    m.separators |= std::uint64_t(unsigned(_mm_movemask_epi8(s))) << (16 * k);
-  }
-  return m;
-#else
-  return block_masks_portable(at);
-#endif
 }
 
 }  // namespace chars

@@ -82,6 +82,12 @@ inline void put(connection& c, const char* from, std::size_t size, const failure
   put_slow(c, from, size, where);
 }
 
+// Writing: how many bytes the transfer buffer takes before it must be
+// written out; 0 for a terminal, which takes every write on its own.
+inline std::size_t room_to_write(const connection& c) {
+  return c.terminal ? 0 : c.buffer.size() - c.held;
+}
+
 // Writes out what the transfer buffer holds; a refusal is reported at `where`
 // (or ignored for console output).
 void write_out(connection& c, const failure_location& where);
@@ -89,6 +95,13 @@ void write_out(connection& c, const failure_location& where);
 // Writes out, cuts the file at the current position, and records that it now
 // ends there. A refusal is reported at `where`.
 void cut_here(connection& c, const failure_location& where);
+
+// The same where the file may hold older bytes past the current position:
+// a regular file that did not end here already. A pipe or device has no
+// length and is never cut.
+inline void cut_older_rest(connection& c, const failure_location& where) {
+  if (c.has_length && !c.at_end) cut_here(c, where);
+}
 
 // Closes and removes the connection: held bytes are written out, the handle
 // released. With `where`, failures are reported there; without, ignored.

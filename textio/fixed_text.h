@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "textio/character_classes.h"
@@ -18,29 +17,9 @@ inline std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
-// Copies up to 16 bytes with a few fixed-size moves, which may overlap.
-inline void copy_short(char* to, const char* from, std::size_t n) {
-  if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
 // Stores `text` into `width` characters: cut when longer, blank-filled when shorter.
 inline void store_text(char* into, std::size_t width, std::string_view text) {
   const std::size_t n = std::min(width, text.size());
-  if (width == text_width && n <= 16) {
-    // The common case, a short label into a name-sized text, with fixed-size
-    // moves that may overlap instead of two calls.
-    std::memset(into, chars::fill, text_width);
-    copy_short(into, text.data(), n);
-    return;
-  }
   std::copy_n(text.data(), n, into);
   std::fill(into + n, into + width, chars::fill);
 }

@@ -1,37 +1,38 @@
 // The free-format read's entry points: the source looked up, then each read
-// made by the list grammar. And the whole-line read of standard input.
+// made by the list grammar, or, for the records of a mesh, by the record
+// lane where it takes the record. And the whole-line read of standard input.
 //
-// The layers below, each with its promises and rules at its top:
+// The layers below, each with the rules it holds at its top:
 // - textio/character_classes.h: what each byte is, one kind a byte;
-// - textio/record_ends.h: what ends a record;
-// - textio/token_stream.h: the tokens of a source, found a block at a time,
-//   values gathered whole or in pieces;
-// - textio/list_grammar.h: what each token means, and every rule of a read;
-// - textio/number_values.h: what an integer and a real are, and rounding.
-// The items a caller hands in are in textio/items.h.
+// - textio/char_source.h: characters one at a time, and what ends a record;
+// - textio/list_grammar.cpp: tokens, what each means, and every rule of a read;
+// - textio/number_values.h: what an integer and a real are, and rounding;
+// - textio/record_lane.h: the records the lane takes, and why it reads them
+//   as the list grammar would.
 #include "textio/free_format.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 
-#include "textio/character_classes.h"
+#include "textio/char_source.h"
 #include "textio/connection.h"
 #include "textio/list_grammar.h"
-#include "textio/record_ends.h"
+#include "textio/reader_hooks.h"
+#include "textio/record_lane.h"
 
 namespace {
+
+// Off only where a test switches it off (reader_hooks.h).
+bool lane_on = true;
 
 std::string with_number(const char* format, int n) {
   char text[160];
   std::snprintf(text, sizeof text, format, n);
   return text;
 }
-
-}  // namespace
-
-bool known_kinds_on = true;
 
 connection& readable_connection(int unit, const failure_location& where) {
   connection* in = find_connection(unit);
@@ -40,21 +41,97 @@ connection& readable_connection(int unit, const failure_location& where) {
   return *in;
 }
 
+// Whether the lane serves `items` as `shape` promises: their kinds were
+// given when compiled, and the texts must be as wide as the lane's labels.
+bool lane_serves(record_shape shape, std::span<const item> items) {
+  if (!lane_on || shape == record_shape::any) return false;
+  const std::size_t size = shape == record_shape::cell ? 7 : 4;
+  if (items.size() != size || items[0].kind != item_kind::text ||
+      items[0].width != record_lane::label_width)
+    return false;
+  for (std::size_t k = 1; k < size; ++k) {
+    const bool real = shape == record_shape::node && (k == 1 || k == 2);
+    if (items[k].kind != (real ? item_kind::real : item_kind::integer)) return false;
+  }
+  return true;
+}
+
+// The lane's try at the record that starts at the connection's position:
+// true, with every item stored and the record taken, when it took it. Only
+// the bytes already held are offered, so the lane never makes a refill.
+bool taken_by_lane(connection& in, record_shape shape, std::span<const item> items) {
+  const char* const b = in.buffer.data();
+  const char* const first = b + in.next;
+  const char* const held = b + in.end;
+  const char* const readable = b + in.buffer.size();
+  char* const label = static_cast<char*>(items[0].destination);
+  const auto integer = [&](std::size_t k) { return static_cast<std::int32_t*>(items[k].destination); };
+  std::size_t taken = 0;
+  if (shape == record_shape::cell) {
+    cell_values v;
+    taken = record_lane::take_cell(first, held, readable, label, v);
+    for (std::size_t k = 0; taken > 0 && k < 3; ++k) {
+      *integer(1 + k) = v.corner[k];
+      *integer(4 + k) = v.neighbour[k];
+    }
+  } else {
+    node_values v;
+    taken = record_lane::take_node(first, held, readable, label, v);
+    if (taken > 0) {
+      *static_cast<float*>(items[1].destination) = v.xy[0];
+      *static_cast<float*>(items[2].destination) = v.xy[1];
+      *integer(3) = v.marker;
+    }
+  }
+  in.next += taken;
+  return taken > 0;
+}
+
+}  // namespace
+
+void use_record_lane(bool on) { lane_on = on; }
+bool record_lane_in_use() { return lane_on; }
+
 void free_format_read(int unit, const failure_location& where, std::initializer_list<item> items) {
-  read_list(readable_connection(unit, where), where, items);
+  connection& in = readable_connection(unit, where);
+  try {
+    list_reader().read(in, where, items);
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory();
+  }
 }
 
 text_read_end free_format_read(std::string_view text, const failure_location& where,
                                std::initializer_list<item> items) {
   connection in = memory_source(text);
-  const std::optional<std::size_t> slash_end = read_list(in, where, items);
+  std::optional<std::size_t> slash_end;
+  try {
+    slash_end = list_reader().read(in, where, items);
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory();
+  }
   if (!slash_end) return {};
   return {.at_slash = true, .after_slash = text.substr(std::min(*slash_end, text.size()))};
 }
 
 void free_format_read_records(int unit, const failure_location& where, std::span<const item> items,
                               std::int64_t count, record_done after) {
-  read_lists(readable_connection(unit, where), where, items, count, after);
+  free_format_read_records(unit, where, record_shape::any, items, count, after);
+}
+
+void free_format_read_records(int unit, const failure_location& where, record_shape shape,
+                              std::span<const item> items, std::int64_t count, record_done after) {
+  connection& in = readable_connection(unit, where);
+  const bool lane = lane_serves(shape, items);
+  try {
+    list_reader reader;
+    for (std::int64_t k = 0; k < count; ++k) {
+      if (!(lane && taken_by_lane(in, shape, items))) reader.read(in, where, items);
+      after(k);
+    }
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory();
+  }
 }
 
 void whole_line_read(const failure_location& where, char* into, std::size_t width) {
@@ -62,17 +139,20 @@ void whole_line_read(const failure_location& where, char* into, std::size_t widt
   if (!in) fail_run(where, with_number("Unit %d is not connected", stdin_unit));
   // The first `width` characters of the line are kept, the rest dropped; a
   // lone CR ends the line as an LF does.
+  char_source s(*in, where);
   std::string line;
   for (;;) {
-    const char* b = in->buffer.data();
-    const std::size_t stop = chars::first_inside<chars::line_end>(b, in->next, in->end);
-    line.append(b + in->next, std::min(stop - in->next, width - line.size()));
-    in->next = stop;
-    switch (take_line_mark(*in, where)) {
-    case line_mark::none: continue;
-    case line_mark::lone_cr:
-    case line_mark::record_end: store_text(into, width, line); return;
-    case line_mark::end_of_source: fail_run(where, "End of file");
+    switch (s.take_line_end()) {
+    case line_end::none:
+      if (line.size() < width) line.push_back(char(s.peek()));
+      s.skip();
+      continue;
+    case line_end::lone_cr:
+    case line_end::record_end:
+      s.done();
+      store_text(into, width, line);
+      return;
+    case line_end::end_of_source: fail_run(where, "End of file");
     }
   }
 }

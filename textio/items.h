@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 
 #include "textio/fixed_text.h"
@@ -23,10 +24,28 @@ inline item text_item(fixed_text& into) { return text_item(into.chars.data(), in
 inline item integer_item(std::int32_t& into) { return {item_kind::integer, &into, 0}; }
 inline item real_item(float& into) { return {item_kind::real, &into, 0}; }
 
-// The kinds of a record's items, for a caller that knows them when compiled:
-// the list grammar is then compiled for them (see free_format.h).
+// The record shapes that the record lane serves: a mesh's cell records
+// (a text of width 32, three corners, three neighbours) and node records
+// (a text of width 32, x, y, a marker); `any` for every other list.
+enum class record_shape : std::uint8_t { any, cell, node };
+
+// The kinds of a record's items, for a caller that knows them when compiled.
 template <item_kind... kinds>
-struct record_kinds {};
+struct record_kinds {
+  static constexpr record_shape shape = [] {
+    constexpr item_kind t = item_kind::text, i = item_kind::integer, r = item_kind::real;
+    constexpr item_kind all[] = {kinds...};
+    constexpr item_kind cell[] = {t, i, i, i, i, i, i};
+    constexpr item_kind node[] = {t, r, r, i};
+    const auto same = [&](const auto& shape) {
+      if (std::size(shape) != sizeof...(kinds)) return false;
+      for (std::size_t k = 0; k < std::size(shape); ++k)
+        if (all[k] != shape[k]) return false;
+      return true;
+    };
+    return same(cell) ? record_shape::cell : same(node) ? record_shape::node : record_shape::any;
+  }();
+};
 
 // What follows each read of free_format_read_records: a function of the
 // read's number (from 0), called through one pointer, so that the reads of

@@ -1,14 +1,224 @@
-// The list grammar's entry points with the items' kinds looked up in the
-// list, and its failures. The grammar itself is in list_grammar.h.
+// The list grammar: one free-format read over the tokens of a character
+// source, one character at a time.
+//
+// The rules that live here, each once:
+// - separators and blanks, in the token switch `tokens::next`: blanks and
+//   TABs are skipped before a token; a comma, a semicolon, a slash, a record
+//   end (or a lone CR, as char_source.h tells them) and the end of the
+//   source are tokens; anything else begins a value;
+// - what a token means where it stands, in the table `meaning`: a separator,
+//   a null value (a comma or semicolon where a value could begin), the slash,
+//   a record end between values, and the records without values that are
+//   passed over;
+// - repeat counts: split off a value in `read_text` and `read_number` by
+//   `repeat_count` (a separator right after the asterisk makes that many
+//   null values), taken by later items in `take_repeated`;
+// - texts, delimited and not, in `read_text`, `read_delimited` and
+//   `read_undelimited`;
+// - where a read leaves its record, in `end_read`.
+// Not here: what a byte is (character_classes.h), what ends a record
+// (char_source.h), what a number is (number_values.h).
+//
+// No value is held beyond what its item keeps: a text's first characters up
+// to the widest text item, and a number as its scanner's state.
 #include "textio/list_grammar.h"
 
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstdint>
 #include <cstdio>
-#include <new>
-#include <string>
 
-namespace list_grammar {
+#include "textio/char_source.h"
+#include "textio/character_classes.h"
+#include "textio/fixed_text.h"
+#include "textio/number_values.h"
 
 namespace {
+
+enum class token : std::uint8_t {
+  value,  // its first character is next, not yet taken
+  comma,
+  semicolon,
+  slash,
+  record_end,  // an LF, or a CR and its LF
+  lone_cr,     // a CR with no LF after it
+  end_of_source,
+};
+
+// A record end, a lone CR or the end of the source.
+constexpr bool ends_line(token t) {
+  return t == token::record_end || t == token::lone_cr || t == token::end_of_source;
+}
+
+// The tokens of a source, with one token of look-back.
+class tokens {
+public:
+  explicit tokens(char_source& s) : s_(s) {}
+
+  token take() {
+    if (pushed_back_) {
+      pushed_back_ = false;
+      return last_;
+    }
+    return last_ = next();
+  }
+  void give_back() {
+    assert(!pushed_back_ && "one token of look-back");
+    pushed_back_ = true;
+  }
+  // Blanks or TABs stood right before the token taken last.
+  bool blanks_before() const { return blanks_before_; }
+
+  // The end of a read that did not end at a record end: the rest of the
+  // record is never looked at. Running into the end of a file here means
+  // the last record had more on it than the read took, and no line end.
+  void skip_rest_of_record() {
+    if (pushed_back_) {
+      pushed_back_ = false;
+      if (last_ == token::record_end) return;
+      if (last_ == token::end_of_source) return end_inside_record();
+    }
+    if (!s_.skip_past_lf()) end_inside_record();
+  }
+  // The end of a read that ended at a record end: a token given back is
+  // dropped with it.
+  void end_at_record_end() { pushed_back_ = false; }
+
+private:
+  token next() {
+    const int c = s_.skip_blanks(blanks_before_);
+    if (c < 0) {
+      s_.end_source();
+      return token::end_of_source;
+    }
+    switch (chars::kind_of(c)) {
+    case chars::kind::comma: s_.skip(); return token::comma;
+    case chars::kind::semicolon: s_.skip(); return token::semicolon;
+    case chars::kind::slash: s_.skip(); return token::slash;
+    case chars::kind::lf:
+    case chars::kind::cr:
+      return s_.take_line_end() == line_end::record_end ? token::record_end : token::lone_cr;
+    default: return token::value;
+    }
+  }
+  void end_inside_record() {
+    if (!s_.source().memory) fail_run_at(s_.where(), "End of file", s_.offset());
+  }
+
+  char_source& s_;
+  token last_ = token::value;
+  bool pushed_back_ = false;
+  bool blanks_before_ = false;
+};
+
+// Where a read stands between two items.
+enum class place : std::uint8_t {
+  read_start,        // nothing taken yet
+  after_value,       // a value was read; its separator is next
+  after_comma,       // a comma or semicolon separated it
+  after_lone_cr,     // a CR on its own separated it
+  line_start,        // a record end separated it: records without values are passed over
+  line_after_comma,  // the same, after a comma or semicolon
+  line_comma,        // a comma opened a record, as the separator of the value before it
+  complete,          // a slash completed the read: later items keep their values
+};
+
+// What a token means for the item being positioned.
+enum class outcome : std::uint8_t {
+  go_on,  // take the next token
+  value,  // a value begins here
+  null,   // no value: the item keeps what it held
+  slash,  // the read is complete
+};
+struct step {
+  outcome what;
+  place next;
+};
+
+// The table: what each token means in each place.
+constexpr step meaning(place at, token t) {
+  using enum outcome;
+  const bool line = ends_line(t);
+  switch (at) {
+  case place::read_start:
+    // A CR on its own before the first value is a blank.
+    if (t == token::lone_cr) return {go_on, place::read_start};
+    if (line) return {go_on, place::line_start};
+    break;
+  case place::after_value:
+    switch (t) {
+    case token::comma:
+    case token::semicolon: return {go_on, place::after_comma};
+    case token::lone_cr: return {go_on, place::after_lone_cr};
+    default:
+      if (line) return {go_on, place::line_start};
+    }
+    break;
+  case place::after_comma:
+    if (line) return {go_on, place::line_after_comma};
+    break;
+  case place::after_lone_cr:
+  case place::line_comma:
+    if (line) return {go_on, place::line_start};
+    break;
+  case place::line_start:
+    if (line) return {go_on, place::line_start};
+    if (t == token::comma) return {go_on, place::line_comma};
+    break;
+  case place::line_after_comma:
+    if (line) return {go_on, place::line_after_comma};
+    break;
+  case place::complete: return {slash, place::complete};
+  }
+  // What is left means the same everywhere: a value begins, a comma or
+  // semicolon where a value could begin is a null value (and that item's
+  // separator), and a slash completes the read.
+  switch (t) {
+  case token::value: return {value, place::after_value};
+  case token::comma:
+  case token::semicolon: return {null, place::after_comma};
+  default: return {slash, place::complete};
+  }
+}
+
+// The table made once, when compiled, to be looked up: one step for each
+// place and token.
+constexpr std::size_t places = std::size_t(place::complete) + 1;
+constexpr std::size_t token_kinds = std::size_t(token::end_of_source) + 1;
+constexpr auto steps = [] {
+  std::array<std::array<step, token_kinds>, places> t{};
+  for (std::size_t p = 0; p < places; ++p)
+    for (std::size_t k = 0; k < token_kinds; ++k) t[p][k] = meaning(place(p), token(k));
+  return t;
+}();
+constexpr step step_at(place at, token t) { return steps[std::size_t(at)][std::size_t(t)]; }
+
+// The largest repeat count; a larger one is refused.
+constexpr std::uint32_t largest_repeat = 200000000;
+
+// The digits that open a value, which an asterisk after them makes a
+// repeat count: their value, saturated just above the largest count.
+struct repeat_digits {
+  void add(int c) {
+    count = std::min(count * 10 + chars::digit_value(c), largest_repeat + 1);
+    any = true;
+  }
+  std::uint32_t count = 0;
+  bool any = false;
+};
+
+// A failure of the item being read, out of line: it ends the run. `offset`
+// is where the failing value begins in the source (diagnostics.h).
+[[noreturn, gnu::noinline, gnu::cold]] void fail_numbered(const failure_location& where,
+                                                          const char* format,
+                                                          std::int32_t item_number,
+                                                          std::int64_t offset) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, item_number);
+  fail_run_at(where, text, offset);
+}
+
 const char* kind_name(item_kind kind) {
   switch (kind) {
   case item_kind::text: return "CHARACTER";
@@ -17,42 +227,281 @@ const char* kind_name(item_kind kind) {
   }
   return "";
 }
+
+class reader {
+public:
+  reader(char_source& s, std::span<const item> items, std::string& text)
+      : s_(s), t_(s), items_(items), text_(text) {}
+
+  void read() {
+    for (const item& it : items_) read_item(it);
+    end_read();
+  }
+  // Where in the source the slash that completed the read ended, if one did.
+  std::optional<std::size_t> slash_end() const { return slash_end_; }
+
+private:
+  void read_item(const item& it) {
+    ++item_number_;
+    if (repeat_left_ > 0) return take_repeated(it);
+    if (at_ == place::complete) return;
+    for (;;) {
+      const step st = step_at(at_, t_.take());
+      at_ = st.next;
+      switch (st.what) {
+      case outcome::go_on: continue;
+      case outcome::value: return read_value(it);
+      case outcome::null: return;
+      case outcome::slash: return complete_at_slash();
+      }
+    }
+  }
+
+  void complete_at_slash() {
+    at_ = place::complete;
+    slash_end_ = s_.position();
+  }
+
+  // A failure of the value begun last, or of the one that begins at `offset`.
+  [[noreturn]] void fail(const char* format) const { fail(format, value_at_); }
+  [[noreturn]] void fail(const char* format, std::int64_t offset) const {
+    fail_numbered(s_.where(), format, item_number_, offset);
+  }
+
+  void take_repeated(const item& it) {
+    --repeat_left_;
+    if (repeat_null_) return;
+    if (repeat_kind_ != it.kind) {
+      char text[160];
+      std::snprintf(text, sizeof text, "Read type %s where %s was expected for item %d",
+                    kind_name(repeat_kind_), kind_name(it.kind), item_number_);
+      fail_run_at(s_.where(), text, repeat_at_);
+    }
+    store(it);
+  }
+
+  // The end of a read: the separator after the last value is taken, as the
+  // table says, and unless it, or the token after a comma, semicolon or
+  // lone CR, ended a record, the rest of the record is skipped.
+  void end_read() {
+    place at = at_;
+    if (at == place::after_value) {
+      const step st = step_at(at, t_.take());
+      if (st.what == outcome::slash) complete_at_slash();
+      at = st.what == outcome::value ? place::after_value : st.next;
+    }
+    const auto line_after = [&](bool blanks_matter) {
+      const bool line = ends_line(t_.take()) && !(blanks_matter && t_.blanks_before());
+      t_.give_back();
+      return line;
+    };
+    bool at_record_end = false;
+    switch (at) {
+    case place::line_start: at_record_end = true; break;
+    case place::after_comma: at_record_end = line_after(false); break;
+    case place::after_lone_cr: at_record_end = line_after(true); break;
+    default: break;
+    }
+    if (at_record_end)
+      t_.end_at_record_end();
+    else
+      t_.skip_rest_of_record();
+  }
+
+  // Every failure of a value points at where it began: its first character,
+  // or after a repeat count, the first character after the asterisk.
+  void read_value(const item& it) {
+    value_at_ = s_.offset();
+    if (it.kind == item_kind::text) return read_text(it);
+    read_number(it);
+  }
+
+  void pend(std::uint32_t repeat, bool null, item_kind kind) {
+    if (repeat <= 1) return;
+    repeat_left_ = repeat - 1;
+    repeat_null_ = null;
+    repeat_kind_ = kind;
+  }
+
+  // A repeat count's asterisk, which stands next: the count checked and the
+  // asterisk taken. True when a separator (or the end of the source) follows
+  // it: the count makes null values.
+  bool repeat_count(const repeat_digits& digits, std::uint32_t& count) {
+    count = digits.count;
+    if (count == 0) fail("Zero repeat count in item %d of list input");
+    if (count > largest_repeat) fail("Repeat count overflow in item %d of list input");
+    s_.skip();
+    repeat_at_ = value_at_;
+    value_at_ = s_.offset();
+    const int after = s_.peek();
+    return after < 0 || chars::is_separator(after);
+  }
+
+  // A text: a delimited one, or digits that may be a repeat count, or an
+  // undelimited one. A repeated text is kept in text_ for the later items.
+  void read_text(const item& it) {
+    text_.clear();
+    room_ = text_room();
+    int c = s_.peek();
+    if (chars::is_quote(c)) return read_delimited(), store(it);
+    if (chars::is_digit(c)) {
+      repeat_digits digits;
+      c = s_.take_while([&](int d) {
+        if (!chars::is_digit(d)) return false;
+        digits.add(d);
+        keep(d);
+        return true;
+      });
+      if (chars::is_asterisk(c)) {
+        std::uint32_t count;
+        if (repeat_count(digits, count)) return pend(count, true, item_kind::text);
+        text_.clear();
+        if (chars::is_quote(s_.peek()))
+          read_delimited();
+        else
+          read_undelimited();
+        store(it);
+        return pend(count, false, item_kind::text);
+      }
+    }
+    read_undelimited();
+    store(it);
+  }
+
+  // Characters up to the next separator, which is left to be taken.
+  void read_undelimited() {
+    s_.take_while([&](int c) {
+      if (chars::is_separator(c)) return false;
+      keep(c);
+      return true;
+    });
+  }
+
+  // A text in quotes may hold blanks, commas and slashes, and runs on over
+  // record ends, which add no character; a doubled quote stands for one.
+  void read_delimited() {
+    const std::int64_t opening = s_.offset();  // where the opening quote stands
+    const int quote = s_.peek();
+    s_.skip();
+    for (;;) {
+      const int c = s_.peek();
+      if (c < 0) {
+        s_.end_source();
+        continue;
+      }
+      s_.skip();
+      if (c == quote) {
+        if (s_.peek() != quote) break;
+        s_.skip();
+      } else if (chars::is_line_end(c)) {
+        continue;
+      }
+      keep(c);
+    }
+    // An exclamation mark is no separator: it begins whatever is read next.
+    const int after = s_.peek();
+    if (after >= 0 && !chars::is_separator(after) && !chars::is_bang(after))
+      fail("Invalid string input in item %d", opening);
+  }
+
+  // A text keeps as many characters as the widest text item of the read.
+  void keep(int c) {
+    if (text_.size() < room_) text_.push_back(char(c));
+  }
+  std::size_t text_room() const {
+    std::size_t room = 0;
+    for (const item& i : items_)
+      if (i.kind == item_kind::text) room = std::max(room, i.width);
+    return room;
+  }
+
+  // A number, its characters handed to the scanner as they come; digits
+  // that open it and stand before an asterisk are a repeat count instead.
+  // The first character that cannot belong to the value ends the run.
+  void read_number(const item& it) {
+    const bool real = it.kind == item_kind::real;
+    numeral n(real);
+    std::uint32_t repeat = 1;
+    repeat_digits digits;
+    int c = s_.take_while([&](int d) {
+      if (!chars::is_digit(d)) return false;
+      digits.add(d);
+      n.add(d);
+      return true;
+    });
+    if (chars::is_asterisk(c) && digits.any) {
+      if (repeat_count(digits, repeat)) return pend(repeat, true, it.kind);
+      n = numeral(real);
+    }
+    if (c >= 0 && !chars::is_separator(c)) {
+      bool taken = true;
+      s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add(v)); });
+      if (!taken) fail(bad_number_message(it.kind));
+    }
+    convert(it.kind, n);
+    store(it);
+    pend(repeat, false, it.kind);
+  }
+
+  static const char* bad_number_message(item_kind kind) {
+    return kind == item_kind::integer ? "Bad integer for item %d in list input"
+                                      : "Bad real number in item %d of list input";
+  }
+
+  // Into latest_; a malformed text, or an integer too large for any sign,
+  // ends the run.
+  void convert(item_kind kind, const numeral& n) {
+    if (kind == item_kind::integer) {
+      const int32_value v = n.integer();
+      if (v.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
+      if (v.error != number_error::none) fail(bad_number_message(kind));
+      latest_.integer = v.value;
+    } else {
+      const real32_value v = n.real();
+      if (v.error != number_error::none) fail(bad_number_message(kind));
+      latest_.real = v.value;
+    }
+  }
+
+  // Gives the latest value (or the repeated one) to the item.
+  void store(const item& it) const {
+    switch (it.kind) {
+    case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, text_); break;
+    case item_kind::integer: *static_cast<std::int32_t*>(it.destination) = latest_.integer; break;
+    case item_kind::real: *static_cast<float*>(it.destination) = latest_.real; break;
+    }
+  }
+
+  union number {
+    std::int32_t integer;
+    float real;
+  };
+
+  char_source& s_;
+  tokens t_;
+  std::span<const item> items_;
+  std::string& text_;  // the latest text value
+  std::size_t room_ = 0;
+  place at_ = place::read_start;
+  std::int32_t item_number_ = 0;          // position of the item being read, from 1
+  std::optional<std::size_t> slash_end_;  // just past the slash that completed the read
+  std::uint32_t repeat_left_ = 0;         // items still to take the repeated value
+  bool repeat_null_ = false;
+  item_kind repeat_kind_ = item_kind::text;
+  number latest_{};  // the latest number value
+  // Where in the source the value begun last began, and the repeat count
+  // that is pending, for the failures that point at them.
+  std::int64_t value_at_ = 0;
+  std::int64_t repeat_at_ = 0;
+};
+
 }  // namespace
 
-void fail_numbered(const failure_location& where, const char* format, std::int32_t item_number,
-                   std::int64_t offset) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, item_number);
-  fail_run_at(where, text, offset);
-}
-
-void fail_repeated_kind(const failure_location& where, item_kind repeated, item_kind wanted,
-                        std::int32_t item_number, std::int64_t offset) {
-  char text[160];
-  std::snprintf(text, sizeof text, "Read type %s where %s was expected for item %d",
-                kind_name(repeated), kind_name(wanted), item_number);
-  fail_run_at(where, text, offset);
-}
-
-}  // namespace list_grammar
-
-std::optional<std::size_t> read_list(connection& in, const failure_location& where,
-                                     std::span<const item> items) {
-  try {
-    token_stream s(in, where);
-    list_grammar::reader reader(s, items);
-    reader.read(list_grammar::listed_kinds{});
-    return reader.slash_end();
-  } catch (const std::bad_alloc&) {
-    fail_out_of_memory();
-  }
-}
-
-void read_lists(connection& in, const failure_location& where, std::span<const item> items,
-                std::int64_t count, record_done after) {
-  try {
-    list_grammar::read_records(in, where, items, list_grammar::listed_kinds{}, count, after);
-  } catch (const std::bad_alloc&) {
-    fail_out_of_memory();
-  }
+std::optional<std::size_t> list_reader::read(connection& in, const failure_location& where,
+                                             std::span<const item> items) {
+  char_source s(in, where);
+  reader r(s, items, text_);
+  r.read();
+  s.done();
+  return r.slash_end();
 }

@@ -4,8 +4,9 @@
 // files; or the missing node file. The input files are never changed, an
 // older plot file is untouched by a run that fails before writing, nothing
 // is left open, and nothing depends on how many bytes each read from the
-// system delivers, nor on whether the records are read by the grammar
-// compiled for their kinds or with the kinds looked up.
+// system delivers, nor on whether the cell and node records are offered to
+// the record lane or read by the general path alone: every input is
+// converted both ways.
 //
 // Input: a flag byte (bit 0: there is no node file; bit 1: an older plot
 // file is there; bits 2 to 7: the size of the reads of the second pass, 1 to
@@ -24,6 +25,7 @@
 #include "tests/support/fresh_run.h"
 #include "tests/support/run_ended.h"
 #include "textio/free_format.h"
+#include "textio/reader_hooks.h"
 
 namespace {
 
@@ -150,9 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   default: fuzz::broken("an end of run that no input file can cause");
   }
   FUZZ_CHECK(convert(m, chunk) == first);
-  known_kinds_on = false;
+  use_record_lane(false);
   const outcome looked_up = convert(m, static_cast<std::size_t>(-1));
-  known_kinds_on = true;
+  use_record_lane(true);
   FUZZ_CHECK(looked_up == first);
   return 0;
 }

@@ -9,9 +9,16 @@
 // put in the middle of it) never makes the reads hold more memory than a
 // fixed bound.
 //
-// Input: one byte for the number of items (1 to 8); one byte per item for
-// its kind and, for a text, its width; one byte for the size of the reads of
-// the second pass (1 to 64); then the file's content.
+// With the first byte's top bit set, the items are a mesh's cell record's
+// (or, with the next bit, a node record's), and the file is also read the
+// way the converter reads it, all its records in one call, once with the
+// record lane and once without: both must leave what the reads one at a
+// time leave.
+//
+// Input: one byte for the number of items (1 to 8) and the two bits above;
+// one byte per item for its kind and, for a text, its width; one byte for
+// the size of the reads of the second pass (1 to 64); then the file's
+// content.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +50,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "textio/free_format.h"
 #include "textio/named_files.h"
 #include "textio/os.h"
+#include "textio/reader_hooks.h"
 
 namespace {
 
@@ -178,6 +186,34 @@ outcome read_file(const std::string& content, item_list& list, std::size_t chunk
   return o;
 }
 
+// The same reads, all of them in one call for the kinds of a cell or node
+// record, with the record lane on or off.
+outcome read_file_records(const std::string& content, item_list& list, bool lane) {
+  memory_files::state& fs = memory_files::reset();
+  fs.files["fuzz.e"] = content;
+  fresh_run();
+  list.fill();
+  use_record_lane(lane);
+  outcome o;
+  constexpr item_kind t = item_kind::text, i = item_kind::integer, r = item_kind::real;
+  const auto after = [&](std::int64_t) { o.values.push_back(list.snapshot()); };
+  const auto count = std::int64_t(content.size() + 2);
+  try {
+    connect_file(1, "fuzz.e", from_file);
+    if (list.kinds.size() == 7)
+      free_format_read_records(1, from_file, record_kinds<t, i, i, i, i, i, i>{}, list.items, count,
+                               after);
+    else
+      free_format_read_records(1, from_file, record_kinds<t, r, r, i>{}, list.items, count, after);
+    fuzz::broken("more reads than characters");
+  } catch (const run_ended& e) {
+    o.status = e.status;
+  }
+  use_record_lane(true);
+  o.report = fs.err;
+  return o;
+}
+
 void check_file_report(const outcome& o, std::size_t items) {
   FUZZ_CHECK(o.status == status_run_failed);
   std::string location, message;
@@ -247,11 +283,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.kinds.push_back(item_kind(b % 3));
     list.widths.push_back(list.kinds.back() == item_kind::text ? 1 + (b / 3) % 48 : 0);
   }
+  const bool records = data[0] & 0x80;
+  if (records) {
+    constexpr item_kind t = item_kind::text, i = item_kind::integer, r = item_kind::real;
+    list.kinds = data[0] & 0x40 ? std::vector<item_kind>{t, r, r, i}
+                                : std::vector<item_kind>{t, i, i, i, i, i, i};
+    list.widths.assign(list.kinds.size(), 0);
+    list.widths[0] = 32;
+  }
   const std::size_t chunk = 1 + data[1 + n] % 64;
   const std::string content(reinterpret_cast<const char*>(data) + 2 + n, size - 2 - n);
 
   const outcome whole = read_file(content, list, static_cast<std::size_t>(-1));
-  check_file_report(whole, n);
+  check_file_report(whole, list.kinds.size());
+  if (records) {
+    FUZZ_CHECK(read_file_records(content, list, true) == whole);
+    FUZZ_CHECK(read_file_records(content, list, false) == whole);
+  }
   FUZZ_CHECK(read_file(content, list, chunk) == whole);
   FUZZ_CHECK(read_file(with_cr_lf(content), list, static_cast<std::size_t>(-1)) == whole);
 

@@ -14,6 +14,7 @@
 #include "tests/support/run_ended.h"
 #include "textio/connection.h"
 #include "textio/free_format.h"
+#include "textio/reader_hooks.h"
 #include "textio/named_files.h"
 #include "textio/os.h"
 
@@ -139,7 +140,7 @@ run real_file_reads(const std::string& content, const item_list& list, const rea
   os::calls.read = counted_read;
   delivered = 0;
   fresh_run();
-  known_kinds_on = how.known_kinds;
+  use_record_lane(how.known_kinds);
   places p(list);
   run r;
   try {
@@ -173,7 +174,7 @@ run real_file_reads(const std::string& content, const item_list& list, const rea
                                                 : "(status " + std::to_string(e.status) + ")";
   }
   os::calls.read = unwatched_read;
-  known_kinds_on = true;
+  use_record_lane(true);
   return r;
 }
 
@@ -215,7 +216,7 @@ std::string compare_file(const std::string& content, const item_list& list, cons
   std::string where = "file \"" + visible(content.substr(0, 200)) + "\", items " + describe(list) +
                       ", buffer " + std::to_string(how.buffer) + ", chunk " +
                       std::to_string(how.chunk) +
-                      (how.known_kinds ? ", kinds known" : ", kinds looked up") +
+                      (how.known_kinds ? ", record lane on" : ", record lane off") +
                       (how.many_per_call ? ", many per call" : "") + ": ";
   for (std::size_t k = 0; k < n; ++k) {
     const after_read& a = real.reads[k];

@@ -23,7 +23,7 @@ struct reading {
   std::size_t buffer = 8192;            // the transfer buffer's size
   std::size_t chunk = std::size_t(-1);  // the most bytes that one system read delivers
   char stale = '\n';                    // what the buffer holds before any transfer
-  bool known_kinds = true;     // cell and node records: the grammar compiled for their kinds
+  bool known_kinds = true;     // cell and node records: offered to the record lane
   bool many_per_call = false;  // all reads in one free_format_read_records
 };
 

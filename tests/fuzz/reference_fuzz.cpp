@@ -7,9 +7,12 @@
 // difference is a broken promise.
 //
 // Input: one byte for the number of items (1 to 8), or with its top bit
-// set, for a cell record's items, or with the next bit, a node record's;
-// one byte per item for its kind and, for a text, its width; one byte for the buffer's size, one
-// for the system reads' size, one for the stale byte; then the content.
+// set, for a cell record's items, or with the next bit, a node record's
+// (their label as wide as the record lane's, unless the next byte's lowest
+// bit is set); one byte per item for its kind and, for a text, its width;
+// one byte for the buffer's size, one for the system reads' size, one for
+// the stale byte; then the content. Every input is read with the record
+// lane on and off (`known_kinds`).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.kinds = data[0] & 0x80 ? std::vector<item_kind>{t, i, i, i, i, i, i}
                                 : std::vector<item_kind>{t, r, r, i};
     list.widths.assign(list.kinds.size(), 0);
-    list.widths[0] = 1 + (data[1] / 3) % 48;
+    list.widths[0] = data[1] & 1 ? 1 + (data[1] / 3) % 48 : 32;
   }
   const std::uint8_t buffer = data[1 + n], chunk = data[2 + n], stale = data[3 + n];
   const std::string content(reinterpret_cast<const char*>(data) + 4 + n, size - 4 - n);

@@ -1,0 +1,100 @@
+// The record lane alone over a mesh's two files held in memory, for
+// bench/instructions: every cell record of ROOT.e and every node record of
+// ROOT.n taken by one implementation, in the 8192-byte pieces that the
+// reader's transfers hold, so that callgrind's costs of cell_records and
+// node_records are the lane's per record kind. A record that the lane
+// refuses is stepped over to its LF and counted.
+//
+// Usage: lane_driver ROOT [portable|sse2|avx2]  (default: the one chosen at start-up)
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "textio/record_lane.h"
+#include "textio/record_lane_sets.h"
+
+namespace {
+
+constexpr std::size_t transfer = 8192;
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct totals {
+  std::uint64_t sum = 0;
+  std::size_t refused = 0;
+};
+
+// The records of `text` after its count record, each tried where it
+// starts, held up to the end of its 8192-byte piece.
+template <class take>
+[[gnu::noinline]] totals records(const std::string& text, std::size_t count, take&& one) {
+  totals t;
+  std::size_t at = text.find('\n') + 1;
+  for (std::size_t k = 0; k < count && at < text.size(); ++k) {
+    const std::size_t piece_end = std::min(text.size(), (at / transfer + 1) * transfer);
+    std::size_t n = one(text.data() + at, text.data() + piece_end, text.data() + piece_end, t);
+    if (n == 0) {
+      ++t.refused;
+      n = text.find('\n', at) - at + 1;
+    }
+    at += n;
+  }
+  return t;
+}
+
+[[gnu::noinline]] totals cell_records(const record_lane::lane& l, const std::string& text,
+                                      std::size_t count) {
+  return records(text, count, [&](const char* f, const char* h, const char* r, totals& t) {
+    char label[record_lane::label_width];
+    cell_values v;
+    const std::size_t n = l.take_cell(f, h, r, label, v);
+    if (n) t.sum += std::uint32_t(v.corner[0] + v.corner[1] + v.corner[2] + v.neighbour[2]);
+    return n;
+  });
+}
+
+[[gnu::noinline]] totals node_records(const record_lane::lane& l, const std::string& text,
+                                      std::size_t count) {
+  return records(text, count, [&](const char* f, const char* h, const char* r, totals& t) {
+    char label[record_lane::label_width];
+    node_values v;
+    const std::size_t n = l.take_node(f, h, r, label, v);
+    std::uint32_t bits;
+    std::memcpy(&bits, &v.xy[1], 4);
+    if (n) t.sum += bits + std::uint32_t(v.marker);
+    return n;
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: lane_driver ROOT [portable|sse2|avx2]\n");
+    return 2;
+  }
+  const record_lane::lane* l = nullptr;
+  const std::string which = argc > 2 ? argv[2] : record_lane::implementation();
+  for (const record_lane::lane* c :
+       {record_lane::portable_lane(), record_lane::sse2_lane(), record_lane::avx2_lane()})
+    if (c && which == c->name) l = c;
+  if (!l) {
+    std::fprintf(stderr, "lane_driver: no %s lane in this build or on this processor\n",
+                 which.c_str());
+    return 2;
+  }
+  const std::string e = contents(std::string(argv[1]) + ".e");
+  const std::string n = contents(std::string(argv[1]) + ".n");
+  const std::size_t cells = std::stoul(e), nodes = std::stoul(n);
+  const totals c = cell_records(*l, e, cells);
+  const totals p = node_records(*l, n, nodes);
+  std::printf("%s %zu %zu %zu %zu %llu\n", l->name, cells, c.refused, nodes, p.refused,
+              static_cast<unsigned long long>(c.sum + p.sum));
+  return 0;
+}

@@ -1,0 +1,138 @@
+// The characters of one source (a connection, or an in-memory text that is
+// one record), one at a time from its transfer buffer, and what ends a record.
+//
+// The rules that live here, each once:
+// - record ends, in `take_line_end`: an LF ends a record; a CR directly
+//   followed by an LF ends one together with it, also when a refill comes
+//   between the two; a CR followed by anything else is a lone CR, which
+//   ends none;
+// - the end of the source, in `end_source`: it ends the last record once,
+//   whether or not that record had an LF; asking for more past it is the
+//   end-of-file failure. A file connected while empty stands at its end
+//   from the start (named_files.cpp), so its first request is that failure.
+//
+// The buffer is refilled only where it is used up and a character is asked
+// for: where reading a byte at a time must refill it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "textio/character_classes.h"
+#include "textio/connection.h"
+#include "textio/diagnostics.h"
+
+enum class line_end : unsigned char {
+  none,           // the next character is no line end: nothing was taken
+  lone_cr,        // a CR on its own was taken
+  record_end,     // an LF, or a CR and its LF, were taken
+  end_of_source,  // nothing is left: the source's end has been taken
+};
+
+class char_source {
+public:
+  // The connection's position is taken here and given back by `done`, at
+  // the end of a read. (A failure ends the run, and the connection with it.)
+  char_source(connection& in, const failure_location& where)
+      : in_(in), where_(where), at_(in.buffer.data() + in.next), end_(in.buffer.data() + in.end) {}
+  void done() { in_.next = position(); }
+  char_source(const char_source&) = delete;
+  char_source& operator=(const char_source&) = delete;
+
+  connection& source() const { return in_; }
+  const failure_location& where() const { return where_; }
+
+  // The next character without taking it, or -1 where the source has none
+  // left (its end is not taken by looking at it).
+  int peek() {
+    if (at_ < end_) [[likely]]
+      return static_cast<unsigned char>(*at_);
+    const refilled r = refill_at(in_, where_);
+    at_ = r.at;
+    end_ = r.end;
+    return at_ < end_ ? static_cast<unsigned char>(*at_) : -1;
+  }
+  // Takes the character that peek showed.
+  void skip() { ++at_; }
+
+  // Takes what stands next if it is a line end, and says what it was.
+  line_end take_line_end() {
+    const int c = peek();
+    if (c < 0) return end_source();
+    if (chars::is_lf(c)) return skip(), line_end::record_end;
+    if (!chars::is_cr(c)) return line_end::none;
+    skip();
+    if (!chars::is_lf(peek())) return line_end::lone_cr;
+    skip();
+    return line_end::record_end;
+  }
+
+  // Takes the end of the source: the last record's end the first time, the
+  // end-of-file failure after that.
+  line_end end_source() {
+    if (in_.at_end) fail_run_at(where_, "End of file", offset());
+    in_.at_end = true;
+    return line_end::end_of_source;
+  }
+
+  // Takes characters while `take(c)` says so, and shows the first it did
+  // not take as peek does.
+  template <class Take>
+  int take_while(Take take) {
+    do {
+      const char* c = at_;
+      while (c < end_ && take(static_cast<unsigned char>(*c))) ++c;
+      const bool used_up = c == end_;
+      at_ = c;
+      if (!used_up) return static_cast<unsigned char>(*c);
+    } while (peek() >= 0);
+    return -1;
+  }
+
+  // Takes every character up to and including the next LF, and says
+  // whether there was one before the end of the source. None of them is
+  // looked at but for whether it is the LF, which the standard search
+  // finds.
+  bool skip_past_lf() {
+    do {
+      if (const void* lf = std::memchr(at_, chars::lf, std::size_t(end_ - at_))) {
+        at_ = static_cast<const char*>(lf) + 1;
+        return true;
+      }
+      at_ = end_;
+    } while (peek() >= 0);
+    return false;
+  }
+
+  // Takes the blanks and TABs that stand next, and shows the character
+  // after them as peek does; `any` tells whether there were some.
+  int skip_blanks(bool& any) {
+    any = false;
+    return take_while([&](int c) {
+      const bool blank = chars::is_blank(c);
+      any |= blank;
+      return blank;
+    });
+  }
+
+  // Where the next character stands in the buffer: in an in-memory text,
+  // its offset in the text.
+  std::size_t position() const { return std::size_t(at_ - in_.buffer.data()); }
+  // Where it stands in the source, for a failure that points at a value
+  // (diagnostics.h).
+  std::int64_t offset() const { return in_.buffer_offset + std::int64_t(position()); }
+
+private:
+  // The buffer refilled, where it is used up: its characters now.
+  struct refilled {
+    const char* at;
+    const char* end;
+  };
+  [[gnu::noinline]] static refilled refill_at(connection& in, const failure_location& where);
+
+  connection& in_;
+  const failure_location& where_;
+  const char* at_;   // the next character
+  const char* end_;  // past the characters held
+};

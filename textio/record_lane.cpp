@@ -1,0 +1,31 @@
+// The record lane's implementation, chosen once, at the first record: the
+// widest that this build has and the processor runs.
+#include "textio/record_lane.h"
+
+#include "textio/record_lane_sets.h"
+
+namespace record_lane {
+namespace {
+
+const lane& chosen() {
+  static const lane& once = []() -> const lane& {
+    if (const lane* l = avx2_lane()) return *l;
+    if (const lane* l = sse2_lane()) return *l;
+    return *portable_lane();
+  }();
+  return once;
+}
+
+}  // namespace
+
+std::size_t take_cell(const char* first, const char* held, const char* readable, char* label,
+                      cell_values& out) {
+  return chosen().take_cell(first, held, readable, label, out);
+}
+std::size_t take_node(const char* first, const char* held, const char* readable, char* label,
+                      node_values& out) {
+  return chosen().take_node(first, held, readable, label, out);
+}
+const char* implementation() { return chosen().name; }
+
+}  // namespace record_lane

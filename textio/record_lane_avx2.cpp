@@ -1,0 +1,184 @@
+// The record lane with AVX2, where the processor has it: thirty-two bytes
+// classified at a time; left out of a build for the portable code or SSE2
+// alone (cmake/Simd.cmake). Only the functions marked for AVX2 use it, so that
+// nothing shared with the other implementations is compiled for it. Arrays
+// on the stack are read with unaligned loads: nothing asks for a stack
+// aligned to 32 bytes, which some targets' compilers cannot give.
+#include "textio/record_lane_sets.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(TRI2TEC_SIMD_PORTABLE) && !defined(TRI2TEC_SIMD_SSE2)
+#include <immintrin.h>
+
+#include "textio/record_lane_cut.h"
+
+#define TRI2TEC_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+
+namespace record_lane {
+namespace {
+
+using cut::u8;
+
+TRI2TEC_AVX2 inline __m256i bytes(unsigned char b) {
+  return _mm256_set1_epi8(static_cast<char>(b));
+}
+template <unsigned char b>
+TRI2TEC_AVX2 inline __m256i splat() {
+  return _mm256_load_si256(cut::opaque(reinterpret_cast<const __m256i*>(cut::repeated<b>.data())));
+}
+template <std::size_t... k>
+TRI2TEC_AVX2 inline __m256i any_gap(__m256i x, std::index_sequence<k...>) {
+  return (_mm256_cmpeq_epi8(x, splat<cut::gaps[k]>()) | ...);
+}
+template <std::size_t... k>
+TRI2TEC_AVX2 inline __m256i any_blank(__m256i x, std::index_sequence<k...>) {
+  return (_mm256_cmpeq_epi8(x, splat<u8(cut::blank_bytes[k])>()) | ...);
+}
+
+struct avx2_set {
+  // Bit i of each mask: byte i of the 32 at p.
+  TRI2TEC_AVX2 static void classify32(const char* p, std::uint32_t& plain, std::uint32_t& blank) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i from_first = _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat<cut::plain_first>()), x);
+    const __m256i gap = any_gap(x, std::make_index_sequence<cut::gaps.size()>{});
+    const __m256i b = any_blank(x, std::make_index_sequence<cut::blank_bytes.size()>{});
+    plain = std::uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(gap, from_first)));
+    blank = std::uint32_t(_mm256_movemask_epi8(b));
+  }
+  TRI2TEC_AVX2 static cut::window classify(const char* w) {
+    cut::window m{0, 0};
+    for (std::size_t k = 0; k < cut::window_size / 32; ++k) {
+      std::uint32_t plain, blank;
+      classify32(w + 32 * k, plain, blank);
+      m.plain |= std::uint64_t(plain) << (32 * k);
+      m.blank |= std::uint64_t(blank) << (32 * k);
+    }
+    return m;
+  }
+  // Digit words four at a time: pairs, fours and eights by multiply-adds.
+  template <std::size_t count>
+  TRI2TEC_AVX2 static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
+    const __m256i nine = splat<9>();
+    __m256i bad = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < count; k += 4) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + k));
+      bad = _mm256_or_si256(bad, _mm256_xor_si256(_mm256_max_epu8(x, nine), nine));
+      const __m256i pairs = _mm256_maddubs_epi16(x, _mm256_set1_epi16(0x010a));
+      const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+      const __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                                              _mm256_srli_epi64(fours, 32));
+      // Values below 10^8: the low half of each 64-bit lane, gathered.
+      const __m256i low =
+          _mm256_permutevar8x32_epi32(eights, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0));
+      _mm_store_si128(reinterpret_cast<__m128i*>(values + k), _mm256_castsi256_si128(low));
+    }
+    return _mm256_testz_si256(bad, bad);
+  }
+  // Integers four at a time, each a word of the eight bytes at its start
+  // (a sign dropped) whose bytes after its end are shifted out.
+  template <std::size_t count>
+  TRI2TEC_AVX2 static bool fast_integers(const char* at, const std::uint8_t* start,
+                                         const std::uint8_t* end, std::int32_t* out,
+                                         unsigned& others) {
+    const __m128i lengths = _mm_sub_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(end)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(start)));
+    const __m256i zero = _mm256_setzero_si256(), nine = splat<9>();
+    const auto word = [&](std::size_t i) -> long long {
+      return i < count ? static_cast<long long>(cut::load_eight(at + start[i])) : 0;
+    };
+    for (std::size_t h = 0; h < count; h += 4) {
+      const __m256i w = _mm256_setr_epi64x(word(h), word(h + 1), word(h + 2), word(h + 3));
+      const __m256i length = _mm256_cvtepu8_epi64(h == 0 ? lengths : _mm_srli_si128(lengths, 4));
+      const __m256i first = _mm256_and_si256(w, _mm256_set1_epi64x(0xff));
+      const __m256i minus = _mm256_cmpeq_epi64(first, _mm256_set1_epi64x(cut::minus));
+      const __m256i sign =
+          _mm256_or_si256(minus, _mm256_cmpeq_epi64(first, _mm256_set1_epi64x(cut::plus)));
+      const __m256i digits = _mm256_add_epi64(length, sign);  // a sign is -1 here
+      const __m256i fast = _mm256_and_si256(_mm256_cmpgt_epi64(digits, zero),
+                                            _mm256_cmpgt_epi64(_mm256_set1_epi64x(9), length));
+      const __m256i d = _mm256_sllv_epi64(
+          _mm256_xor_si256(_mm256_srlv_epi64(w, _mm256_and_si256(sign, _mm256_set1_epi64x(8))),
+                           splat<u8(chars::zero)>()),
+          _mm256_sub_epi64(_mm256_set1_epi64x(64), _mm256_slli_epi64(digits, 3)));
+      const __m256i digit_bytes =
+          _mm256_cmpeq_epi64(_mm256_xor_si256(_mm256_max_epu8(d, nine), nine), zero);
+      const unsigned lanes = (1u << std::min<std::size_t>(count - h, 4)) - 1;
+      const unsigned quick = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(fast))) & lanes;
+      if ((unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(digit_bytes))) & quick) != quick)
+        return false;
+      others |= (lanes & ~quick) << h;
+      const __m256i pairs = _mm256_maddubs_epi16(d, _mm256_set1_epi16(0x010a));
+      const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+      const __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                                              _mm256_srli_epi64(fours, 32));
+      const __m256i v = _mm256_blendv_epi8(eights, _mm256_sub_epi64(zero, eights), minus);
+      const __m128i low = _mm256_castsi256_si128(
+          _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+      if (count - h >= 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + h), low);
+      } else {
+        alignas(16) std::int32_t four[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(four), low);
+        for (std::size_t i = 0; i < count - h; ++i) out[h + i] = four[i];
+      }
+    }
+    return true;
+  }
+  // The first `size` bytes of `from` (32 readable), cut at 32, then blanks.
+  TRI2TEC_AVX2 static void label(char* into, const char* from, std::size_t size) {
+    const __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                        17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i keep =
+        _mm256_cmpgt_epi8(bytes(static_cast<unsigned char>(std::min(size, label_width))), at);
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
+                        _mm256_blendv_epi8(splat<u8(chars::fill)>(), x, keep));
+  }
+  // Where the first LF at or after `from` is, or held or beyond when none is
+  // held (the caller takes only one below held); thirty-two bytes at a time while
+  // they are readable.
+  TRI2TEC_AVX2 static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
+                                          std::size_t readable) {
+    std::size_t i = from;
+    for (; i < held && i + 32 <= readable; i += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
+      if (const std::uint32_t m =
+              std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
+        return i + cut::lowest(m);
+    }
+    while (i < held && !chars::is_lf(first[i])) ++i;
+    return i;
+  }
+};
+
+TRI2TEC_AVX2 std::size_t cell(const char* first, const char* held, const char* readable,
+                              char* label, cell_values& out) {
+  return cut::take_cell<avx2_set>(first, held, readable, label, out);
+}
+TRI2TEC_AVX2 std::size_t node(const char* first, const char* held, const char* readable,
+                              char* label, node_values& out) {
+  return cut::take_node<avx2_set>(first, held, readable, label, out);
+}
+
+constexpr lane avx2{"avx2", cell, node};
+
+bool processor_has_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+
+}  // namespace
+
+const lane* avx2_lane() {
+  static const bool has = processor_has_avx2();
+  return has ? &avx2 : nullptr;
+}
+
+}  // namespace record_lane
+
+#else
+
+const record_lane::lane* record_lane::avx2_lane() { return nullptr; }
+
+#endif

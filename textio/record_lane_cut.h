@@ -1,0 +1,577 @@
+// The record lane: a cell or node record cut into its values at once and
+// converted, for each instruction set alike (record_lane_*.cpp give the
+// block classification; everything else is here, once).
+//
+// Why a record the lane takes reads the same through the general read.
+// The lane takes a record only when, with w the record's first byte:
+//  (a) its first n values (n = the read's items) and every byte before the
+//      end of the n-th are within the first 64 bytes and are held, and each
+//      of these bytes is a blank or TAB or one of the lane's plain bytes
+//      (`lane_plain` below: a subset, checked when compiled, of the bytes
+//      that are no separator, no asterisk and no quote);
+//  (b) after the n-th value, past blanks and TABs, stands a plain byte, an
+//      LF, or a CR directly followed by an LF; and an LF is held at or after
+//      it (the record's end);
+//  (c) every integer value converts, and every real converts, by the lane's
+//      quick ways or by to_real32/to_int32, whose meaning is the general
+//      read's conversion of the same text.
+// Then the general read goes: the first item skips blanks and TABs and
+// meets a plain byte, so the label begins there (no quote opens a delimited
+// text; no asterisk can make a repeat count of leading digits) and runs to
+// the next separator, which by (a) is a blank or TAB, or, for the n-th
+// value, one of (b). Consuming that separator skips blanks and TABs and
+// gives back a plain byte: no comma, semicolon, slash or CR is met, so no
+// null value, no early end and no record end happens, the at-record-end flag
+// stays clear, and each later item finds its value where the lane cut it:
+// a run of plain bytes, ended as above. A value with no separator, asterisk
+// or quote in it is read whole by the number rules (c), so the items get
+// the values the lane stores, and none is left without one. After the last
+// value, the separator step meets (b): an LF (or CR LF) ends the record and
+// the read with it; a plain byte is given back and the end of the read skips
+// up to and including the next LF, which is held, so neither the end of the
+// source nor a refill is ever met. Either way the next read starts after the
+// record's first LF, which is where the lane's length ends. Nothing of the
+// read's state (repeat, look-back) is left over, so the next read is the same
+// too. A record that fails any of (a) to (c) is refused with nothing stored.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cfloat>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "textio/character_classes.h"
+#include "textio/number_values.h"
+#include "textio/record_lane.h"
+
+namespace record_lane::cut {
+
+// The bytes that no value of the general read can hold unparsed.
+inline constexpr std::uint8_t stopping = chars::separator | chars::asterisk | chars::quote;
+constexpr bool may_hold(int b) { return !chars::in(b, stopping); }
+
+constexpr unsigned char byte_of(chars::kind k) {
+  int b = 0;
+  while (b < 255 && !chars::is(b, k)) ++b;
+  return static_cast<unsigned char>(b);
+}
+// The lane's plain bytes: every byte from the lowest that a number needs
+// up, but the few among them that no value may hold; a block of bytes is
+// tested against these with a handful of instructions. Each bound is found
+// in the class table.
+inline constexpr unsigned char plus = byte_of(chars::kind::plus);
+inline constexpr unsigned char minus = byte_of(chars::kind::minus);
+inline constexpr unsigned char point = byte_of(chars::kind::point);
+inline constexpr unsigned char plain_first = [] {
+  int b = 0;
+  while (!(chars::is_digit(b) || chars::is_sign(b) || chars::is_point(b) ||
+           chars::is_exponent_mark(b)))
+    ++b;
+  return static_cast<unsigned char>(b);
+}();
+inline constexpr std::size_t gap_count = [] {
+  std::size_t n = 0;
+  for (int b = plain_first; b < 256; ++b) n += !may_hold(b);
+  return n;
+}();
+inline constexpr std::array<unsigned char, gap_count> gaps = [] {
+  std::array<unsigned char, gap_count> g{};
+  std::size_t n = 0;
+  for (int b = plain_first; b < 256; ++b)
+    if (!may_hold(b)) g[n++] = static_cast<unsigned char>(b);
+  return g;
+}();
+
+constexpr bool lane_plain(int c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b < plain_first) return false;
+  for (const unsigned char g : gaps)
+    if (b == g) return false;
+  return true;
+}
+constexpr bool lane_plain_sound() {
+  for (int b = 0; b < 256; ++b) {
+    if (lane_plain(b) && !may_hold(b)) return false;
+    if (chars::is_digit(b) || chars::is_exponent_mark(b) || chars::is_sign(b) || chars::is_point(b))
+      if (!lane_plain(b)) return false;
+    // What the integers' digit test takes for a digit is the table's digit.
+    if (chars::is_digit(b) != ((unsigned(b) ^ unsigned(chars::zero)) < 10u)) return false;
+  }
+  return true;
+}
+static_assert(lane_plain_sound(), "the lane's plain bytes must be bytes a value may hold");
+
+// Thirty-two copies of a byte, for the wide tests to load rather than build.
+template <unsigned char b>
+alignas(32) inline constexpr std::array<unsigned char, 32> repeated = [] {
+  std::array<unsigned char, 32> a{};
+  a.fill(b);
+  return a;
+}();
+// The compiler would build each such constant in registers, three
+// instructions each and again at every record; read through this, it is an
+// operand in memory instead.
+template <class T>
+[[gnu::always_inline]] inline const T* opaque(const T* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  asm("" : "+r"(p));
+#endif
+  return p;
+}
+inline constexpr auto blank_bytes = chars::members<chars::blank>();
+inline constexpr auto u8 = [](char c) { return static_cast<unsigned char>(c); };
+
+// The lowest set bit of a mask that has one: without the answer for none,
+// which costs a test where the processor's own instruction lacks it.
+[[gnu::always_inline]] inline std::size_t lowest(std::uint64_t m) {
+#if defined(__GNUC__) || defined(__clang__)
+  return std::size_t(__builtin_ctzll(m));
+#else
+  return std::size_t(std::countr_zero(m));
+#endif
+}
+
+// What one classification of the record's first 64 bytes gives: bit i for
+// byte i.
+inline constexpr std::size_t window_size = 64;
+// Read past a value's start by the quick conversions and the label's copy.
+inline constexpr std::size_t slack = 32;
+struct window {
+  std::uint64_t plain;
+  std::uint64_t blank;
+};
+
+// Where the first n values of a record stand, and its length through its
+// LF; `at` is the record's first byte, or a copy of its first bytes near the
+// end of the buffer.
+template <std::size_t n>
+requires(n <= 8) struct cuts {
+  const char* at;
+  std::size_t readable;    // bytes readable from `at`
+  std::uint8_t start[16];  // (room to read eight from any value on)
+  std::uint8_t end[16];
+  std::size_t length;
+  char copy[window_size + slack];
+};
+
+// The record's end after the last value's separator at t (a plain byte):
+// the first LF after it, or 0 when none is held.
+template <class set>
+[[gnu::always_inline]] inline std::size_t lf_after(const char* first, std::size_t t,
+                                                   std::size_t held, std::size_t readable) {
+  const std::size_t at = set::find_lf(first, t + 1, held, readable);
+  return at < held ? at + 1 : 0;
+}
+
+// The guard, (a) and (b) above: true when the record's first n values and
+// its length were found.
+template <class set, std::size_t n>
+[[gnu::always_inline]] inline bool find(const char* first, const char* held_end,
+                                        const char* readable_end, cuts<n>& r) {
+  const std::size_t held = std::size_t(held_end - first);
+  const std::size_t readable = std::size_t(readable_end - first);
+  r.at = first;
+  r.readable = readable;
+  if (readable < window_size + slack) {
+    const std::size_t k = std::min(held, window_size + slack);
+    std::memcpy(r.copy, first, k);
+    std::memset(r.copy + k, 0, sizeof r.copy - k);
+    r.at = r.copy;
+    r.readable = sizeof r.copy;
+  }
+  const window m = set::classify(r.at);
+  const std::uint64_t valid =
+      held >= window_size ? ~std::uint64_t(0) : (std::uint64_t(1) << held) - 1;
+  const std::uint64_t plain = m.plain & valid;
+  const std::uint64_t blank = m.blank & valid;
+  std::uint64_t starts = plain & ~(plain << 1);
+  std::uint64_t ends = ~plain & (plain << 1);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (ends == 0) return false;
+    r.start[k] = std::uint8_t(lowest(starts));
+    r.end[k] = std::uint8_t(lowest(ends));
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  const std::size_t e = r.end[n - 1];
+  const std::uint64_t before = (std::uint64_t(1) << e) - 1;
+  if (~(plain | blank) & before) return false;  // a byte that is neither, before the end
+  const std::uint64_t after = ~blank >> e;
+  if (after == 0) return false;
+  const std::size_t t = e + lowest(after);
+  if ((plain >> t) & 1) {
+    r.length = lf_after<set>(first, t, held, readable);
+    return r.length != 0;
+  }
+  if (t >= held) return false;
+  if (chars::is_lf(r.at[t])) {
+    r.length = t + 1;
+    return true;
+  }
+  r.length = t + 2;
+  return chars::is_cr(r.at[t]) && t + 1 < held && chars::is_lf(r.at[t + 1]);
+}
+
+// Eight bytes from p, the first lowest.
+inline std::uint64_t load_eight(const char* p) {
+  std::uint64_t w = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&w, p, 8);
+  } else {
+    for (int k = 7; k >= 0; --k) w = (w << 8) | static_cast<unsigned char>(p[k]);
+  }
+  return w;
+}
+
+// And back.
+inline void store_eight(char* p, std::uint64_t w) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &w, 8);
+  } else {
+    for (int k = 0; k < 8; ++k, w >>= 8) p[k] = static_cast<char>(w & 0xff);
+  }
+}
+
+inline constexpr std::uint64_t ones = 0x0101010101010101u;
+
+// The 1 to 8 digits at p (eight bytes readable) as a word of digit values,
+// the first digit in the lowest byte and zeros before it, so that the word
+// reads as eight digits; a byte that is no digit becomes one above 9.
+[[gnu::always_inline]] inline std::uint64_t digit_word(const char* p, std::size_t size) {
+  return (load_eight(p) ^ (ones * chars::zero)) << (8 * (8 - size));
+}
+
+// A digit word's value, or false when a byte of it is above 9.
+[[gnu::always_inline]] inline bool word_value(std::uint64_t d, std::uint32_t& value) {
+  if ((((d & (ones * 0x7f)) + ones * (0x80 - 10)) | d) & (ones * 0x80)) return false;
+  // Pairs, then fours, then all eight.
+  d = (d * 10 + (d >> 8)) & 0x00ff00ff00ff00ffu;
+  d = (d * 100 + (d >> 16)) & 0x0000ffff0000ffffu;
+  value = std::uint32_t((d * 10000 + (d >> 32)) & 0xffffffffu);
+  return true;
+}
+
+// What a value's first byte says of its sign: 1 for a sign, 3 for a minus.
+inline constexpr std::array<std::uint8_t, 256> sign_of = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[std::size_t(b)] = std::uint8_t(chars::is_minus(b) ? 3 : chars::is_sign(b) ? 1 : 0);
+  return t;
+}();
+
+// The digit word of an integer's text, its sign dropped; false when it has
+// no digit or more than eight (the number rules then decide).
+[[gnu::always_inline]] inline bool integer_word(const char* p, std::size_t size,
+                                                std::uint64_t& word, unsigned& negative) {
+  const unsigned s = sign_of[static_cast<unsigned char>(p[0])];
+  negative = s >> 1;
+  const std::size_t digits = size - (s & 1);
+  if (digits - 1 >= 8) return false;
+  word = digit_word(p + (s & 1), digits);
+  return true;
+}
+
+template <class set, std::size_t count>
+bool scalar_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
+                     std::int32_t* out, unsigned& others);
+
+// The digit words of several integers converted one at a time, for the
+// implementations with no wider way.
+struct word_by_word {
+  template <std::size_t count>
+  static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
+    bool digits = true;
+    for (std::size_t k = 0; k < count; ++k) digits &= word_value(words[k], values[k]);
+    return digits;
+  }
+  template <std::size_t count>
+  static bool fast_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
+                            std::int32_t* out, unsigned& others) {
+    return scalar_integers<word_by_word, count>(at, start, end, out, others);
+  }
+};
+
+// The integers of `count` texts in a row, starting at `start` and ending at
+// `end` (offsets from `at`): a sign and up to eight digits each, the digit
+// words converted by the implementation, several at once. False when one
+// of them is no integer; `others` marks those with more digits, not taken.
+template <class set, std::size_t count>
+[[gnu::always_inline]] inline bool scalar_integers(const char* at, const std::uint8_t* start,
+                                                   const std::uint8_t* end, std::int32_t* out,
+                                                   unsigned& others) {
+  alignas(16) std::uint64_t words[8] = {};
+  alignas(16) std::uint32_t values[8];
+  std::uint32_t flip[count];  // all ones for a negative value: v ^ flip - flip is -v
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned below = 0;
+    if (!integer_word(at + start[i], std::size_t(end[i] - start[i]), words[i], below))
+      others |= 1u << i;
+    flip[i] = 0u - below;
+  }
+  if (!set::template words_values<count>(words, values)) return false;
+  for (std::size_t i = 0; i < count; ++i) out[i] = std::int32_t((values[i] ^ flip[i]) - flip[i]);
+  return true;
+}
+
+// Integer values of `count` texts in a row, from the k-th value on: the
+// implementation's quick way, and the number rules for what it leaves.
+template <class set, std::size_t count, std::size_t n>
+[[gnu::always_inline]] inline bool integers(const cuts<n>& r, std::size_t k, std::int32_t* out) {
+  unsigned others = 0;
+  if (!set::template fast_integers<count>(r.at, r.start + k, r.end + k, out, others)) return false;
+  for (; others; others &= others - 1) {
+    const std::size_t i = lowest(others);
+    const std::size_t at = r.start[k + i];
+    const int32_value v =
+        to_int32(std::string_view(r.at + at, std::size_t(r.end[k + i] - at)), r.readable - at);
+    if (v.error != number_error::none) return false;
+    out[i] = v.value;
+  }
+  return true;
+}
+
+// What a real's text says, when it has the plain shape: a sign, digits with
+// at most one point, and an exponent mark with a sign and up to three
+// digits. `digits` counts every digit of the mantissa.
+struct decimal {
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int power = 0;  // of ten
+  bool negative = false;
+};
+
+[[gnu::always_inline]] inline std::size_t digit_run(const char* p, std::size_t i, std::size_t size,
+                                                    decimal& d) {
+  for (; i < size && chars::is_digit(p[i]); ++i) {
+    d.mantissa = d.mantissa * 10 + std::uint64_t(static_cast<unsigned char>(p[i]) - chars::zero);
+    ++d.digits;
+  }
+  return i;
+}
+
+[[gnu::always_inline]] inline bool plain_shape(const char* p, std::size_t size, decimal& d) {
+  std::size_t i = 0;
+  if (chars::is_sign(p[0])) {
+    d.negative = chars::is_minus(p[0]);
+    ++i;
+  }
+  i = digit_run(p, i, size, d);
+  if (i < size && chars::is_point(p[i])) {
+    const int whole = d.digits;
+    i = digit_run(p, i + 1, size, d);
+    d.power = whole - d.digits;
+  }
+  if (d.digits == 0 || d.digits > 18) return false;
+  if (i == size) return true;
+  if (!chars::is_exponent_mark(p[i])) return false;
+  ++i;
+  const bool below = i < size && chars::is_minus(p[i]);
+  i += i < size && chars::is_sign(p[i]);
+  int e = 0;
+  const std::size_t from = i;
+  for (; i < size && i - from < 3 && chars::is_digit(p[i]); ++i)
+    e = e * 10 + (static_cast<unsigned char>(p[i]) - chars::zero);
+  d.power += below ? -e : e;
+  return i == size && i > from;
+}
+
+inline constexpr std::array<float, 11> float_tens = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                                     1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+inline constexpr std::array<double, 23> double_tens = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The binary32 nearest to d, when the quick ways find it exactly.
+//  - A mantissa below 2^24 and a power of ten up to 10 are both binary32
+//    values exactly (10^10 = 2^10 * 5^10, 5^10 < 2^24): one binary32
+//    multiply or divide of them is the correctly rounded result.
+//  - Otherwise, with a power of ten up to 22 (exact in binary64) and a
+//    mantissa below 10^18: its binary64 m' is within 2^-53 of it
+//    (relative), and r = m' times or divided by the power is within 2^-53
+//    more, so |r - x| < 2.01 units of r's last place. Each binary32 midpoint
+//    of r's binade is a binary64 whose 29 bits below the binary32's are
+//    exactly 2^28; when r's are more than 3 units from that, no midpoint
+//    lies between x and r, and rounding r to binary32 gives x's rounding.
+//    r must be in binary32's normal range, where that holds.
+[[gnu::always_inline]] inline bool exact_binary32(const decimal& d, float& out) {
+  static_assert(FLT_EVAL_METHOD == 0, "binary32 operations must round to binary32");
+  float f;
+  if (d.mantissa < (std::uint64_t(1) << 24) && d.power >= -10 && d.power <= 10) {
+    const float m = float(d.mantissa);
+    f = d.power >= 0 ? m * float_tens[std::size_t(d.power)] : m / float_tens[std::size_t(-d.power)];
+  } else if (d.power >= -22 && d.power <= 22) {
+    const double m = double(d.mantissa);
+    const double r = d.power >= 0 ? m * double_tens[std::size_t(d.power)]
+                                  : m / double_tens[std::size_t(-d.power)];
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(r);
+    const std::uint64_t below = bits & ((std::uint64_t(1) << 29) - 1);
+    const std::uint64_t exponent = bits >> 52;  // r is not negative
+    if (below - ((std::uint64_t(1) << 28) - 3) <= 6) return false;
+    if (exponent < 1023 - 126 || exponent > 1023 + 127) return false;
+    f = float(r);
+  } else {
+    return false;
+  }
+  out = d.negative ? -f : f;
+  return true;
+}
+
+// A real of the %e shape taken apart for the implementation's conversion
+// of digit words: the fraction's first eight digits and the rest as two
+// words, the rest of what it says here.
+struct e_real {
+  std::size_t fraction;  // its digits: 1 to 16
+  std::uint64_t lead;    // the digit before the point
+  int exponent;
+  bool negative;
+};
+
+// What each byte may be in that shape: a digit, the point, an exponent
+// mark, a sign (and a minus), one bit each.
+enum : std::uint8_t { digit_bit = 1, point_bit = 2, mark_bit = 4, sign_bit = 8, minus_bit = 16 };
+inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[std::size_t(b)] =
+        std::uint8_t((chars::is_digit(b) ? digit_bit : 0) | (chars::is_point(b) ? point_bit : 0) |
+                     (chars::is_exponent_mark(b) ? mark_bit : 0) |
+                     (chars::is_sign(b) ? sign_bit : 0) | (chars::is_minus(b) ? minus_bit : 0));
+  return t;
+}();
+
+[[gnu::always_inline]] inline bool e_front(const char* p, std::size_t size, e_real& r,
+                                           std::uint64_t* words) {
+  const auto shape = [](char c) { return unsigned(shape_of[static_cast<unsigned char>(c)]); };
+  const unsigned s = sign_of[static_cast<unsigned char>(p[0])];
+  const char* q = p + (s & 1);
+  const std::size_t n = size - (s & 1);
+  if (n - 7 > 22 - 7) return false;
+  const std::size_t k = n - 6;
+  const unsigned exponent_sign = shape(q[n - 3]);
+  if (((shape(q[0]) & shape(q[n - 2]) & shape(q[n - 1]) & digit_bit) | (shape(q[1]) & point_bit) |
+       (shape(q[n - 4]) & mark_bit) | (exponent_sign & sign_bit)) != 15)
+    return false;
+  words[0] = digit_word(q + 2, std::min<std::size_t>(k, 8));
+  words[1] = k > 8 ? digit_word(q + 10, k - 8) : 0;
+  const int e = 10 * (static_cast<unsigned char>(q[n - 2]) - chars::zero) +
+                (static_cast<unsigned char>(q[n - 1]) - chars::zero);
+  r = {k, std::uint64_t(static_cast<unsigned char>(q[0]) - chars::zero),
+       exponent_sign & minus_bit ? -e : e, s == 3};
+  return true;
+}
+
+// Its binary32, from its two words' values, when the quick ways find it.
+[[gnu::always_inline]] inline bool e_value(const e_real& r, const std::uint32_t* values,
+                                           float& out) {
+  static constexpr std::uint32_t tens[9] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+  const std::size_t high = std::min<std::size_t>(r.fraction, 8);
+  decimal d;
+  d.mantissa = (r.lead * tens[high] + values[0]) * tens[r.fraction - high] + values[1];
+  d.digits = int(r.fraction) + 1;
+  d.power = r.exponent - int(r.fraction);
+  d.negative = r.negative;
+  if (d.mantissa == 0) {
+    out = d.negative ? -0.0f : 0.0f;
+    return true;
+  }
+  return exact_binary32(d, out);
+}
+
+// A real value of text [p, p + size): the quick ways, or to_real32.
+[[gnu::always_inline]] inline bool real_at(const char* p, std::size_t size, std::size_t readable,
+                                           float& out) {
+  decimal d;
+  if (plain_shape(p, size, d)) {
+    if (d.mantissa == 0) {
+      out = d.negative ? -0.0f : 0.0f;
+      return true;
+    }
+    if (exact_binary32(d, out)) return true;
+  }
+  const real32_value r = to_real32(std::string_view(p, size), readable);
+  out = r.value;
+  return r.error == number_error::none;
+}
+
+template <std::size_t n>
+[[gnu::always_inline]] inline std::string_view value(const cuts<n>& r, std::size_t k) {
+  return {r.at + r.start[k], std::size_t(r.end[k] - r.start[k])};
+}
+template <std::size_t n>
+[[gnu::always_inline]] inline std::size_t readable_at(const cuts<n>& r, std::size_t k) {
+  return r.readable - r.start[k];
+}
+
+// The label: its first label_width bytes (32 are readable from its start),
+// blank-filled past its end, by the implementation's own moves.
+template <class set, std::size_t n>
+[[gnu::always_inline]] inline void store_label(const cuts<n>& r, char* label) {
+  set::label(label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
+}
+
+template <class set>
+[[gnu::always_inline]] inline std::size_t take_cell(const char* first, const char* held,
+                                                    const char* readable, char* label,
+                                                    cell_values& out) {
+  cuts<7> r;
+  if (!find<set>(first, held, readable, r)) return 0;
+  std::int32_t v[6];
+  if (!integers<set, 6>(r, 1, v)) return 0;
+  store_label<set>(r, label);
+  for (std::size_t k = 0; k < 3; ++k) {
+    out.corner[k] = v[k];
+    out.neighbour[k] = v[k + 3];
+  }
+  return r.length;
+}
+
+template <class set>
+[[gnu::always_inline]] inline std::size_t take_node(const char* first, const char* held,
+                                                    const char* readable, char* label,
+                                                    node_values& out) {
+  cuts<4> r;
+  if (!find<set>(first, held, readable, r)) return 0;
+  float xy[2];
+  std::int32_t marker;
+  // The two reals' words and the marker's, converted together; any that
+  // is not of these shapes on its own.
+  alignas(16) std::uint64_t words[8] = {};
+  alignas(16) std::uint32_t values[8];
+  e_real e[2];
+  unsigned negative = 0;
+  const bool x = e_front(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
+  const bool y = e_front(r.at + r.start[2], std::size_t(r.end[2] - r.start[2]), e[1], words + 2);
+  const bool m =
+      integer_word(r.at + r.start[3], std::size_t(r.end[3] - r.start[3]), words[4], negative);
+  const bool digits = set::template words_values<5>(words, values);
+  for (std::size_t k = 0; k < 2; ++k) {
+    if ((k == 0 ? x : y) && digits && e_value(e[k], values + 2 * k, xy[k])) continue;
+    const std::string_view v = value(r, k + 1);
+    if (!real_at(v.data(), v.size(), readable_at(r, k + 1), xy[k])) return 0;
+  }
+  if (m && digits)
+    marker = std::int32_t(negative ? 0u - values[4] : values[4]);
+  else if (!integers<word_by_word, 1>(r, 3, &marker))
+    return 0;
+  store_label<set>(r, label);
+  out.xy[0] = xy[0];
+  out.xy[1] = xy[1];
+  out.marker = marker;
+  return r.length;
+}
+
+// The lane's class of each byte, for the implementations that look bytes up
+// one at a time.
+inline constexpr std::array<std::uint8_t, 256> lane_classes = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[std::size_t(b)] = std::uint8_t((lane_plain(b) ? 1 : 0) | (chars::is_blank(b) ? 2 : 0));
+  return t;
+}();
+
+}  // namespace record_lane::cut

@@ -1,0 +1,59 @@
+// The record lane with no vector instructions: each byte looked up in the
+// lane's classes, eight LF tests at a time in a 64-bit word.
+#include "textio/record_lane_cut.h"
+#include "textio/record_lane_sets.h"
+
+namespace record_lane {
+namespace {
+
+struct portable_set : cut::word_by_word {
+  static cut::window classify(const char* w) {
+    cut::window m{0, 0};
+    for (std::size_t i = 0; i < cut::window_size; ++i) {
+      const std::uint64_t c = cut::lane_classes[static_cast<unsigned char>(w[i])];
+      m.plain |= (c & 1) << i;
+      m.blank |= ((c >> 1) & 1) << i;
+    }
+    return m;
+  }
+  // The first `size` bytes of `from` (32 readable), cut at 32, then blanks.
+  static void label(char* into, const char* from, std::size_t size) {
+    for (std::size_t k = 0; k < label_width; k += 8) {
+      const std::size_t kept = size > k ? std::min<std::size_t>(size - k, 8) : 0;
+      const std::uint64_t keep =
+          kept == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * kept)) - 1;
+      cut::store_eight(into + k, (cut::load_eight(from + k) & keep) |
+                                     (cut::ones * std::uint8_t(chars::fill) & ~keep));
+    }
+  }
+  // The first LF at or after `from`, or held when [from, held) has none.
+  static std::size_t find_lf(const char* first, std::size_t from, std::size_t held, std::size_t) {
+    constexpr std::uint64_t high = cut::ones * 0x80;
+    std::size_t i = from;
+    for (; i + 8 <= held; i += 8) {
+      // A byte of x is 0 where the byte is an LF; the lowest such byte is
+      // the first of the word's high bits below (those above it may be false).
+      const std::uint64_t x = cut::load_eight(first + i) ^ (cut::ones * std::uint8_t(chars::lf));
+      if (const std::uint64_t z = (x - cut::ones) & ~x & high) return i + cut::lowest(z) / 8;
+    }
+    while (i < held && !chars::is_lf(first[i])) ++i;
+    return i;
+  }
+};
+
+std::size_t cell(const char* first, const char* held, const char* readable, char* label,
+                 cell_values& out) {
+  return cut::take_cell<portable_set>(first, held, readable, label, out);
+}
+std::size_t node(const char* first, const char* held, const char* readable, char* label,
+                 node_values& out) {
+  return cut::take_node<portable_set>(first, held, readable, label, out);
+}
+
+constexpr lane portable{"portable", cell, node};
+
+}  // namespace
+
+const lane* portable_lane() { return &portable; }
+
+}  // namespace record_lane

@@ -1,0 +1,22 @@
+// The record lane's implementations, one for each instruction set this
+// build has, behind one small table of entry points. record_lane.cpp picks
+// one once at start-up; the tests and the micro-benchmarks run each of them.
+#pragma once
+
+#include "textio/record_lane.h"
+
+namespace record_lane {
+
+struct lane {
+  const char* name;
+  std::size_t (*take_cell)(const char*, const char*, const char*, char*, cell_values&);
+  std::size_t (*take_node)(const char*, const char*, const char*, char*, node_values&);
+};
+
+// Each is null where this build leaves the implementation out; the AVX2 one
+// is null too where the processor lacks what it needs.
+const lane* portable_lane();
+const lane* sse2_lane();
+const lane* avx2_lane();
+
+}  // namespace record_lane
