@@ -50,17 +50,14 @@ using cell_kinds = record_kinds<text, integer, integer, integer, integer, intege
 using node_kinds = record_kinds<text, real, real, integer>;
 
 // The reads of a file's records, each followed by `store`, and the offset
-// where each read ended appended to `ends`: for the checker. The reads are
-// those of the grammar with the items' kinds looked up, which read exactly
-// as the reads compiled for the kinds do; so the conversion's own reads,
-// compiled for their kinds, stay as they would be without this (a second
-// caller would keep them from being inlined there).
-template <class Store>
+// where each read ended appended to `ends`: for the checker, which so reads
+// exactly as the conversion does, record lane included.
+template <class Kinds, class Store>
 void read_records_noting_ends(const failure_location& where, std::span<const item> items,
                               std::int32_t count, read_ends& ends, Store& store) {
   const connection& in = *find_connection(mesh_unit);
   ends.push_back(in.read_offset());
-  free_format_read_records(mesh_unit, where, items, count, [&](std::int64_t k) {
+  free_format_read_records(mesh_unit, where, Kinds{}, items, count, [&](std::int64_t k) {
     store(k);
     ends.push_back(in.read_offset());
   });
@@ -98,7 +95,7 @@ void read_elements(mesh_store& mesh, std::string_view fne, read_ends* ends) {
     if (k + 2 <= mesh.ncell) mesh.cell(k + 2, loc::cell_record);
   };
   if constexpr (noting_ends)
-    read_records_noting_ends(loc::cell_record, items, mesh.ncell, *ends, store);
+    read_records_noting_ends<cell_kinds>(loc::cell_record, items, mesh.ncell, *ends, store);
   else
     free_format_read_records(mesh_unit, loc::cell_record, cell_kinds{}, items, mesh.ncell, store);
   disconnect_file(mesh_unit, loc::close_element);
@@ -124,7 +121,7 @@ void read_nodes(mesh_store& mesh, std::string_view fnn, read_ends* ends) {
     if (k + 2 <= mesh.nnode) mesh.point(k + 2, loc::node_record);
   };
   if constexpr (noting_ends)
-    read_records_noting_ends(loc::node_record, items, mesh.nnode, *ends, store);
+    read_records_noting_ends<node_kinds>(loc::node_record, items, mesh.nnode, *ends, store);
   else
     free_format_read_records(mesh_unit, loc::node_record, node_kinds{}, items, mesh.nnode, store);
   disconnect_file(mesh_unit, loc::close_node);

@@ -23,6 +23,6 @@ void read_node_file(mesh_store& mesh, std::string_view fnn);
 using read_ends = std::vector<std::int64_t>;
 
 // The same reads, noting where each ended in `ends`. They read exactly as
-// the ones above (with the items' kinds looked up rather than compiled in).
+// the ones above, through the same calls of the reader.
 void read_element_file(mesh_store& mesh, std::string_view fne, read_ends& ends);
 void read_node_file(mesh_store& mesh, std::string_view fnn, read_ends& ends);
