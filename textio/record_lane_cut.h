@@ -334,50 +334,12 @@ template <class set, std::size_t count, std::size_t n>
   return true;
 }
 
-// What a real's text says, when it has the plain shape: a sign, digits with
-// at most one point, and an exponent mark with a sign and up to three
-// digits. `digits` counts every digit of the mantissa.
+// A real's value as a decimal: mantissa times ten to the power.
 struct decimal {
   std::uint64_t mantissa = 0;
-  int digits = 0;
-  int power = 0;  // of ten
+  int power = 0;
   bool negative = false;
 };
-
-[[gnu::always_inline]] inline std::size_t digit_run(const char* p, std::size_t i, std::size_t size,
-                                                    decimal& d) {
-  for (; i < size && chars::is_digit(p[i]); ++i) {
-    d.mantissa = d.mantissa * 10 + std::uint64_t(static_cast<unsigned char>(p[i]) - chars::zero);
-    ++d.digits;
-  }
-  return i;
-}
-
-[[gnu::always_inline]] inline bool plain_shape(const char* p, std::size_t size, decimal& d) {
-  std::size_t i = 0;
-  if (chars::is_sign(p[0])) {
-    d.negative = chars::is_minus(p[0]);
-    ++i;
-  }
-  i = digit_run(p, i, size, d);
-  if (i < size && chars::is_point(p[i])) {
-    const int whole = d.digits;
-    i = digit_run(p, i + 1, size, d);
-    d.power = whole - d.digits;
-  }
-  if (d.digits == 0 || d.digits > 18) return false;
-  if (i == size) return true;
-  if (!chars::is_exponent_mark(p[i])) return false;
-  ++i;
-  const bool below = i < size && chars::is_minus(p[i]);
-  i += i < size && chars::is_sign(p[i]);
-  int e = 0;
-  const std::size_t from = i;
-  for (; i < size && i - from < 3 && chars::is_digit(p[i]); ++i)
-    e = e * 10 + (static_cast<unsigned char>(p[i]) - chars::zero);
-  d.power += below ? -e : e;
-  return i == size && i > from;
-}
 
 inline constexpr std::array<float, 11> float_tens = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                                      1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
@@ -472,7 +434,6 @@ inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
   const std::size_t high = std::min<std::size_t>(r.fraction, 8);
   decimal d;
   d.mantissa = (r.lead * tens[high] + values[0]) * tens[r.fraction - high] + values[1];
-  d.digits = int(r.fraction) + 1;
   d.power = r.exponent - int(r.fraction);
   d.negative = r.negative;
   if (d.mantissa == 0) {
@@ -480,22 +441,6 @@ inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
     return true;
   }
   return exact_binary32(d, out);
-}
-
-// A real value of text [p, p + size): the quick ways, or to_real32.
-[[gnu::always_inline]] inline bool real_at(const char* p, std::size_t size, std::size_t readable,
-                                           float& out) {
-  decimal d;
-  if (plain_shape(p, size, d)) {
-    if (d.mantissa == 0) {
-      out = d.negative ? -0.0f : 0.0f;
-      return true;
-    }
-    if (exact_binary32(d, out)) return true;
-  }
-  const real32_value r = to_real32(std::string_view(p, size), readable);
-  out = r.value;
-  return r.error == number_error::none;
 }
 
 template <std::size_t n>
@@ -551,8 +496,9 @@ template <class set>
   const bool digits = set::template words_values<5>(words, values);
   for (std::size_t k = 0; k < 2; ++k) {
     if ((k == 0 ? x : y) && digits && e_value(e[k], values + 2 * k, xy[k])) continue;
-    const std::string_view v = value(r, k + 1);
-    if (!real_at(v.data(), v.size(), readable_at(r, k + 1), xy[k])) return 0;
+    const real32_value v = to_real32(value(r, k + 1), readable_at(r, k + 1));
+    if (v.error != number_error::none) return 0;
+    xy[k] = v.value;
   }
   if (m && digits)
     marker = std::int32_t(negative ? 0u - values[4] : values[4]);
