@@ -376,11 +376,11 @@ inline constexpr std::array<double, 23> double_tens = {
 }
 
 // A real of the %e shape taken apart for the implementation's conversion
-// of digit words: the fraction's first eight digits and the rest as two
-// words, the rest of what it says here.
+// of digit words: its mantissa's first eight digits (the point between the
+// first two dropped) and the rest as two words, the rest of what it says
+// here.
 struct e_real {
-  std::size_t fraction;  // its digits: 1 to 16
-  std::uint64_t lead;    // the digit before the point
+  std::size_t fraction;  // the digits after the point: 1 to 15
   int exponent;
   bool negative;
 };
@@ -391,19 +391,19 @@ struct e_real {
   const unsigned s = sign_of(p[0]);
   const char* q = p + (s & 1);
   const std::size_t n = size - (s & 1);
-  if (n - 7 > 22 - 7) return false;
+  if (n - 7 > 21 - 7) return false;
   const std::size_t k = n - 6;
   const unsigned exponent_sign = shape(q[n - 3]);
-  if (((shape(q[0]) & shape(q[n - 2]) & shape(q[n - 1]) & digit_bit) | (shape(q[1]) & point_bit) |
+  if (((shape(q[n - 2]) & shape(q[n - 1]) & digit_bit) | (shape(q[1]) & point_bit) |
        (shape(q[n - 4]) & mark_bit) | (exponent_sign & sign_bit)) !=
       (digit_bit | point_bit | mark_bit | sign_bit))
     return false;
-  words[0] = digit_word(q + 2, std::min<std::size_t>(k, 8));
-  words[1] = k > 8 ? digit_word(q + 10, k - 8) : 0;
+  const std::uint64_t head = (load_eight(q + 1) & ~std::uint64_t(0xff)) | std::uint8_t(q[0]);
+  words[0] = (head ^ (ones * chars::zero)) << (8 * (7 - std::min<std::size_t>(k, 7)));
+  words[1] = k > 7 ? digit_word(q + 9, k - 7) : 0;
   const int e = 10 * (static_cast<unsigned char>(q[n - 2]) - chars::zero) +
                 (static_cast<unsigned char>(q[n - 1]) - chars::zero);
-  r = {k, std::uint64_t(static_cast<unsigned char>(q[0]) - chars::zero),
-       exponent_sign & minus_bit ? -e : e, s == 3};
+  r = {k, exponent_sign & minus_bit ? -e : e, s == 3};
   return true;
 }
 
@@ -412,9 +412,8 @@ struct e_real {
                                            float& out) {
   static constexpr std::uint32_t tens[9] = {1,      10,      100,      1000,     10000,
                                             100000, 1000000, 10000000, 100000000};
-  const std::size_t high = std::min<std::size_t>(r.fraction, 8);
   const std::uint64_t mantissa =
-      (r.lead * tens[high] + values[0]) * tens[r.fraction - high] + values[1];
+      r.fraction > 7 ? std::uint64_t(values[0]) * tens[r.fraction - 7] + values[1] : values[0];
   if (mantissa == 0) {
     out = r.negative ? -0.0f : 0.0f;
     return true;
