@@ -123,10 +123,22 @@ void free_format_read_records(int unit, const failure_location& where, record_sh
                               std::span<const item> items, std::int64_t count, record_done after) {
   connection& in = readable_connection(unit, where);
   const bool lane = lane_serves(shape, items);
+  // A file whose records the lane keeps refusing (commas between values,
+  // say) is offered to it only now and then: a refused record is read by
+  // the general path from its first byte either way, so whether it was
+  // offered changes nothing the read gives.
+  constexpr std::int64_t refusals_to_back_off = 8, offer_every = 64;
+  std::int64_t refused = 0;
   try {
     list_reader reader;
     for (std::int64_t k = 0; k < count; ++k) {
-      if (!(lane && taken_by_lane(in, shape, items))) reader.read(in, where, items);
+      const bool offer = lane && (refused < refusals_to_back_off || k % offer_every == 0);
+      if (offer && taken_by_lane(in, shape, items)) {
+        refused = 0;
+      } else {
+        refused += offer;
+        reader.read(in, where, items);
+      }
       after(k);
     }
   } catch (const std::bad_alloc&) {
