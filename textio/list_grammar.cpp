@@ -197,17 +197,6 @@ constexpr step step_at(place at, token t) { return steps[std::size_t(at)][std::s
 // The largest repeat count; a larger one is refused.
 constexpr std::uint32_t largest_repeat = 200000000;
 
-// The digits that open a value, which an asterisk after them makes a
-// repeat count: their value, saturated just above the largest count.
-struct repeat_digits {
-  void add(int c) {
-    count = std::min(count * 10 + chars::digit_value(c), largest_repeat + 1);
-    any = true;
-  }
-  std::uint32_t count = 0;
-  bool any = false;
-};
-
 // A failure of the item being read, out of line: it ends the run. `offset`
 // is where the failing value begins in the source (diagnostics.h).
 [[noreturn, gnu::noinline, gnu::cold]] void fail_numbered(const failure_location& where,
@@ -231,7 +220,7 @@ const char* kind_name(item_kind kind) {
 class reader {
 public:
   reader(char_source& s, std::span<const item> items, std::string& text)
-      : s_(s), t_(s), items_(items), text_(text) {}
+      : s_(s), t_(s), items_(items), text_(text), room_(text_room(items)) {}
 
   void read() {
     for (const item& it : items_) read_item(it);
@@ -323,11 +312,12 @@ private:
     repeat_kind_ = kind;
   }
 
-  // A repeat count's asterisk, which stands next: the count checked and the
-  // asterisk taken. True when a separator (or the end of the source) follows
-  // it: the count makes null values.
-  bool repeat_count(const repeat_digits& digits, std::uint32_t& count) {
-    count = digits.count;
+  // A repeat count's asterisk, which stands next, after the digits that
+  // `opening` took: the count checked and the asterisk taken. True when a
+  // separator (or the end of the source) follows it: the count makes null
+  // values.
+  bool repeat_count(const numeral& opening, std::uint32_t& count) {
+    count = opening.count(largest_repeat);
     if (count == 0) fail("Zero repeat count in item %d of list input");
     if (count > largest_repeat) fail("Repeat count overflow in item %d of list input");
     s_.skip();
@@ -341,11 +331,10 @@ private:
   // undelimited one. A repeated text is kept in text_ for the later items.
   void read_text(const item& it) {
     text_.clear();
-    room_ = text_room();
     int c = s_.peek();
     if (chars::is_quote(c)) return read_delimited(), store(it);
     if (chars::is_digit(c)) {
-      repeat_digits digits;
+      numeral digits(false);
       c = s_.take_while([&](int d) {
         if (!chars::is_digit(d)) return false;
         digits.add(d);
@@ -408,29 +397,24 @@ private:
   void keep(int c) {
     if (text_.size() < room_) text_.push_back(char(c));
   }
-  std::size_t text_room() const {
+  static std::size_t text_room(std::span<const item> items) {
     std::size_t room = 0;
-    for (const item& i : items_)
+    for (const item& i : items)
       if (i.kind == item_kind::text) room = std::max(room, i.width);
     return room;
   }
 
   // A number, its characters handed to the scanner as they come; digits
-  // that open it and stand before an asterisk are a repeat count instead.
-  // The first character that cannot belong to the value ends the run.
+  // that open it and stand before an asterisk are a repeat count instead,
+  // as the scanner counted them. The first character that cannot belong to
+  // the value ends the run.
   void read_number(const item& it) {
     const bool real = it.kind == item_kind::real;
     numeral n(real);
     std::uint32_t repeat = 1;
-    repeat_digits digits;
-    int c = s_.take_while([&](int d) {
-      if (!chars::is_digit(d)) return false;
-      digits.add(d);
-      n.add(d);
-      return true;
-    });
-    if (chars::is_asterisk(c) && digits.any) {
-      if (repeat_count(digits, repeat)) return pend(repeat, true, it.kind);
+    int c = s_.take_while([&](int d) { return chars::is_digit(d) && n.add(d); });
+    if (chars::is_asterisk(c) && n.count(largest_repeat) != numeral::no_count) {
+      if (repeat_count(n, repeat)) return pend(repeat, true, it.kind);
       n = numeral(real);
     }
     if (c >= 0 && !chars::is_separator(c)) {
@@ -481,7 +465,7 @@ private:
   tokens t_;
   std::span<const item> items_;
   std::string& text_;  // the latest text value
-  std::size_t room_ = 0;
+  std::size_t room_;
   place at_ = place::read_start;
   std::int32_t item_number_ = 0;          // position of the item being read, from 1
   std::optional<std::size_t> slash_end_;  // just past the slash that completed the read

@@ -68,6 +68,15 @@ public:
   }
   real32_value real() const;
 
+  // Where only digits were taken: their value as a count, saturated just
+  // above `largest`. Where none were, no_count.
+  static constexpr std::uint32_t no_count = ~std::uint32_t(0);
+  std::uint32_t count(std::uint32_t largest) const {
+    if (at_ != state::mantissa) return no_count;
+    if (real_ && count_ > 9) return largest + 1;  // 10^9 and more
+    return std::uint32_t(std::min(w_, std::uint64_t(largest) + 1));
+  }
+
   // Significant digits of a long mantissa that are kept. Every decimal
   // midpoint of two neighbouring binary32 values has at most 113
   // significant digits, so these and whether any digit after them is
