@@ -45,15 +45,10 @@ connection& readable_connection(int unit, const failure_location& where) {
 // given when compiled, and the texts must be as wide as the lane's labels.
 bool lane_serves(record_shape shape, std::span<const item> items) {
   if (!lane_on || shape == record_shape::any) return false;
-  const std::size_t size = shape == record_shape::cell ? 7 : 4;
-  if (items.size() != size || items[0].kind != item_kind::text ||
-      items[0].width != record_lane::label_width)
-    return false;
-  for (std::size_t k = 1; k < size; ++k) {
-    const bool real = shape == record_shape::node && (k == 1 || k == 2);
-    if (items[k].kind != (real ? item_kind::real : item_kind::integer)) return false;
-  }
-  return true;
+  const auto kinds = shape == record_shape::cell ? std::span<const item_kind>(shape_kinds::cell)
+                                                 : std::span<const item_kind>(shape_kinds::node);
+  return std::ranges::equal(items, kinds, {}, &item::kind) &&
+         items[0].width == record_lane::label_width;
 }
 
 // The lane's try at the record that starts at the connection's position:
@@ -65,7 +60,9 @@ bool taken_by_lane(connection& in, record_shape shape, std::span<const item> ite
   const char* const held = b + in.end;
   const char* const readable = b + in.buffer.size();
   char* const label = static_cast<char*>(items[0].destination);
-  const auto integer = [&](std::size_t k) { return static_cast<std::int32_t*>(items[k].destination); };
+  const auto integer = [&](std::size_t k) {
+    return static_cast<std::int32_t*>(items[k].destination);
+  };
   std::size_t taken = 0;
   if (shape == record_shape::cell) {
     cell_values v;
