@@ -2,7 +2,7 @@
 // source, one character at a time.
 //
 // The rules that live here, each once:
-// - separators and blanks, in the token switch `tokens::next`: blanks and
+// - separators and blanks, in the token switch `next_token`: blanks and
 //   TABs are skipped before a token; a comma, a semicolon, a slash, a record
 //   end (or a lone CR, as char_source.h tells them) and the end of the
 //   source are tokens; anything else begins a value;
@@ -50,67 +50,6 @@ enum class token : std::uint8_t {
 constexpr bool ends_line(token t) {
   return t == token::record_end || t == token::lone_cr || t == token::end_of_source;
 }
-
-// The tokens of a source, with one token of look-back.
-class tokens {
-public:
-  explicit tokens(char_source& s) : s_(s) {}
-
-  token take() {
-    if (pushed_back_) {
-      pushed_back_ = false;
-      return last_;
-    }
-    return last_ = next();
-  }
-  void give_back() {
-    assert(!pushed_back_ && "one token of look-back");
-    pushed_back_ = true;
-  }
-  // Blanks or TABs stood right before the token taken last.
-  bool blanks_before() const { return blanks_before_; }
-
-  // The end of a read that did not end at a record end: the rest of the
-  // record is never looked at. Running into the end of a file here means
-  // the last record had more on it than the read took, and no line end.
-  void skip_rest_of_record() {
-    if (pushed_back_) {
-      pushed_back_ = false;
-      if (last_ == token::record_end) return;
-      if (last_ == token::end_of_source) return end_inside_record();
-    }
-    if (!s_.skip_past_lf()) end_inside_record();
-  }
-  // The end of a read that ended at a record end: a token given back is
-  // dropped with it.
-  void end_at_record_end() { pushed_back_ = false; }
-
-private:
-  token next() {
-    const int c = s_.skip_blanks(blanks_before_);
-    if (c < 0) {
-      s_.end_source();
-      return token::end_of_source;
-    }
-    switch (chars::kind_of(c)) {
-    case chars::kind::comma: s_.skip(); return token::comma;
-    case chars::kind::semicolon: s_.skip(); return token::semicolon;
-    case chars::kind::slash: s_.skip(); return token::slash;
-    case chars::kind::lf:
-    case chars::kind::cr:
-      return s_.take_line_end() == line_end::record_end ? token::record_end : token::lone_cr;
-    default: return token::value;
-    }
-  }
-  void end_inside_record() {
-    if (!s_.source().memory) fail_run_at(s_.where(), "End of file", s_.offset());
-  }
-
-  char_source& s_;
-  token last_ = token::value;
-  bool pushed_back_ = false;
-  bool blanks_before_ = false;
-};
 
 // Where a read stands between two items.
 enum class place : std::uint8_t {
@@ -220,7 +159,7 @@ const char* kind_name(item_kind kind) {
 class reader {
 public:
   reader(char_source& s, std::span<const item> items, std::string& text)
-      : s_(s), t_(s), items_(items), text_(text), room_(text_room(items)) {}
+      : s_(s), items_(items), text_(text), room_(text_room(items)) {}
 
   void read() {
     for (const item& it : items_) read_item(it);
@@ -235,7 +174,7 @@ private:
     if (repeat_left_ > 0) return take_repeated(it);
     if (at_ == place::complete) return;
     for (;;) {
-      const step st = step_at(at_, t_.take());
+      const step st = step_at(at_, next_token());
       at_ = st.next;
       switch (st.what) {
       case outcome::go_on: continue;
@@ -271,30 +210,47 @@ private:
 
   // The end of a read: the separator after the last value is taken, as the
   // table says, and unless it, or the token after a comma, semicolon or
-  // lone CR, ended a record, the rest of the record is skipped.
+  // lone CR (with no blanks before it, after a lone CR), ended a record, the
+  // rest of the record is skipped.
   void end_read() {
     place at = at_;
+    token last = token::value;  // the token taken last, if one was here
     if (at == place::after_value) {
-      const step st = step_at(at, t_.take());
+      last = next_token();
+      const step st = step_at(at, last);
       if (st.what == outcome::slash) complete_at_slash();
       at = st.what == outcome::value ? place::after_value : st.next;
     }
-    const auto line_after = [&](bool blanks_matter) {
-      const bool line = ends_line(t_.take()) && !(blanks_matter && t_.blanks_before());
-      t_.give_back();
-      return line;
-    };
-    bool at_record_end = false;
-    switch (at) {
-    case place::line_start: at_record_end = true; break;
-    case place::after_comma: at_record_end = line_after(false); break;
-    case place::after_lone_cr: at_record_end = line_after(true); break;
-    default: break;
+    if (at == place::line_start) return;
+    if (at == place::after_comma || at == place::after_lone_cr) {
+      last = next_token();
+      if (ends_line(last) && !(at == place::after_lone_cr && blanks_before_)) return;
     }
-    if (at_record_end)
-      t_.end_at_record_end();
-    else
-      t_.skip_rest_of_record();
+    // The rest of the record is never looked at. Running into the end of a
+    // file here means the last record had more on it than the read took,
+    // and no line end.
+    if (last == token::record_end) return;
+    if ((last == token::end_of_source || !s_.skip_past_lf()) && !s_.source().memory)
+      fail_run_at(s_.where(), "End of file", s_.offset());
+  }
+
+  // The next token; blanks_before_ tells whether blanks or TABs stood
+  // before it.
+  token next_token() {
+    const int c = s_.skip_blanks(blanks_before_);
+    if (c < 0) {
+      s_.end_source();
+      return token::end_of_source;
+    }
+    switch (chars::kind_of(c)) {
+    case chars::kind::comma: s_.skip(); return token::comma;
+    case chars::kind::semicolon: s_.skip(); return token::semicolon;
+    case chars::kind::slash: s_.skip(); return token::slash;
+    case chars::kind::lf:
+    case chars::kind::cr:
+      return s_.take_line_end() == line_end::record_end ? token::record_end : token::lone_cr;
+    default: return token::value;
+    }
   }
 
   // Every failure of a value points at where it began: its first character,
@@ -462,7 +418,7 @@ private:
   };
 
   char_source& s_;
-  tokens t_;
+  bool blanks_before_ = false;
   std::span<const item> items_;
   std::string& text_;  // the latest text value
   std::size_t room_;
