@@ -108,12 +108,9 @@ public:
   // Takes the blanks and TABs that stand next, and shows the character
   // after them as peek does; `any` tells whether there were some.
   int skip_blanks(bool& any) {
-    any = false;
-    return take_while([&](int c) {
-      const bool blank = chars::is_blank(c);
-      any |= blank;
-      return blank;
-    });
+    const int c = peek();
+    any = c >= 0 && chars::is_blank(c);
+    return any ? take_while([](int b) { return chars::is_blank(b); }) : c;
   }
 
   // Where the next character stands in the buffer: in an in-memory text,
@@ -129,7 +126,11 @@ private:
     const char* at;
     const char* end;
   };
-  [[gnu::noinline]] static refilled refill_at(connection& in, const failure_location& where);
+  [[gnu::noinline]] static refilled refill_at(connection& in, const failure_location& where) {
+    in.next = in.end;
+    refill(in, where);
+    return {in.buffer.data() + in.next, in.buffer.data() + in.end};
+  }
 
   connection& in_;
   const failure_location& where_;
