@@ -107,8 +107,6 @@ private:
   bool begin(int c);
   bool after_sign(int c);
   bool in_mantissa(int c);
-  bool in_exponent_mark(int c);
-  bool in_exponent(int c);
   [[gnu::cold]] bool in_word(int c);
   void digit(std::uint32_t d);
   [[gnu::cold]] void long_digit(std::uint32_t d);
@@ -140,12 +138,21 @@ private:
   case state::begin: return begin(c);
   case state::sign: return after_sign(c);
   case state::mantissa: return in_mantissa(c);
-  case state::exponent_mark: return in_exponent_mark(c);
+  case state::exponent_mark:
+    if (chars::is_sign(c)) {
+      exponent_negative_ = chars::is_minus(c);
+      at_ = state::exponent_sign;
+      return true;
+    }
+    [[fallthrough]];
   case state::exponent_sign:
     if (!chars::is_digit(c)) return refuse();
     at_ = state::exponent;
-    return in_exponent(c);
-  case state::exponent: return in_exponent(c);
+    [[fallthrough]];
+  case state::exponent:
+    if (!chars::is_digit(c)) return refuse();
+    if (exponent_ < far_exponent) exponent_ = exponent_ * 10 + chars::digit_value(c);
+    return true;
   case state::word: return in_word(c);
   case state::malformed: return false;
   }
@@ -206,27 +213,8 @@ private:
   }
 }
 
-[[gnu::always_inline]] inline bool numeral::in_exponent_mark(int c) {
-  if (chars::is_sign(c)) {
-    exponent_negative_ = chars::is_minus(c);
-    at_ = state::exponent_sign;
-    return true;
-  }
-  if (!chars::is_digit(c)) return refuse();
-  at_ = state::exponent;
-  return in_exponent(c);
-}
-
-[[gnu::always_inline]] inline bool numeral::in_exponent(int c) {
-  if (!chars::is_digit(c)) return refuse();
-  if (exponent_ < far_exponent) exponent_ = exponent_ * 10 + chars::digit_value(c);
-  return true;
-}
-
 // The same given the whole text: the value's characters, and no more.
 // (`readable`, the bytes that may be read from the text's first, is not
 // needed by the scanner; it is kept for callers that know it.)
-int32_value to_int32(std::string_view text, std::size_t readable);
-real32_value to_real32(std::string_view text, std::size_t readable);
-inline int32_value to_int32(std::string_view text) { return to_int32(text, text.size()); }
-inline real32_value to_real32(std::string_view text) { return to_real32(text, text.size()); }
+int32_value to_int32(std::string_view text, std::size_t readable = 0);
+real32_value to_real32(std::string_view text, std::size_t readable = 0);
