@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -90,23 +89,13 @@ void use_record_lane(bool on) { lane_on = on; }
 bool record_lane_in_use() { return lane_on; }
 
 void free_format_read(int unit, const failure_location& where, std::initializer_list<item> items) {
-  connection& in = readable_connection(unit, where);
-  try {
-    list_reader().read(in, where, items);
-  } catch (const std::bad_alloc&) {
-    fail_out_of_memory();
-  }
+  list_reader(items).read(readable_connection(unit, where), where);
 }
 
 text_read_end free_format_read(std::string_view text, const failure_location& where,
                                std::initializer_list<item> items) {
   connection in = memory_source(text);
-  std::optional<std::size_t> slash_end;
-  try {
-    slash_end = list_reader().read(in, where, items);
-  } catch (const std::bad_alloc&) {
-    fail_out_of_memory();
-  }
+  const std::optional<std::size_t> slash_end = list_reader(items).read(in, where);
   if (!slash_end) return {};
   return {.at_slash = true, .after_slash = text.substr(std::min(*slash_end, text.size()))};
 }
@@ -126,20 +115,16 @@ void free_format_read_records(int unit, const failure_location& where, record_sh
   // offered changes nothing the read gives.
   constexpr std::int64_t refusals_to_back_off = 8, offer_every = 64;
   std::int64_t refused = 0;
-  try {
-    list_reader reader;
-    for (std::int64_t k = 0; k < count; ++k) {
-      const bool offer = lane && (refused < refusals_to_back_off || k % offer_every == 0);
-      if (offer && taken_by_lane(in, shape, items)) {
-        refused = 0;
-      } else {
-        refused += offer;
-        reader.read(in, where, items);
-      }
-      after(k);
+  list_reader reader(items);
+  for (std::int64_t k = 0; k < count; ++k) {
+    const bool offer = lane && (refused < refusals_to_back_off || k % offer_every == 0);
+    if (offer && taken_by_lane(in, shape, items)) {
+      refused = 0;
+    } else {
+      refused += offer;
+      reader.read(in, where);
     }
-  } catch (const std::bad_alloc&) {
-    fail_out_of_memory();
+    after(k);
   }
 }
 

@@ -28,6 +28,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "textio/char_source.h"
 #include "textio/character_classes.h"
@@ -136,17 +137,6 @@ constexpr step step_at(place at, token t) { return steps[std::size_t(at)][std::s
 // The largest repeat count; a larger one is refused.
 constexpr std::uint32_t largest_repeat = 200000000;
 
-// A failure of the item being read, out of line: it ends the run. `offset`
-// is where the failing value begins in the source (diagnostics.h).
-[[noreturn, gnu::noinline, gnu::cold]] void fail_numbered(const failure_location& where,
-                                                          const char* format,
-                                                          std::int32_t item_number,
-                                                          std::int64_t offset) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, item_number);
-  fail_run_at(where, text, offset);
-}
-
 const char* kind_name(item_kind kind) {
   switch (kind) {
   case item_kind::text: return "CHARACTER";
@@ -158,8 +148,11 @@ const char* kind_name(item_kind kind) {
 
 class reader {
 public:
+  // `text` has room for the widest text item's characters at least: a text
+  // value keeps what fits in that room, and an item takes as many as it is
+  // wide.
   reader(char_source& s, std::span<const item> items, std::string& text)
-      : s_(s), items_(items), text_(text), room_(text_room(items)) {}
+      : s_(s), items_(items), text_(text), room_(text.capacity()) {}
 
   void read() {
     for (const item& it : items_) read_item(it);
@@ -190,21 +183,24 @@ private:
     slash_end_ = s_.position();
   }
 
-  // A failure of the value begun last, or of the one that begins at `offset`.
-  [[noreturn]] void fail(const char* format) const { fail(format, value_at_); }
-  [[noreturn]] void fail(const char* format, std::int64_t offset) const {
-    fail_numbered(s_.where(), format, item_number_, offset);
+  // A failure of the value begun last, which ends the run: `format` holds
+  // the item's number. Or of the value that begins at `offset`, the
+  // format's arguments given.
+  [[noreturn]] void fail(const char* format) const { fail(value_at_, format, item_number_); }
+  template <class... Args>
+  [[noreturn, gnu::noinline, gnu::cold]] void fail(std::int64_t offset, const char* format,
+                                                   Args... args) const {
+    char text[160];
+    std::snprintf(text, sizeof text, format, args...);
+    fail_run_at(s_.where(), text, offset);
   }
 
   void take_repeated(const item& it) {
     --repeat_left_;
     if (repeat_null_) return;
-    if (repeat_kind_ != it.kind) {
-      char text[160];
-      std::snprintf(text, sizeof text, "Read type %s where %s was expected for item %d",
-                    kind_name(repeat_kind_), kind_name(it.kind), item_number_);
-      fail_run_at(s_.where(), text, repeat_at_);
-    }
+    if (repeat_kind_ != it.kind)
+      fail(repeat_at_, "Read type %s where %s was expected for item %d", kind_name(repeat_kind_),
+           kind_name(it.kind), item_number_);
     store(it);
   }
 
@@ -268,12 +264,10 @@ private:
     repeat_kind_ = kind;
   }
 
-  // A repeat count's asterisk, which stands next, after the digits that
-  // `opening` took: the count checked and the asterisk taken. True when a
-  // separator (or the end of the source) follows it: the count makes null
-  // values.
-  bool repeat_count(const numeral& opening, std::uint32_t& count) {
-    count = opening.count(largest_repeat);
+  // A repeat count's asterisk, which stands next after the digits of
+  // `count`: the count checked and the asterisk taken. True when a separator
+  // (or the end of the source) follows it: the count makes null values.
+  bool repeat_count(std::uint32_t count) {
     if (count == 0) fail("Zero repeat count in item %d of list input");
     if (count > largest_repeat) fail("Repeat count overflow in item %d of list input");
     s_.skip();
@@ -283,34 +277,29 @@ private:
     return after < 0 || chars::is_separator(after);
   }
 
-  // A text: a delimited one, or digits that may be a repeat count, or an
+  // A text: digits that may be a repeat count, then a delimited text or an
   // undelimited one. A repeated text is kept in text_ for the later items.
   void read_text(const item& it) {
     text_.clear();
-    int c = s_.peek();
-    if (chars::is_quote(c)) return read_delimited(), store(it);
-    if (chars::is_digit(c)) {
+    std::uint32_t count = 1;
+    bool at_start = true;  // nothing of the text itself taken yet
+    if (chars::is_digit(s_.peek())) {
       numeral digits(false);
-      c = s_.take_while([&](int d) {
-        if (!chars::is_digit(d)) return false;
-        digits.add(d);
-        keep(d);
-        return true;
-      });
-      if (chars::is_asterisk(c)) {
-        std::uint32_t count;
-        if (repeat_count(digits, count)) return pend(count, true, item_kind::text);
+      const int c =
+          s_.take_while([&](int d) { return chars::is_digit(d) && (keep(d), digits.add(d)); });
+      at_start = chars::is_asterisk(c);
+      if (at_start) {
+        count = digits.count(largest_repeat);
+        if (repeat_count(count)) return pend(count, true, item_kind::text);
         text_.clear();
-        if (chars::is_quote(s_.peek()))
-          read_delimited();
-        else
-          read_undelimited();
-        store(it);
-        return pend(count, false, item_kind::text);
       }
     }
-    read_undelimited();
+    if (at_start && chars::is_quote(s_.peek()))
+      read_delimited();
+    else
+      read_undelimited();
     store(it);
+    pend(count, false, item_kind::text);
   }
 
   // Characters up to the next separator, which is left to be taken.
@@ -346,18 +335,11 @@ private:
     // An exclamation mark is no separator: it begins whatever is read next.
     const int after = s_.peek();
     if (after >= 0 && !chars::is_separator(after) && !chars::is_bang(after))
-      fail("Invalid string input in item %d", opening);
+      fail(opening, "Invalid string input in item %d", item_number_);
   }
 
-  // A text keeps as many characters as the widest text item of the read.
   void keep(int c) {
     if (text_.size() < room_) text_.push_back(char(c));
-  }
-  static std::size_t text_room(std::span<const item> items) {
-    std::size_t room = 0;
-    for (const item& i : items)
-      if (i.kind == item_kind::text) room = std::max(room, i.width);
-    return room;
   }
 
   // A number, its characters handed to the scanner as they come; digits
@@ -370,7 +352,8 @@ private:
     std::uint32_t repeat = 1;
     int c = s_.take_while([&](int d) { return chars::is_digit(d) && n.add(d); });
     if (chars::is_asterisk(c) && n.count(largest_repeat) != numeral::no_count) {
-      if (repeat_count(n, repeat)) return pend(repeat, true, it.kind);
+      repeat = n.count(largest_repeat);
+      if (repeat_count(repeat)) return pend(repeat, true, it.kind);
       n = numeral(real);
     }
     if (c >= 0 && !chars::is_separator(c)) {
@@ -437,10 +420,20 @@ private:
 
 }  // namespace
 
-std::optional<std::size_t> list_reader::read(connection& in, const failure_location& where,
-                                             std::span<const item> items) {
+list_reader::list_reader(std::span<const item> items) : items_(items) {
+  std::size_t room = 0;
+  for (const item& i : items)
+    if (i.kind == item_kind::text) room = std::max(room, i.width);
+  try {
+    text_.reserve(room);
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory();
+  }
+}
+
+std::optional<std::size_t> list_reader::read(connection& in, const failure_location& where) {
   char_source s(in, where);
-  reader r(s, items, text_);
+  reader r(s, items_, text_);
   r.read();
   s.done();
   return r.slash_end();
