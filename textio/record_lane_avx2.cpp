@@ -19,9 +19,6 @@ namespace {
 
 using cut::u8;
 
-TRI2TEC_AVX2 inline __m256i bytes(unsigned char b) {
-  return _mm256_set1_epi8(static_cast<char>(b));
-}
 template <unsigned char b>
 TRI2TEC_AVX2 inline __m256i splat() {
   return _mm256_load_si256(cut::opaque(reinterpret_cast<const __m256i*>(cut::repeated<b>.data())));
@@ -55,7 +52,19 @@ struct avx2_set {
     }
     return m;
   }
-  // Digit words four at a time: pairs, fours and eights by multiply-adds.
+  // Four digit words' values: pairs, fours and eights by multiply-adds.
+  TRI2TEC_AVX2 static __m256i eights(__m256i x) {
+    const __m256i pairs = _mm256_maddubs_epi16(x, _mm256_set1_epi16(0x010a));
+    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+    return _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                            _mm256_srli_epi64(fours, 32));
+  }
+  // Values below 2^32: the low half of each 64-bit lane, gathered.
+  TRI2TEC_AVX2 static __m128i low_halves(__m256i v) {
+    return _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+  }
+  // Digit words four at a time.
   template <std::size_t count>
   TRI2TEC_AVX2 static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
     const __m256i nine = splat<9>();
@@ -63,14 +72,7 @@ struct avx2_set {
     for (std::size_t k = 0; k < count; k += 4) {
       const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + k));
       bad = _mm256_or_si256(bad, _mm256_xor_si256(_mm256_max_epu8(x, nine), nine));
-      const __m256i pairs = _mm256_maddubs_epi16(x, _mm256_set1_epi16(0x010a));
-      const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
-      const __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
-                                              _mm256_srli_epi64(fours, 32));
-      // Values below 10^8: the low half of each 64-bit lane, gathered.
-      const __m256i low =
-          _mm256_permutevar8x32_epi32(eights, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0));
-      _mm_store_si128(reinterpret_cast<__m128i*>(values + k), _mm256_castsi256_si128(low));
+      _mm_store_si128(reinterpret_cast<__m128i*>(values + k), low_halves(eights(x)));
     }
     return _mm256_testz_si256(bad, bad);
   }
@@ -107,13 +109,8 @@ struct avx2_set {
       if ((unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(digit_bytes))) & quick) != quick)
         return false;
       others |= (lanes & ~quick) << h;
-      const __m256i pairs = _mm256_maddubs_epi16(d, _mm256_set1_epi16(0x010a));
-      const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
-      const __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
-                                              _mm256_srli_epi64(fours, 32));
-      const __m256i v = _mm256_blendv_epi8(eights, _mm256_sub_epi64(zero, eights), minus);
-      const __m128i low = _mm256_castsi256_si128(
-          _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+      const __m256i v = eights(d);
+      const __m128i low = low_halves(_mm256_blendv_epi8(v, _mm256_sub_epi64(zero, v), minus));
       if (count - h >= 4) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + h), low);
       } else {
@@ -129,7 +126,7 @@ struct avx2_set {
     const __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     const __m256i keep =
-        _mm256_cmpgt_epi8(bytes(static_cast<unsigned char>(std::min(size, label_width))), at);
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(std::min(size, label_width))), at);
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
                         _mm256_blendv_epi8(splat<u8(chars::fill)>(), x, keep));

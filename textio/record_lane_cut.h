@@ -65,7 +65,6 @@ constexpr unsigned char byte_of(chars::kind k) {
 // in the class table.
 inline constexpr unsigned char plus = byte_of(chars::kind::plus);
 inline constexpr unsigned char minus = byte_of(chars::kind::minus);
-inline constexpr unsigned char point = byte_of(chars::kind::point);
 inline constexpr unsigned char plain_first = [] {
   int b = 0;
   while (!(chars::is_digit(b) || chars::is_sign(b) || chars::is_point(b) ||
@@ -158,15 +157,6 @@ requires(n <= 8) struct cuts {
   char copy[window_size + slack];
 };
 
-// The record's end after the last value's separator at t (a plain byte):
-// the first LF after it, or 0 when none is held.
-template <class set>
-[[gnu::always_inline]] inline std::size_t lf_after(const char* first, std::size_t t,
-                                                   std::size_t held, std::size_t readable) {
-  const std::size_t at = set::find_lf(first, t + 1, held, readable);
-  return at < held ? at + 1 : 0;
-}
-
 // The guard, (a) and (b) above: true when the record's first n values and
 // its length were found.
 template <class set, std::size_t n>
@@ -203,9 +193,10 @@ template <class set, std::size_t n>
   const std::uint64_t after = ~blank >> e;
   if (after == 0) return false;
   const std::size_t t = e + lowest(after);
-  if ((plain >> t) & 1) {
-    r.length = lf_after<set>(first, t, held, readable);
-    return r.length != 0;
+  if ((plain >> t) & 1) {  // the record's end: the first LF after t, when one is held
+    const std::size_t lf = set::find_lf(first, t + 1, held, readable);
+    r.length = lf + 1;
+    return lf < held;
   }
   if (t >= held) return false;
   if (chars::is_lf(r.at[t])) {
@@ -255,45 +246,34 @@ inline constexpr std::uint64_t ones = 0x0101010101010101u;
   return true;
 }
 
-// What a value's first byte says of its sign: 1 for a sign, 3 for a minus.
-inline constexpr std::array<std::uint8_t, 256> sign_of = [] {
+// What each byte may be in a number, one bit each: a sign (and a minus,
+// so that the low two bits are 1 for a sign, 3 for a minus), a digit, the
+// point, an exponent mark.
+enum : std::uint8_t { sign_bit = 1, minus_bit = 2, digit_bit = 4, point_bit = 8, mark_bit = 16 };
+inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b)
-    t[std::size_t(b)] = std::uint8_t(chars::is_minus(b) ? 3 : chars::is_sign(b) ? 1 : 0);
+    t[std::size_t(b)] =
+        std::uint8_t((chars::is_sign(b) ? sign_bit : 0) | (chars::is_minus(b) ? minus_bit : 0) |
+                     (chars::is_digit(b) ? digit_bit : 0) | (chars::is_point(b) ? point_bit : 0) |
+                     (chars::is_exponent_mark(b) ? mark_bit : 0));
   return t;
 }();
+[[gnu::always_inline]] inline unsigned sign_of(char c) {
+  return shape_of[static_cast<unsigned char>(c)] & (sign_bit | minus_bit);
+}
 
 // The digit word of an integer's text, its sign dropped; false when it has
 // no digit or more than eight (the number rules then decide).
 [[gnu::always_inline]] inline bool integer_word(const char* p, std::size_t size,
                                                 std::uint64_t& word, unsigned& negative) {
-  const unsigned s = sign_of[static_cast<unsigned char>(p[0])];
+  const unsigned s = sign_of(p[0]);
   negative = s >> 1;
   const std::size_t digits = size - (s & 1);
   if (digits - 1 >= 8) return false;
   word = digit_word(p + (s & 1), digits);
   return true;
 }
-
-template <class set, std::size_t count>
-bool scalar_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
-                     std::int32_t* out, unsigned& others);
-
-// The digit words of several integers converted one at a time, for the
-// implementations with no wider way.
-struct word_by_word {
-  template <std::size_t count>
-  static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
-    bool digits = true;
-    for (std::size_t k = 0; k < count; ++k) digits &= word_value(words[k], values[k]);
-    return digits;
-  }
-  template <std::size_t count>
-  static bool fast_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
-                            std::int32_t* out, unsigned& others) {
-    return scalar_integers<word_by_word, count>(at, start, end, out, others);
-  }
-};
 
 // The integers of `count` texts in a row, starting at `start` and ending at
 // `end` (offsets from `at`): a sign and up to eight digits each, the digit
@@ -317,6 +297,24 @@ template <class set, std::size_t count>
   return true;
 }
 
+// Digit words converted one at a time, and integers from them, for the
+// implementation `set` where it has no wider way (its own words_values
+// hides this one).
+template <class set>
+struct word_by_word {
+  template <std::size_t count>
+  static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
+    bool digits = true;
+    for (std::size_t k = 0; k < count; ++k) digits &= word_value(words[k], values[k]);
+    return digits;
+  }
+  template <std::size_t count>
+  static bool fast_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
+                            std::int32_t* out, unsigned& others) {
+    return scalar_integers<set, count>(at, start, end, out, others);
+  }
+};
+
 // Integer values of `count` texts in a row, from the k-th value on: the
 // implementation's quick way, and the number rules for what it leaves.
 template <class set, std::size_t count, std::size_t n>
@@ -334,58 +332,14 @@ template <class set, std::size_t count, std::size_t n>
   return true;
 }
 
-// What a real's text says, when it has the plain shape: a sign, digits with
-// at most one point, and an exponent mark with a sign and up to three
-// digits. `digits` counts every digit of the mantissa.
-struct decimal {
-  std::uint64_t mantissa = 0;
-  int digits = 0;
-  int power = 0;  // of ten
-  bool negative = false;
-};
-
-[[gnu::always_inline]] inline std::size_t digit_run(const char* p, std::size_t i, std::size_t size,
-                                                    decimal& d) {
-  for (; i < size && chars::is_digit(p[i]); ++i) {
-    d.mantissa = d.mantissa * 10 + std::uint64_t(static_cast<unsigned char>(p[i]) - chars::zero);
-    ++d.digits;
-  }
-  return i;
-}
-
-[[gnu::always_inline]] inline bool plain_shape(const char* p, std::size_t size, decimal& d) {
-  std::size_t i = 0;
-  if (chars::is_sign(p[0])) {
-    d.negative = chars::is_minus(p[0]);
-    ++i;
-  }
-  i = digit_run(p, i, size, d);
-  if (i < size && chars::is_point(p[i])) {
-    const int whole = d.digits;
-    i = digit_run(p, i + 1, size, d);
-    d.power = whole - d.digits;
-  }
-  if (d.digits == 0 || d.digits > 18) return false;
-  if (i == size) return true;
-  if (!chars::is_exponent_mark(p[i])) return false;
-  ++i;
-  const bool below = i < size && chars::is_minus(p[i]);
-  i += i < size && chars::is_sign(p[i]);
-  int e = 0;
-  const std::size_t from = i;
-  for (; i < size && i - from < 3 && chars::is_digit(p[i]); ++i)
-    e = e * 10 + (static_cast<unsigned char>(p[i]) - chars::zero);
-  d.power += below ? -e : e;
-  return i == size && i > from;
-}
-
 inline constexpr std::array<float, 11> float_tens = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                                      1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 inline constexpr std::array<double, 23> double_tens = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The binary32 nearest to d, when the quick ways find it exactly.
+// The binary32 nearest to mantissa * 10^power, when the quick ways find it
+// exactly.
 //  - A mantissa below 2^24 and a power of ten up to 10 are both binary32
 //    values exactly (10^10 = 2^10 * 5^10, 5^10 < 2^24): one binary32
 //    multiply or divide of them is the correctly rounded result.
@@ -397,16 +351,17 @@ inline constexpr std::array<double, 23> double_tens = {
 //    exactly 2^28; when r's are more than 3 units from that, no midpoint
 //    lies between x and r, and rounding r to binary32 gives x's rounding.
 //    r must be in binary32's normal range, where that holds.
-[[gnu::always_inline]] inline bool exact_binary32(const decimal& d, float& out) {
+[[gnu::always_inline]] inline bool exact_binary32(std::uint64_t mantissa, int power, bool negative,
+                                                  float& out) {
   static_assert(FLT_EVAL_METHOD == 0, "binary32 operations must round to binary32");
   float f;
-  if (d.mantissa < (std::uint64_t(1) << 24) && d.power >= -10 && d.power <= 10) {
-    const float m = float(d.mantissa);
-    f = d.power >= 0 ? m * float_tens[std::size_t(d.power)] : m / float_tens[std::size_t(-d.power)];
-  } else if (d.power >= -22 && d.power <= 22) {
-    const double m = double(d.mantissa);
-    const double r = d.power >= 0 ? m * double_tens[std::size_t(d.power)]
-                                  : m / double_tens[std::size_t(-d.power)];
+  if (mantissa < (std::uint64_t(1) << 24) && power >= -10 && power <= 10) {
+    const float m = float(mantissa);
+    f = power >= 0 ? m * float_tens[std::size_t(power)] : m / float_tens[std::size_t(-power)];
+  } else if (power >= -22 && power <= 22) {
+    const double m = double(mantissa);
+    const double r =
+        power >= 0 ? m * double_tens[std::size_t(power)] : m / double_tens[std::size_t(-power)];
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(r);
     const std::uint64_t below = bits & ((std::uint64_t(1) << 29) - 1);
     const std::uint64_t exponent = bits >> 52;  // r is not negative
@@ -416,51 +371,39 @@ inline constexpr std::array<double, 23> double_tens = {
   } else {
     return false;
   }
-  out = d.negative ? -f : f;
+  out = negative ? -f : f;
   return true;
 }
 
 // A real of the %e shape taken apart for the implementation's conversion
-// of digit words: the fraction's first eight digits and the rest as two
-// words, the rest of what it says here.
+// of digit words: its mantissa's first eight digits (the point between the
+// first two dropped) and the rest as two words, the rest of what it says
+// here.
 struct e_real {
-  std::size_t fraction;  // its digits: 1 to 16
-  std::uint64_t lead;    // the digit before the point
+  std::size_t fraction;  // the digits after the point: 1 to 15
   int exponent;
   bool negative;
 };
 
-// What each byte may be in that shape: a digit, the point, an exponent
-// mark, a sign (and a minus), one bit each.
-enum : std::uint8_t { digit_bit = 1, point_bit = 2, mark_bit = 4, sign_bit = 8, minus_bit = 16 };
-inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (int b = 0; b < 256; ++b)
-    t[std::size_t(b)] =
-        std::uint8_t((chars::is_digit(b) ? digit_bit : 0) | (chars::is_point(b) ? point_bit : 0) |
-                     (chars::is_exponent_mark(b) ? mark_bit : 0) |
-                     (chars::is_sign(b) ? sign_bit : 0) | (chars::is_minus(b) ? minus_bit : 0));
-  return t;
-}();
-
 [[gnu::always_inline]] inline bool e_front(const char* p, std::size_t size, e_real& r,
                                            std::uint64_t* words) {
   const auto shape = [](char c) { return unsigned(shape_of[static_cast<unsigned char>(c)]); };
-  const unsigned s = sign_of[static_cast<unsigned char>(p[0])];
+  const unsigned s = sign_of(p[0]);
   const char* q = p + (s & 1);
   const std::size_t n = size - (s & 1);
-  if (n - 7 > 22 - 7) return false;
+  if (n - 7 > 21 - 7) return false;
   const std::size_t k = n - 6;
   const unsigned exponent_sign = shape(q[n - 3]);
-  if (((shape(q[0]) & shape(q[n - 2]) & shape(q[n - 1]) & digit_bit) | (shape(q[1]) & point_bit) |
-       (shape(q[n - 4]) & mark_bit) | (exponent_sign & sign_bit)) != 15)
+  if (((shape(q[n - 2]) & shape(q[n - 1]) & digit_bit) | (shape(q[1]) & point_bit) |
+       (shape(q[n - 4]) & mark_bit) | (exponent_sign & sign_bit)) !=
+      (digit_bit | point_bit | mark_bit | sign_bit))
     return false;
-  words[0] = digit_word(q + 2, std::min<std::size_t>(k, 8));
-  words[1] = k > 8 ? digit_word(q + 10, k - 8) : 0;
+  const std::uint64_t head = (load_eight(q + 1) & ~std::uint64_t(0xff)) | std::uint8_t(q[0]);
+  words[0] = (head ^ (ones * chars::zero)) << (8 * (7 - std::min<std::size_t>(k, 7)));
+  words[1] = k > 7 ? digit_word(q + 9, k - 7) : 0;
   const int e = 10 * (static_cast<unsigned char>(q[n - 2]) - chars::zero) +
                 (static_cast<unsigned char>(q[n - 1]) - chars::zero);
-  r = {k, std::uint64_t(static_cast<unsigned char>(q[0]) - chars::zero),
-       exponent_sign & minus_bit ? -e : e, s == 3};
+  r = {k, exponent_sign & minus_bit ? -e : e, s == 3};
   return true;
 }
 
@@ -469,49 +412,13 @@ inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
                                            float& out) {
   static constexpr std::uint32_t tens[9] = {1,      10,      100,      1000,     10000,
                                             100000, 1000000, 10000000, 100000000};
-  const std::size_t high = std::min<std::size_t>(r.fraction, 8);
-  decimal d;
-  d.mantissa = (r.lead * tens[high] + values[0]) * tens[r.fraction - high] + values[1];
-  d.digits = int(r.fraction) + 1;
-  d.power = r.exponent - int(r.fraction);
-  d.negative = r.negative;
-  if (d.mantissa == 0) {
-    out = d.negative ? -0.0f : 0.0f;
+  const std::uint64_t mantissa =
+      r.fraction > 7 ? std::uint64_t(values[0]) * tens[r.fraction - 7] + values[1] : values[0];
+  if (mantissa == 0) {
+    out = r.negative ? -0.0f : 0.0f;
     return true;
   }
-  return exact_binary32(d, out);
-}
-
-// A real value of text [p, p + size): the quick ways, or to_real32.
-[[gnu::always_inline]] inline bool real_at(const char* p, std::size_t size, std::size_t readable,
-                                           float& out) {
-  decimal d;
-  if (plain_shape(p, size, d)) {
-    if (d.mantissa == 0) {
-      out = d.negative ? -0.0f : 0.0f;
-      return true;
-    }
-    if (exact_binary32(d, out)) return true;
-  }
-  const real32_value r = to_real32(std::string_view(p, size), readable);
-  out = r.value;
-  return r.error == number_error::none;
-}
-
-template <std::size_t n>
-[[gnu::always_inline]] inline std::string_view value(const cuts<n>& r, std::size_t k) {
-  return {r.at + r.start[k], std::size_t(r.end[k] - r.start[k])};
-}
-template <std::size_t n>
-[[gnu::always_inline]] inline std::size_t readable_at(const cuts<n>& r, std::size_t k) {
-  return r.readable - r.start[k];
-}
-
-// The label: its first label_width bytes (32 are readable from its start),
-// blank-filled past its end, by the implementation's own moves.
-template <class set, std::size_t n>
-[[gnu::always_inline]] inline void store_label(const cuts<n>& r, char* label) {
-  set::label(label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
+  return exact_binary32(mantissa, r.exponent - int(r.fraction), r.negative, out);
 }
 
 template <class set>
@@ -522,7 +429,7 @@ template <class set>
   if (!find<set>(first, held, readable, r)) return 0;
   std::int32_t v[6];
   if (!integers<set, 6>(r, 1, v)) return 0;
-  store_label<set>(r, label);
+  set::label(label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
   for (std::size_t k = 0; k < 3; ++k) {
     out.corner[k] = v[k];
     out.neighbour[k] = v[k + 3];
@@ -551,14 +458,17 @@ template <class set>
   const bool digits = set::template words_values<5>(words, values);
   for (std::size_t k = 0; k < 2; ++k) {
     if ((k == 0 ? x : y) && digits && e_value(e[k], values + 2 * k, xy[k])) continue;
-    const std::string_view v = value(r, k + 1);
-    if (!real_at(v.data(), v.size(), readable_at(r, k + 1), xy[k])) return 0;
+    const std::size_t at = r.start[k + 1];
+    const real32_value v =
+        to_real32(std::string_view(r.at + at, std::size_t(r.end[k + 1] - at)), r.readable - at);
+    if (v.error != number_error::none) return 0;
+    xy[k] = v.value;
   }
   if (m && digits)
     marker = std::int32_t(negative ? 0u - values[4] : values[4]);
-  else if (!integers<word_by_word, 1>(r, 3, &marker))
+  else if (!integers<set, 1>(r, 3, &marker))
     return 0;
-  store_label<set>(r, label);
+  set::label(label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
   out.xy[0] = xy[0];
   out.xy[1] = xy[1];
   out.marker = marker;

@@ -6,7 +6,7 @@
 namespace record_lane {
 namespace {
 
-struct portable_set : cut::word_by_word {
+struct portable_set : cut::word_by_word<portable_set> {
   static cut::window classify(const char* w) {
     cut::window m{0, 0};
     for (std::size_t i = 0; i < cut::window_size; ++i) {

@@ -29,7 +29,7 @@ inline __m128i any_blank(__m128i x, std::index_sequence<k...>) {
   return (_mm_cmpeq_epi8(x, splat<u8(cut::blank_bytes[k])>()) | ...);
 }
 
-struct sse2_set {
+struct sse2_set : cut::word_by_word<sse2_set> {
   // Bit i of each mask: byte i of the 16 at p.
   static void classify16(const char* p, unsigned& plain, unsigned& blank) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -73,11 +73,6 @@ struct sse2_set {
       _mm_store_si128(reinterpret_cast<__m128i*>(values + k), four);
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xffff;
-  }
-  template <std::size_t count>
-  static bool fast_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
-                            std::int32_t* out, unsigned& others) {
-    return cut::scalar_integers<sse2_set, count>(at, start, end, out, others);
   }
   // The first `size` bytes of `from` (32 readable), cut at 32, then blanks.
   static void label(char* into, const char* from, std::size_t size) {
