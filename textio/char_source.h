@@ -8,9 +8,8 @@
 //   ends none;
 // - the end of the source, in `end_source`: it ends the last record once,
 //   whether or not that record had an LF; asking for more past it is the
-//   end-of-file failure. A file connected while empty stands at its end
-//   from the start (named_files.cpp), so its first request is that failure.
-//
+//   end-of-file failure (a file connected while empty stands at its end from
+//   the start, named_files.cpp).
 // The buffer is refilled only where it is used up and a character is asked
 // for: where reading a byte at a time must refill it.
 #pragma once

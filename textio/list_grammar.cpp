@@ -10,15 +10,10 @@
 //   a null value (a comma or semicolon where a value could begin), the slash,
 //   a record end between values, and the records without values that are
 //   passed over;
-// - repeat counts: split off a value in `read_text` and `read_number` by
-//   `repeat_count` (a separator right after the asterisk makes that many
-//   null values), taken by later items in `take_repeated`;
-// - texts, delimited and not, in `read_text`, `read_delimited` and
-//   `read_undelimited`;
+// - repeat counts, in `repeat_count` (a separator right after the asterisk
+//   makes that many null values), taken by later items in `take_repeated`;
+// - texts, delimited and not, in `read_text` and the two it calls;
 // - where a read leaves its record, in `end_read`.
-// Not here: what a byte is (character_classes.h), what ends a record
-// (char_source.h), what a number is (number_values.h).
-//
 // No value is held beyond what its item keeps: a text's first characters up
 // to the widest text item, and a number as its scanner's state.
 #include "textio/list_grammar.h"
@@ -96,18 +91,15 @@ constexpr step meaning(place at, token t) {
     }
     break;
   case place::after_comma:
+  case place::line_after_comma:
     if (line) return {go_on, place::line_after_comma};
     break;
+  case place::line_start:
+    if (t == token::comma) return {go_on, place::line_comma};
+    [[fallthrough]];
   case place::after_lone_cr:
   case place::line_comma:
     if (line) return {go_on, place::line_start};
-    break;
-  case place::line_start:
-    if (line) return {go_on, place::line_start};
-    if (t == token::comma) return {go_on, place::line_comma};
-    break;
-  case place::line_after_comma:
-    if (line) return {go_on, place::line_after_comma};
     break;
   case place::complete: return {slash, place::complete};
   }
