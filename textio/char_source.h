@@ -81,8 +81,9 @@ public:
   int take_while(Take take) {
     do {
       const char* c = at_;
-      while (c < end_ && take(static_cast<unsigned char>(*c))) ++c;
-      const bool used_up = c == end_;
+      const char* const end = end_;
+      while (c < end && take(static_cast<unsigned char>(*c))) ++c;
+      const bool used_up = c == end;
       at_ = c;
       if (!used_up) return static_cast<unsigned char>(*c);
     } while (peek() >= 0);
