@@ -337,12 +337,17 @@ private:
   // A number, its characters handed to the scanner as they come; digits
   // that open it and stand before an asterisk are a repeat count instead,
   // as the scanner counted them. The first character that cannot belong to
-  // the value ends the run.
+  // the value ends the run. The item's kind is decided once, not at each
+  // character.
   void read_number(const item& it) {
-    const bool real = it.kind == item_kind::real;
+    if (it.kind == item_kind::real) return read_number_as<true>(it);
+    read_number_as<false>(it);
+  }
+  template <bool real>
+  void read_number_as(const item& it) {
     numeral n(real);
     std::uint32_t repeat = 1;
-    int c = s_.take_while([&](int d) { return chars::is_digit(d) && n.add(d); });
+    int c = s_.take_while([&](int d) { return chars::is_digit(d) && n.add_as<real>(d); });
     if (chars::is_asterisk(c) && n.count(largest_repeat) != numeral::no_count) {
       repeat = n.count(largest_repeat);
       if (repeat_count(repeat)) return pend(repeat, true, it.kind);
@@ -350,7 +355,7 @@ private:
     }
     if (c >= 0 && !chars::is_separator(c)) {
       bool taken = true;
-      s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add(v)); });
+      s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add_as<real>(v)); });
       if (!taken) fail(bad_number_message(it.kind));
     }
     convert(it.kind, n);

@@ -52,7 +52,11 @@ public:
   // The next character. False, and nothing more is taken, at the first
   // character that cannot belong to the value: it is then malformed
   // whatever follows.
-  bool add(int c);
+  bool add(int c) { return real_ ? add_as<true>(c) : add_as<false>(c); }
+  // The same, where the caller knows when compiled that the numeral is a
+  // real's (`real`) or an integer's, as it was made.
+  template <bool real>
+  bool add_as(int c);
   bool add(std::string_view piece) {
     for (const char c : piece)
       if (!add(static_cast<unsigned char>(c))) return false;
@@ -104,10 +108,14 @@ private:
   static constexpr std::int64_t far_exponent = 1000000000;
 
   bool refuse() { return at_ = state::malformed, false; }
+  template <bool real>
   bool begin(int c);
+  template <bool real>
   bool after_sign(int c);
+  template <bool real>
   bool in_mantissa(int c);
   [[gnu::cold]] bool in_word(int c);
+  template <bool real>
   void digit(std::uint32_t d);
   [[gnu::cold]] void long_digit(std::uint32_t d);
   bool exact_quotient(float& out) const;
@@ -132,12 +140,13 @@ private:
   char word_[8];
 };
 
-[[gnu::always_inline]] inline bool numeral::add(int c) {
-  if (at_ == state::mantissa) return in_mantissa(c);
+template <bool real>
+[[gnu::always_inline]] inline bool numeral::add_as(int c) {
+  if (at_ == state::mantissa) return in_mantissa<real>(c);
   switch (at_) {
-  case state::begin: return begin(c);
-  case state::sign: return after_sign(c);
-  case state::mantissa: return in_mantissa(c);
+  case state::begin: return begin<real>(c);
+  case state::sign: return after_sign<real>(c);
+  case state::mantissa: return in_mantissa<real>(c);
   case state::exponent_mark:
     if (chars::is_sign(c)) {
       exponent_negative_ = chars::is_minus(c);
@@ -159,19 +168,21 @@ private:
   return false;
 }
 
+template <bool real>
 [[gnu::always_inline]] inline bool numeral::begin(int c) {
-  if (!chars::is_sign(c)) return after_sign(c);
+  if (!chars::is_sign(c)) return after_sign<real>(c);
   negative_ = chars::is_minus(c);
   at_ = state::sign;
   return true;
 }
 
+template <bool real>
 [[gnu::always_inline]] inline bool numeral::after_sign(int c) {
-  if (chars::is_digit(c) || (real_ && chars::is_point(c))) {
+  if (chars::is_digit(c) || (real && chars::is_point(c))) {
     at_ = state::mantissa;
-    return in_mantissa(c);
+    return in_mantissa<real>(c);
   }
-  if (real_ && chars::is_word_start(c)) {
+  if (real && chars::is_word_start(c)) {
     at_ = state::word;
     return in_word(c);
   }
@@ -180,12 +191,13 @@ private:
 
 // Digits, at most one point, and for a real what begins its exponent: a
 // mark, or a sign alone.
+template <bool real>
 [[gnu::always_inline]] inline bool numeral::in_mantissa(int c) {
   if (chars::is_digit(c)) {
-    digit(chars::digit_value(c));
+    digit<real>(chars::digit_value(c));
     return true;
   }
-  if (!real_) return refuse();
+  if (!real) return refuse();
   switch (chars::kind_of(c)) {
   case chars::kind::point:
     if (point_) return refuse();
@@ -199,8 +211,9 @@ private:
 }
 
 // Leading zeros are no significant digits; they move a point after them.
+template <bool real>
 [[gnu::always_inline]] inline void numeral::digit(std::uint32_t d) {
-  if (!real_) {
+  if (!real) {
     w_ = std::min(w_ * 10 + d, past_largest_integer);
   } else if (count_ == 0 && d == 0) {
     scale_ -= point_;
