@@ -99,7 +99,7 @@ private:
     malformed,
   };
 
-  // An integer's magnitude is kept up to one past the largest, which is
+  // An integer's magnitude is kept until it passes the largest, which is
   // then out of range however many digits follow.
   static constexpr std::uint64_t past_largest_integer = 2147483648u;
   // A real's first significant digits that w holds exactly: 10^19 < 2^64.
@@ -129,7 +129,7 @@ private:
   bool nonzero_beyond_ = false;  // a nonzero digit past the kept ones
   std::uint8_t word_size_ = 0;
   std::uint32_t count_ = 0;  // a real's significant digits kept
-  // An integer's magnitude, saturated just above its largest; a real's
+  // An integer's magnitude, until it passes its largest; a real's
   // significant digits while there are at most nineteen, which are written
   // out to digits_ when a twentieth comes.
   std::uint64_t w_ = 0;
@@ -214,7 +214,7 @@ template <bool real>
 template <bool real>
 [[gnu::always_inline]] inline void numeral::digit(std::uint32_t d) {
   if (!real) {
-    w_ = std::min(w_ * 10 + d, past_largest_integer);
+    if (w_ < past_largest_integer) w_ = w_ * 10 + d;
   } else if (count_ == 0 && d == 0) {
     scale_ -= point_;
   } else if (count_ < whole_digits) {
