@@ -140,11 +140,10 @@ const char* kind_name(item_kind kind) {
 
 class reader {
 public:
-  // `text` has room for the widest text item's characters at least: a text
-  // value keeps what fits in that room, and an item takes as many as it is
-  // wide.
+  // `text` holds the widest text item's characters: a text value keeps
+  // its first characters there, and an item takes as many as it is wide.
   reader(char_source& s, std::span<const item> items, std::string& text)
-      : s_(s), items_(items), text_(text), room_(text.capacity()) {}
+      : s_(s), items_(items), text_(text.data()), room_(text.size()) {}
 
   void read() {
     for (const item& it : items_) read_item(it);
@@ -270,9 +269,9 @@ private:
   }
 
   // A text: digits that may be a repeat count, then a delimited text or an
-  // undelimited one. A repeated text is kept in text_ for the later items.
+  // undelimited one. A repeated text is kept for the later items.
   void read_text(const item& it) {
-    text_.clear();
+    length_ = 0;
     std::uint32_t count = 1;
     bool at_start = true;  // nothing of the text itself taken yet
     if (chars::is_digit(s_.peek())) {
@@ -283,7 +282,7 @@ private:
       if (at_start) {
         count = digits.count(largest_repeat);
         if (repeat_count(count)) return pend(count, true, item_kind::text);
-        text_.clear();
+        length_ = 0;
       }
     }
     if (at_start && chars::is_quote(s_.peek()))
@@ -331,7 +330,7 @@ private:
   }
 
   void keep(int c) {
-    if (text_.size() < room_) text_.push_back(char(c));
+    if (length_ < room_) text_[length_++] = char(c);
   }
 
   // A number, its characters handed to the scanner as they come; digits
@@ -386,7 +385,9 @@ private:
   // Gives the latest value (or the repeated one) to the item.
   void store(const item& it) const {
     switch (it.kind) {
-    case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, text_); break;
+    case item_kind::text:
+      store_text(static_cast<char*>(it.destination), it.width, {text_, length_});
+      break;
     case item_kind::integer: *static_cast<std::int32_t*>(it.destination) = latest_.integer; break;
     case item_kind::real: *static_cast<float*>(it.destination) = latest_.real; break;
     }
@@ -400,8 +401,9 @@ private:
   char_source& s_;
   bool blanks_before_ = false;
   std::span<const item> items_;
-  std::string& text_;  // the latest text value
+  char* text_;  // the latest text value's first characters
   std::size_t room_;
+  std::size_t length_ = 0;  // of the latest text value, at most room_
   place at_ = place::read_start;
   std::int32_t item_number_ = 0;          // position of the item being read, from 1
   std::optional<std::size_t> slash_end_;  // just past the slash that completed the read
@@ -422,7 +424,7 @@ list_reader::list_reader(std::span<const item> items) : items_(items) {
   for (const item& i : items)
     if (i.kind == item_kind::text) room = std::max(room, i.width);
   try {
-    text_.reserve(room);
+    text_.resize(room);
   } catch (const std::bad_alloc&) {
     fail_out_of_memory();
   }

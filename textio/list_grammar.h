@@ -24,5 +24,5 @@ public:
 
 private:
   std::span<const item> items_;
-  std::string text_;  // a text value, kept from read to read
+  std::string text_;  // room for a text value's first characters
 };
