@@ -357,9 +357,10 @@ private:
       s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add_as<real>(v)); });
       if (!taken) fail(bad_number_message(it.kind));
     }
-    convert(it.kind, n);
-    store(it);
-    pend(repeat, false, it.kind);
+    constexpr item_kind kind = real ? item_kind::real : item_kind::integer;
+    convert(kind, n);
+    store(it, kind);
+    pend(repeat, false, kind);
   }
 
   static const char* bad_number_message(item_kind kind) {
@@ -369,7 +370,7 @@ private:
 
   // Into latest_; a malformed text, or an integer too large for any sign,
   // ends the run.
-  void convert(item_kind kind, const numeral& n) {
+  [[gnu::always_inline]] void convert(item_kind kind, const numeral& n) {
     if (kind == item_kind::integer) {
       const int32_value v = n.integer();
       if (v.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
@@ -382,9 +383,11 @@ private:
     }
   }
 
-  // Gives the latest value (or the repeated one) to the item.
-  void store(const item& it) const {
-    switch (it.kind) {
+  // Gives the latest value (or the repeated one) to the item, whose kind a
+  // caller that knows it when compiled gives.
+  void store(const item& it) const { store(it, it.kind); }
+  [[gnu::always_inline]] void store(const item& it, item_kind kind) const {
+    switch (kind) {
     case item_kind::text:
       store_text(static_cast<char*>(it.destination), it.width, {text_, length_});
       break;
