@@ -59,24 +59,24 @@ bool taken_by_lane(connection& in, record_shape shape, std::span<const item> ite
   const char* const held = b + in.end;
   const char* const readable = b + in.buffer.size();
   char* const label = static_cast<char*>(items[0].destination);
-  const auto integer = [&](std::size_t k) {
-    return static_cast<std::int32_t*>(items[k].destination);
+  const auto put = [&](std::size_t k, auto v) {
+    *static_cast<decltype(v)*>(items[k].destination) = v;
   };
   std::size_t taken = 0;
   if (shape == record_shape::cell) {
     cell_values v;
     taken = record_lane::take_cell(first, held, readable, label, v);
     for (std::size_t k = 0; taken > 0 && k < 3; ++k) {
-      *integer(1 + k) = v.corner[k];
-      *integer(4 + k) = v.neighbour[k];
+      put(1 + k, v.corner[k]);
+      put(4 + k, v.neighbour[k]);
     }
   } else {
     node_values v;
     taken = record_lane::take_node(first, held, readable, label, v);
     if (taken > 0) {
-      *static_cast<float*>(items[1].destination) = v.xy[0];
-      *static_cast<float*>(items[2].destination) = v.xy[1];
-      *integer(3) = v.marker;
+      put(1, v.xy[0]);
+      put(2, v.xy[1]);
+      put(3, v.marker);
     }
   }
   in.next += taken;
@@ -98,11 +98,6 @@ text_read_end free_format_read(std::string_view text, const failure_location& wh
   const std::optional<std::size_t> slash_end = list_reader(items).read(in, where);
   if (!slash_end) return {};
   return {.at_slash = true, .after_slash = text.substr(std::min(*slash_end, text.size()))};
-}
-
-void free_format_read_records(int unit, const failure_location& where, std::span<const item> items,
-                              std::int64_t count, record_done after) {
-  free_format_read_records(unit, where, record_shape::any, items, count, after);
 }
 
 void free_format_read_records(int unit, const failure_location& where, record_shape shape,

@@ -24,15 +24,13 @@ enum class number_error {
   out_of_range,  // an integer whose magnitude is above 2147483647
 };
 
-struct int32_value {
-  std::int32_t value = 0;
+template <class T>
+struct number_value {
+  T value = 0;
   number_error error = number_error::none;
 };
-
-struct real32_value {
-  float value = 0;
-  number_error error = number_error::none;
-};
+using int32_value = number_value<std::int32_t>;
+using real32_value = number_value<float>;
 
 // The characters of one number, taken one at a time; its state is kept
 // between them, and memory stays bounded however long the value runs.
