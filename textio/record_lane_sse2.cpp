@@ -63,14 +63,11 @@ struct sse2_set : cut::word_by_word<sse2_set> {
   static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
     const __m128i nine = splat<9>();
     __m128i bad = _mm_setzero_si128();
-    for (std::size_t k = 0; k < count; k += 4) {
+    for (std::size_t k = 0; k < count; k += 2) {
       const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(words + k));
-      const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(words + k + 2));
       bad = _mm_or_si128(bad, _mm_xor_si128(_mm_max_epu8(a, nine), nine));
-      if (k + 2 < count) bad = _mm_or_si128(bad, _mm_xor_si128(_mm_max_epu8(b, nine), nine));
-      const __m128i four = _mm_unpacklo_epi64(_mm_shuffle_epi32(two_values(a), 0x08),
-                                              _mm_shuffle_epi32(two_values(b), 0x08));
-      _mm_store_si128(reinterpret_cast<__m128i*>(values + k), four);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(values + k),
+                       _mm_shuffle_epi32(two_values(a), 0x08));
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xffff;
   }
