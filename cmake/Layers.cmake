@@ -45,7 +45,6 @@ add_library(textio STATIC
   textio/free_format.cpp
   textio/memory_pages.cpp
   textio/list_grammar.cpp
-  textio/char_source.cpp
   textio/start_up.cpp)
 set(textio_include ${CMAKE_BINARY_DIR}/layers/textio)
 file(MAKE_DIRECTORY ${textio_include})

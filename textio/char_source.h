@@ -8,9 +8,8 @@
 //   ends none;
 // - the end of the source, in `end_source`: it ends the last record once,
 //   whether or not that record had an LF; asking for more past it is the
-//   end-of-file failure. A file connected while empty stands at its end
-//   from the start (named_files.cpp), so its first request is that failure.
-//
+//   end-of-file failure (a file connected while empty stands at its end from
+//   the start, named_files.cpp).
 // The buffer is refilled only where it is used up and a character is asked
 // for: where reading a byte at a time must refill it.
 #pragma once
@@ -82,8 +81,9 @@ public:
   int take_while(Take take) {
     do {
       const char* c = at_;
-      while (c < end_ && take(static_cast<unsigned char>(*c))) ++c;
-      const bool used_up = c == end_;
+      const char* const end = end_;
+      while (c < end && take(static_cast<unsigned char>(*c))) ++c;
+      const bool used_up = c == end;
       at_ = c;
       if (!used_up) return static_cast<unsigned char>(*c);
     } while (peek() >= 0);
@@ -108,12 +108,9 @@ public:
   // Takes the blanks and TABs that stand next, and shows the character
   // after them as peek does; `any` tells whether there were some.
   int skip_blanks(bool& any) {
-    any = false;
-    return take_while([&](int c) {
-      const bool blank = chars::is_blank(c);
-      any |= blank;
-      return blank;
-    });
+    const int c = peek();
+    any = c >= 0 && chars::is_blank(c);
+    return any ? take_while([](int b) { return chars::is_blank(b); }) : c;
   }
 
   // Where the next character stands in the buffer: in an in-memory text,
@@ -129,7 +126,11 @@ private:
     const char* at;
     const char* end;
   };
-  [[gnu::noinline]] static refilled refill_at(connection& in, const failure_location& where);
+  [[gnu::noinline]] static refilled refill_at(connection& in, const failure_location& where) {
+    in.next = in.end;
+    refill(in, where);
+    return {in.buffer.data() + in.next, in.buffer.data() + in.end};
+  }
 
   connection& in_;
   const failure_location& where_;

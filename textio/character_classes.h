@@ -61,8 +61,6 @@ constexpr kind kind_of(int c) { return kinds[static_cast<unsigned char>(c)]; }
 // as, and what the texts that a read builds are made of.
 inline constexpr char lf = '\n';
 inline constexpr char cr = '\r';
-inline constexpr char asterisk_char = '*';
-inline constexpr char point_char = '.';
 inline constexpr char exponent_char = 'e';
 inline constexpr char zero = '0';
 // A text item is filled out with blanks (code 32 only, never a TAB), and a

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -45,15 +44,10 @@ connection& readable_connection(int unit, const failure_location& where) {
 // given when compiled, and the texts must be as wide as the lane's labels.
 bool lane_serves(record_shape shape, std::span<const item> items) {
   if (!lane_on || shape == record_shape::any) return false;
-  const std::size_t size = shape == record_shape::cell ? 7 : 4;
-  if (items.size() != size || items[0].kind != item_kind::text ||
-      items[0].width != record_lane::label_width)
-    return false;
-  for (std::size_t k = 1; k < size; ++k) {
-    const bool real = shape == record_shape::node && (k == 1 || k == 2);
-    if (items[k].kind != (real ? item_kind::real : item_kind::integer)) return false;
-  }
-  return true;
+  const auto kinds = shape == record_shape::cell ? std::span<const item_kind>(shape_kinds::cell)
+                                                 : std::span<const item_kind>(shape_kinds::node);
+  return std::ranges::equal(items, kinds, {}, &item::kind) &&
+         items[0].width == record_lane::label_width;
 }
 
 // The lane's try at the record that starts at the connection's position:
@@ -65,22 +59,24 @@ bool taken_by_lane(connection& in, record_shape shape, std::span<const item> ite
   const char* const held = b + in.end;
   const char* const readable = b + in.buffer.size();
   char* const label = static_cast<char*>(items[0].destination);
-  const auto integer = [&](std::size_t k) { return static_cast<std::int32_t*>(items[k].destination); };
+  const auto put = [&](std::size_t k, auto v) {
+    *static_cast<decltype(v)*>(items[k].destination) = v;
+  };
   std::size_t taken = 0;
   if (shape == record_shape::cell) {
     cell_values v;
     taken = record_lane::take_cell(first, held, readable, label, v);
     for (std::size_t k = 0; taken > 0 && k < 3; ++k) {
-      *integer(1 + k) = v.corner[k];
-      *integer(4 + k) = v.neighbour[k];
+      put(1 + k, v.corner[k]);
+      put(4 + k, v.neighbour[k]);
     }
   } else {
     node_values v;
     taken = record_lane::take_node(first, held, readable, label, v);
     if (taken > 0) {
-      *static_cast<float*>(items[1].destination) = v.xy[0];
-      *static_cast<float*>(items[2].destination) = v.xy[1];
-      *integer(3) = v.marker;
+      put(1, v.xy[0]);
+      put(2, v.xy[1]);
+      put(3, v.marker);
     }
   }
   in.next += taken;
@@ -93,44 +89,37 @@ void use_record_lane(bool on) { lane_on = on; }
 bool record_lane_in_use() { return lane_on; }
 
 void free_format_read(int unit, const failure_location& where, std::initializer_list<item> items) {
-  connection& in = readable_connection(unit, where);
-  try {
-    list_reader().read(in, where, items);
-  } catch (const std::bad_alloc&) {
-    fail_out_of_memory();
-  }
+  list_reader(items).read(readable_connection(unit, where), where);
 }
 
 text_read_end free_format_read(std::string_view text, const failure_location& where,
                                std::initializer_list<item> items) {
   connection in = memory_source(text);
-  std::optional<std::size_t> slash_end;
-  try {
-    slash_end = list_reader().read(in, where, items);
-  } catch (const std::bad_alloc&) {
-    fail_out_of_memory();
-  }
+  const std::optional<std::size_t> slash_end = list_reader(items).read(in, where);
   if (!slash_end) return {};
   return {.at_slash = true, .after_slash = text.substr(std::min(*slash_end, text.size()))};
-}
-
-void free_format_read_records(int unit, const failure_location& where, std::span<const item> items,
-                              std::int64_t count, record_done after) {
-  free_format_read_records(unit, where, record_shape::any, items, count, after);
 }
 
 void free_format_read_records(int unit, const failure_location& where, record_shape shape,
                               std::span<const item> items, std::int64_t count, record_done after) {
   connection& in = readable_connection(unit, where);
   const bool lane = lane_serves(shape, items);
-  try {
-    list_reader reader;
-    for (std::int64_t k = 0; k < count; ++k) {
-      if (!(lane && taken_by_lane(in, shape, items))) reader.read(in, where, items);
-      after(k);
+  // A file whose records the lane keeps refusing (commas between values,
+  // say) is offered to it only now and then: a refused record is read by
+  // the general path from its first byte either way, so whether it was
+  // offered changes nothing the read gives.
+  constexpr std::int64_t refusals_to_back_off = 8, offer_every = 64;
+  std::int64_t refused = 0;
+  list_reader reader(items);
+  for (std::int64_t k = 0; k < count; ++k) {
+    const bool offer = lane && (refused < refusals_to_back_off || k % offer_every == 0);
+    if (offer && taken_by_lane(in, shape, items)) {
+      refused = 0;
+    } else {
+      refused += offer;
+      reader.read(in, where);
     }
-  } catch (const std::bad_alloc&) {
-    fail_out_of_memory();
+    after(k);
   }
 }
 

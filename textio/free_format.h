@@ -34,16 +34,17 @@ text_read_end free_format_read(std::string_view text, const failure_location& wh
 // `count` reads of the same items from connection `unit`, one after the
 // other, each exactly as free_format_read would make it; after read k,
 // `after(k)` takes the values out of the items. For the records of a file.
-void free_format_read_records(int unit, const failure_location& where, std::span<const item> items,
-                              std::int64_t count, record_done after);
-
-// The same for items of the kinds given when compiled. Where they are those
-// of a mesh's cell or node records (a text of width 32 and six integers; a
-// text of width 32, two reals and an integer), a record whose bytes up to
-// its end are in the transfer buffer may be taken whole by the record lane,
-// which reads it as the free-format read would.
+// Where `shape` is a mesh's cell or node records, and the items are theirs,
+// a record whose bytes up to its end are in the transfer buffer may be taken
+// whole by the record lane, which reads it as the free-format read would.
 void free_format_read_records(int unit, const failure_location& where, record_shape shape,
                               std::span<const item> items, std::int64_t count, record_done after);
+inline void free_format_read_records(int unit, const failure_location& where,
+                                     std::span<const item> items, std::int64_t count,
+                                     record_done after) {
+  free_format_read_records(unit, where, record_shape::any, items, count, after);
+}
+// The same for items of the kinds given when compiled.
 template <item_kind... kinds>
 void free_format_read_records(int unit, const failure_location& where, record_kinds<kinds...>,
                               std::span<const item> items, std::int64_t count, record_done after) {

@@ -2,9 +2,9 @@
 // records: what a caller hands to the reader, apart from the reader itself.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <type_traits>
 
 #include "textio/fixed_text.h"
@@ -28,23 +28,20 @@ inline item real_item(float& into) { return {item_kind::real, &into, 0}; }
 // (a text of width 32, three corners, three neighbours) and node records
 // (a text of width 32, x, y, a marker); `any` for every other list.
 enum class record_shape : std::uint8_t { any, cell, node };
+namespace shape_kinds {
+constexpr item_kind t = item_kind::text, i = item_kind::integer, r = item_kind::real;
+inline constexpr item_kind cell[] = {t, i, i, i, i, i, i};
+inline constexpr item_kind node[] = {t, r, r, i};
+}  // namespace shape_kinds
 
 // The kinds of a record's items, for a caller that knows them when compiled.
 template <item_kind... kinds>
 struct record_kinds {
-  static constexpr record_shape shape = [] {
-    constexpr item_kind t = item_kind::text, i = item_kind::integer, r = item_kind::real;
-    constexpr item_kind all[] = {kinds...};
-    constexpr item_kind cell[] = {t, i, i, i, i, i, i};
-    constexpr item_kind node[] = {t, r, r, i};
-    const auto same = [&](const auto& shape) {
-      if (std::size(shape) != sizeof...(kinds)) return false;
-      for (std::size_t k = 0; k < std::size(shape); ++k)
-        if (all[k] != shape[k]) return false;
-      return true;
-    };
-    return same(cell) ? record_shape::cell : same(node) ? record_shape::node : record_shape::any;
-  }();
+  static constexpr item_kind all[] = {kinds...};
+  static constexpr record_shape shape =
+      std::ranges::equal(all, shape_kinds::cell)   ? record_shape::cell
+      : std::ranges::equal(all, shape_kinds::node) ? record_shape::node
+                                                   : record_shape::any;
 };
 
 // What follows each read of free_format_read_records: a function of the

@@ -2,7 +2,7 @@
 // source, one character at a time.
 //
 // The rules that live here, each once:
-// - separators and blanks, in the token switch `tokens::next`: blanks and
+// - separators and blanks, in the token switch `next_token`: blanks and
 //   TABs are skipped before a token; a comma, a semicolon, a slash, a record
 //   end (or a lone CR, as char_source.h tells them) and the end of the
 //   source are tokens; anything else begins a value;
@@ -10,15 +10,10 @@
 //   a null value (a comma or semicolon where a value could begin), the slash,
 //   a record end between values, and the records without values that are
 //   passed over;
-// - repeat counts: split off a value in `read_text` and `read_number` by
-//   `repeat_count` (a separator right after the asterisk makes that many
-//   null values), taken by later items in `take_repeated`;
-// - texts, delimited and not, in `read_text`, `read_delimited` and
-//   `read_undelimited`;
+// - repeat counts, in `repeat_count` (a separator right after the asterisk
+//   makes that many null values), taken by later items in `take_repeated`;
+// - texts, delimited and not, in `read_text` and the two it calls;
 // - where a read leaves its record, in `end_read`.
-// Not here: what a byte is (character_classes.h), what ends a record
-// (char_source.h), what a number is (number_values.h).
-//
 // No value is held beyond what its item keeps: a text's first characters up
 // to the widest text item, and a number as its scanner's state.
 #include "textio/list_grammar.h"
@@ -28,6 +23,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "textio/char_source.h"
 #include "textio/character_classes.h"
@@ -50,67 +46,6 @@ enum class token : std::uint8_t {
 constexpr bool ends_line(token t) {
   return t == token::record_end || t == token::lone_cr || t == token::end_of_source;
 }
-
-// The tokens of a source, with one token of look-back.
-class tokens {
-public:
-  explicit tokens(char_source& s) : s_(s) {}
-
-  token take() {
-    if (pushed_back_) {
-      pushed_back_ = false;
-      return last_;
-    }
-    return last_ = next();
-  }
-  void give_back() {
-    assert(!pushed_back_ && "one token of look-back");
-    pushed_back_ = true;
-  }
-  // Blanks or TABs stood right before the token taken last.
-  bool blanks_before() const { return blanks_before_; }
-
-  // The end of a read that did not end at a record end: the rest of the
-  // record is never looked at. Running into the end of a file here means
-  // the last record had more on it than the read took, and no line end.
-  void skip_rest_of_record() {
-    if (pushed_back_) {
-      pushed_back_ = false;
-      if (last_ == token::record_end) return;
-      if (last_ == token::end_of_source) return end_inside_record();
-    }
-    if (!s_.skip_past_lf()) end_inside_record();
-  }
-  // The end of a read that ended at a record end: a token given back is
-  // dropped with it.
-  void end_at_record_end() { pushed_back_ = false; }
-
-private:
-  token next() {
-    const int c = s_.skip_blanks(blanks_before_);
-    if (c < 0) {
-      s_.end_source();
-      return token::end_of_source;
-    }
-    switch (chars::kind_of(c)) {
-    case chars::kind::comma: s_.skip(); return token::comma;
-    case chars::kind::semicolon: s_.skip(); return token::semicolon;
-    case chars::kind::slash: s_.skip(); return token::slash;
-    case chars::kind::lf:
-    case chars::kind::cr:
-      return s_.take_line_end() == line_end::record_end ? token::record_end : token::lone_cr;
-    default: return token::value;
-    }
-  }
-  void end_inside_record() {
-    if (!s_.source().memory) fail_run_at(s_.where(), "End of file", s_.offset());
-  }
-
-  char_source& s_;
-  token last_ = token::value;
-  bool pushed_back_ = false;
-  bool blanks_before_ = false;
-};
 
 // Where a read stands between two items.
 enum class place : std::uint8_t {
@@ -156,18 +91,15 @@ constexpr step meaning(place at, token t) {
     }
     break;
   case place::after_comma:
+  case place::line_after_comma:
     if (line) return {go_on, place::line_after_comma};
     break;
+  case place::line_start:
+    if (t == token::comma) return {go_on, place::line_comma};
+    [[fallthrough]];
   case place::after_lone_cr:
   case place::line_comma:
     if (line) return {go_on, place::line_start};
-    break;
-  case place::line_start:
-    if (line) return {go_on, place::line_start};
-    if (t == token::comma) return {go_on, place::line_comma};
-    break;
-  case place::line_after_comma:
-    if (line) return {go_on, place::line_after_comma};
     break;
   case place::complete: return {slash, place::complete};
   }
@@ -197,28 +129,6 @@ constexpr step step_at(place at, token t) { return steps[std::size_t(at)][std::s
 // The largest repeat count; a larger one is refused.
 constexpr std::uint32_t largest_repeat = 200000000;
 
-// The digits that open a value, which an asterisk after them makes a
-// repeat count: their value, saturated just above the largest count.
-struct repeat_digits {
-  void add(int c) {
-    count = std::min(count * 10 + chars::digit_value(c), largest_repeat + 1);
-    any = true;
-  }
-  std::uint32_t count = 0;
-  bool any = false;
-};
-
-// A failure of the item being read, out of line: it ends the run. `offset`
-// is where the failing value begins in the source (diagnostics.h).
-[[noreturn, gnu::noinline, gnu::cold]] void fail_numbered(const failure_location& where,
-                                                          const char* format,
-                                                          std::int32_t item_number,
-                                                          std::int64_t offset) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, item_number);
-  fail_run_at(where, text, offset);
-}
-
 const char* kind_name(item_kind kind) {
   switch (kind) {
   case item_kind::text: return "CHARACTER";
@@ -230,8 +140,10 @@ const char* kind_name(item_kind kind) {
 
 class reader {
 public:
+  // `text` holds the widest text item's characters: a text value keeps
+  // its first characters there, and an item takes as many as it is wide.
   reader(char_source& s, std::span<const item> items, std::string& text)
-      : s_(s), t_(s), items_(items), text_(text) {}
+      : s_(s), items_(items), text_(text.data()), room_(text.size()) {}
 
   void read() {
     for (const item& it : items_) read_item(it);
@@ -246,7 +158,7 @@ private:
     if (repeat_left_ > 0) return take_repeated(it);
     if (at_ == place::complete) return;
     for (;;) {
-      const step st = step_at(at_, t_.take());
+      const step st = step_at(at_, next_token());
       at_ = st.next;
       switch (st.what) {
       case outcome::go_on: continue;
@@ -262,50 +174,70 @@ private:
     slash_end_ = s_.position();
   }
 
-  // A failure of the value begun last, or of the one that begins at `offset`.
-  [[noreturn]] void fail(const char* format) const { fail(format, value_at_); }
-  [[noreturn]] void fail(const char* format, std::int64_t offset) const {
-    fail_numbered(s_.where(), format, item_number_, offset);
+  // A failure of the value begun last, which ends the run: `format` holds
+  // the item's number. Or of the value that begins at `offset`, the
+  // format's arguments given.
+  [[noreturn]] void fail(const char* format) const { fail(value_at_, format, item_number_); }
+  template <class... Args>
+  [[noreturn, gnu::noinline, gnu::cold]] void fail(std::int64_t offset, const char* format,
+                                                   Args... args) const {
+    char text[160];
+    std::snprintf(text, sizeof text, format, args...);
+    fail_run_at(s_.where(), text, offset);
   }
 
   void take_repeated(const item& it) {
     --repeat_left_;
     if (repeat_null_) return;
-    if (repeat_kind_ != it.kind) {
-      char text[160];
-      std::snprintf(text, sizeof text, "Read type %s where %s was expected for item %d",
-                    kind_name(repeat_kind_), kind_name(it.kind), item_number_);
-      fail_run_at(s_.where(), text, repeat_at_);
-    }
+    if (repeat_kind_ != it.kind)
+      fail(repeat_at_, "Read type %s where %s was expected for item %d", kind_name(repeat_kind_),
+           kind_name(it.kind), item_number_);
     store(it);
   }
 
   // The end of a read: the separator after the last value is taken, as the
   // table says, and unless it, or the token after a comma, semicolon or
-  // lone CR, ended a record, the rest of the record is skipped.
+  // lone CR (with no blanks before it, after a lone CR), ended a record, the
+  // rest of the record is skipped.
   void end_read() {
     place at = at_;
+    token last = token::value;  // the token taken last, if one was here
     if (at == place::after_value) {
-      const step st = step_at(at, t_.take());
+      last = next_token();
+      const step st = step_at(at, last);
       if (st.what == outcome::slash) complete_at_slash();
       at = st.what == outcome::value ? place::after_value : st.next;
     }
-    const auto line_after = [&](bool blanks_matter) {
-      const bool line = ends_line(t_.take()) && !(blanks_matter && t_.blanks_before());
-      t_.give_back();
-      return line;
-    };
-    bool at_record_end = false;
-    switch (at) {
-    case place::line_start: at_record_end = true; break;
-    case place::after_comma: at_record_end = line_after(false); break;
-    case place::after_lone_cr: at_record_end = line_after(true); break;
-    default: break;
+    if (at == place::line_start) return;
+    if (at == place::after_comma || at == place::after_lone_cr) {
+      last = next_token();
+      if (ends_line(last) && !(at == place::after_lone_cr && blanks_before_)) return;
     }
-    if (at_record_end)
-      t_.end_at_record_end();
-    else
-      t_.skip_rest_of_record();
+    // The rest of the record is never looked at. Running into the end of a
+    // file here means the last record had more on it than the read took,
+    // and no line end.
+    if (last == token::record_end) return;
+    if ((last == token::end_of_source || !s_.skip_past_lf()) && !s_.source().memory)
+      fail_run_at(s_.where(), "End of file", s_.offset());
+  }
+
+  // The next token; blanks_before_ tells whether blanks or TABs stood
+  // before it.
+  token next_token() {
+    const int c = s_.skip_blanks(blanks_before_);
+    if (c < 0) {
+      s_.end_source();
+      return token::end_of_source;
+    }
+    switch (chars::kind_of(c)) {
+    case chars::kind::comma: s_.skip(); return token::comma;
+    case chars::kind::semicolon: s_.skip(); return token::semicolon;
+    case chars::kind::slash: s_.skip(); return token::slash;
+    case chars::kind::lf:
+    case chars::kind::cr:
+      return s_.take_line_end() == line_end::record_end ? token::record_end : token::lone_cr;
+    default: return token::value;
+    }
   }
 
   // Every failure of a value points at where it began: its first character,
@@ -323,11 +255,10 @@ private:
     repeat_kind_ = kind;
   }
 
-  // A repeat count's asterisk, which stands next: the count checked and the
-  // asterisk taken. True when a separator (or the end of the source) follows
-  // it: the count makes null values.
-  bool repeat_count(const repeat_digits& digits, std::uint32_t& count) {
-    count = digits.count;
+  // A repeat count's asterisk, which stands next after the digits of
+  // `count`: the count checked and the asterisk taken. True when a separator
+  // (or the end of the source) follows it: the count makes null values.
+  bool repeat_count(std::uint32_t count) {
     if (count == 0) fail("Zero repeat count in item %d of list input");
     if (count > largest_repeat) fail("Repeat count overflow in item %d of list input");
     s_.skip();
@@ -337,35 +268,29 @@ private:
     return after < 0 || chars::is_separator(after);
   }
 
-  // A text: a delimited one, or digits that may be a repeat count, or an
-  // undelimited one. A repeated text is kept in text_ for the later items.
+  // A text: digits that may be a repeat count, then a delimited text or an
+  // undelimited one. A repeated text is kept for the later items.
   void read_text(const item& it) {
-    text_.clear();
-    room_ = text_room();
-    int c = s_.peek();
-    if (chars::is_quote(c)) return read_delimited(), store(it);
-    if (chars::is_digit(c)) {
-      repeat_digits digits;
-      c = s_.take_while([&](int d) {
-        if (!chars::is_digit(d)) return false;
-        digits.add(d);
-        keep(d);
-        return true;
-      });
-      if (chars::is_asterisk(c)) {
-        std::uint32_t count;
-        if (repeat_count(digits, count)) return pend(count, true, item_kind::text);
-        text_.clear();
-        if (chars::is_quote(s_.peek()))
-          read_delimited();
-        else
-          read_undelimited();
-        store(it);
-        return pend(count, false, item_kind::text);
+    length_ = 0;
+    std::uint32_t count = 1;
+    bool at_start = true;  // nothing of the text itself taken yet
+    if (chars::is_digit(s_.peek())) {
+      numeral digits(false);
+      const int c =
+          s_.take_while([&](int d) { return chars::is_digit(d) && (keep(d), digits.add(d)); });
+      at_start = chars::is_asterisk(c);
+      if (at_start) {
+        count = digits.count(largest_repeat);
+        if (repeat_count(count)) return pend(count, true, item_kind::text);
+        length_ = 0;
       }
     }
-    read_undelimited();
+    if (at_start && chars::is_quote(s_.peek()))
+      read_delimited();
+    else
+      read_undelimited();
     store(it);
+    pend(count, false, item_kind::text);
   }
 
   // Characters up to the next separator, which is left to be taken.
@@ -401,46 +326,41 @@ private:
     // An exclamation mark is no separator: it begins whatever is read next.
     const int after = s_.peek();
     if (after >= 0 && !chars::is_separator(after) && !chars::is_bang(after))
-      fail("Invalid string input in item %d", opening);
+      fail(opening, "Invalid string input in item %d", item_number_);
   }
 
-  // A text keeps as many characters as the widest text item of the read.
   void keep(int c) {
-    if (text_.size() < room_) text_.push_back(char(c));
-  }
-  std::size_t text_room() const {
-    std::size_t room = 0;
-    for (const item& i : items_)
-      if (i.kind == item_kind::text) room = std::max(room, i.width);
-    return room;
+    if (length_ < room_) text_[length_++] = char(c);
   }
 
   // A number, its characters handed to the scanner as they come; digits
-  // that open it and stand before an asterisk are a repeat count instead.
-  // The first character that cannot belong to the value ends the run.
+  // that open it and stand before an asterisk are a repeat count instead,
+  // as the scanner counted them. The first character that cannot belong to
+  // the value ends the run. The item's kind is decided once, not at each
+  // character.
   void read_number(const item& it) {
-    const bool real = it.kind == item_kind::real;
+    if (it.kind == item_kind::real) return read_number_as<true>(it);
+    read_number_as<false>(it);
+  }
+  template <bool real>
+  void read_number_as(const item& it) {
     numeral n(real);
     std::uint32_t repeat = 1;
-    repeat_digits digits;
-    int c = s_.take_while([&](int d) {
-      if (!chars::is_digit(d)) return false;
-      digits.add(d);
-      n.add(d);
-      return true;
-    });
-    if (chars::is_asterisk(c) && digits.any) {
-      if (repeat_count(digits, repeat)) return pend(repeat, true, it.kind);
+    int c = s_.take_while([&](int d) { return chars::is_digit(d) && n.add_as<real>(d); });
+    if (chars::is_asterisk(c) && n.count(largest_repeat) != numeral::no_count) {
+      repeat = n.count(largest_repeat);
+      if (repeat_count(repeat)) return pend(repeat, true, it.kind);
       n = numeral(real);
     }
     if (c >= 0 && !chars::is_separator(c)) {
       bool taken = true;
-      s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add(v)); });
+      s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add_as<real>(v)); });
       if (!taken) fail(bad_number_message(it.kind));
     }
-    convert(it.kind, n);
-    store(it);
-    pend(repeat, false, it.kind);
+    constexpr item_kind kind = real ? item_kind::real : item_kind::integer;
+    convert(kind, n);
+    store(it, kind);
+    pend(repeat, false, kind);
   }
 
   static const char* bad_number_message(item_kind kind) {
@@ -450,7 +370,7 @@ private:
 
   // Into latest_; a malformed text, or an integer too large for any sign,
   // ends the run.
-  void convert(item_kind kind, const numeral& n) {
+  [[gnu::always_inline]] void convert(item_kind kind, const numeral& n) {
     if (kind == item_kind::integer) {
       const int32_value v = n.integer();
       if (v.error == number_error::out_of_range) fail("Integer overflow while reading item %d");
@@ -463,10 +383,14 @@ private:
     }
   }
 
-  // Gives the latest value (or the repeated one) to the item.
-  void store(const item& it) const {
-    switch (it.kind) {
-    case item_kind::text: store_text(static_cast<char*>(it.destination), it.width, text_); break;
+  // Gives the latest value (or the repeated one) to the item, whose kind a
+  // caller that knows it when compiled gives.
+  void store(const item& it) const { store(it, it.kind); }
+  [[gnu::always_inline]] void store(const item& it, item_kind kind) const {
+    switch (kind) {
+    case item_kind::text:
+      store_text(static_cast<char*>(it.destination), it.width, {text_, length_});
+      break;
     case item_kind::integer: *static_cast<std::int32_t*>(it.destination) = latest_.integer; break;
     case item_kind::real: *static_cast<float*>(it.destination) = latest_.real; break;
     }
@@ -478,10 +402,11 @@ private:
   };
 
   char_source& s_;
-  tokens t_;
+  bool blanks_before_ = false;
   std::span<const item> items_;
-  std::string& text_;  // the latest text value
-  std::size_t room_ = 0;
+  char* text_;  // the latest text value's first characters
+  std::size_t room_;
+  std::size_t length_ = 0;  // of the latest text value, at most room_
   place at_ = place::read_start;
   std::int32_t item_number_ = 0;          // position of the item being read, from 1
   std::optional<std::size_t> slash_end_;  // just past the slash that completed the read
@@ -497,10 +422,20 @@ private:
 
 }  // namespace
 
-std::optional<std::size_t> list_reader::read(connection& in, const failure_location& where,
-                                             std::span<const item> items) {
+list_reader::list_reader(std::span<const item> items) : items_(items) {
+  std::size_t room = 0;
+  for (const item& i : items)
+    if (i.kind == item_kind::text) room = std::max(room, i.width);
+  try {
+    text_.resize(room);
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory();
+  }
+}
+
+std::optional<std::size_t> list_reader::read(connection& in, const failure_location& where) {
   char_source s(in, where);
-  reader r(s, items, text_);
+  reader r(s, items_, text_);
   r.read();
   s.done();
   return r.slash_end();

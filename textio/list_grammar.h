@@ -13,14 +13,16 @@
 
 class list_reader {
 public:
-  // Reads `items` from `in`, which stands at the start of a record, and
+  // Reads of `items`, with room for the widest text item's characters.
+  explicit list_reader(std::span<const item> items);
+  // Reads the items from `in`, which stands at the start of a record, and
   // leaves it at the start of the record after the last one the read took
   // characters from; every failure ends the run, reported at `where`.
   // Returns where the slash that completed the read ended, in the buffer,
   // if a slash did.
-  std::optional<std::size_t> read(connection& in, const failure_location& where,
-                                  std::span<const item> items);
+  std::optional<std::size_t> read(connection& in, const failure_location& where);
 
 private:
-  std::string text_;  // room for a text value, kept from read to read
+  std::span<const item> items_;
+  std::string text_;  // room for a text value's first characters
 };

@@ -24,15 +24,13 @@ enum class number_error {
   out_of_range,  // an integer whose magnitude is above 2147483647
 };
 
-struct int32_value {
-  std::int32_t value = 0;
+template <class T>
+struct number_value {
+  T value = 0;
   number_error error = number_error::none;
 };
-
-struct real32_value {
-  float value = 0;
-  number_error error = number_error::none;
-};
+using int32_value = number_value<std::int32_t>;
+using real32_value = number_value<float>;
 
 // The characters of one number, taken one at a time; its state is kept
 // between them, and memory stays bounded however long the value runs.
@@ -52,7 +50,11 @@ public:
   // The next character. False, and nothing more is taken, at the first
   // character that cannot belong to the value: it is then malformed
   // whatever follows.
-  bool add(int c);
+  bool add(int c) { return real_ ? add_as<true>(c) : add_as<false>(c); }
+  // The same, where the caller knows when compiled that the numeral is a
+  // real's (`real`) or an integer's, as it was made.
+  template <bool real>
+  bool add_as(int c);
   bool add(std::string_view piece) {
     for (const char c : piece)
       if (!add(static_cast<unsigned char>(c))) return false;
@@ -67,6 +69,15 @@ public:
     return {std::int32_t(negative_ ? 0u - m : m), number_error::none};
   }
   real32_value real() const;
+
+  // Where only digits were taken: their value as a count, saturated just
+  // above `largest`. Where none were, no_count.
+  static constexpr std::uint32_t no_count = ~std::uint32_t(0);
+  std::uint32_t count(std::uint32_t largest) const {
+    if (at_ != state::mantissa) return no_count;
+    if (real_ && count_ > 9) return largest + 1;  // 10^9 and more
+    return std::uint32_t(std::min(w_, std::uint64_t(largest) + 1));
+  }
 
   // Significant digits of a long mantissa that are kept. Every decimal
   // midpoint of two neighbouring binary32 values has at most 113
@@ -86,7 +97,7 @@ private:
     malformed,
   };
 
-  // An integer's magnitude is kept up to one past the largest, which is
+  // An integer's magnitude is kept until it passes the largest, which is
   // then out of range however many digits follow.
   static constexpr std::uint64_t past_largest_integer = 2147483648u;
   // A real's first significant digits that w holds exactly: 10^19 < 2^64.
@@ -95,12 +106,14 @@ private:
   static constexpr std::int64_t far_exponent = 1000000000;
 
   bool refuse() { return at_ = state::malformed, false; }
+  template <bool real>
   bool begin(int c);
+  template <bool real>
   bool after_sign(int c);
+  template <bool real>
   bool in_mantissa(int c);
-  bool in_exponent_mark(int c);
-  bool in_exponent(int c);
   [[gnu::cold]] bool in_word(int c);
+  template <bool real>
   void digit(std::uint32_t d);
   [[gnu::cold]] void long_digit(std::uint32_t d);
   bool exact_quotient(float& out) const;
@@ -114,7 +127,7 @@ private:
   bool nonzero_beyond_ = false;  // a nonzero digit past the kept ones
   std::uint8_t word_size_ = 0;
   std::uint32_t count_ = 0;  // a real's significant digits kept
-  // An integer's magnitude, saturated just above its largest; a real's
+  // An integer's magnitude, until it passes its largest; a real's
   // significant digits while there are at most nineteen, which are written
   // out to digits_ when a twentieth comes.
   std::uint64_t w_ = 0;
@@ -125,37 +138,49 @@ private:
   char word_[8];
 };
 
-[[gnu::always_inline]] inline bool numeral::add(int c) {
-  if (at_ == state::mantissa) return in_mantissa(c);
+template <bool real>
+[[gnu::always_inline]] inline bool numeral::add_as(int c) {
+  if (at_ == state::mantissa) return in_mantissa<real>(c);
   switch (at_) {
-  case state::begin: return begin(c);
-  case state::sign: return after_sign(c);
-  case state::mantissa: return in_mantissa(c);
-  case state::exponent_mark: return in_exponent_mark(c);
+  case state::begin: return begin<real>(c);
+  case state::sign: return after_sign<real>(c);
+  case state::mantissa: return in_mantissa<real>(c);
+  case state::exponent_mark:
+    if (chars::is_sign(c)) {
+      exponent_negative_ = chars::is_minus(c);
+      at_ = state::exponent_sign;
+      return true;
+    }
+    [[fallthrough]];
   case state::exponent_sign:
     if (!chars::is_digit(c)) return refuse();
     at_ = state::exponent;
-    return in_exponent(c);
-  case state::exponent: return in_exponent(c);
+    [[fallthrough]];
+  case state::exponent:
+    if (!chars::is_digit(c)) return refuse();
+    if (exponent_ < far_exponent) exponent_ = exponent_ * 10 + chars::digit_value(c);
+    return true;
   case state::word: return in_word(c);
   case state::malformed: return false;
   }
   return false;
 }
 
+template <bool real>
 [[gnu::always_inline]] inline bool numeral::begin(int c) {
-  if (!chars::is_sign(c)) return after_sign(c);
+  if (!chars::is_sign(c)) return after_sign<real>(c);
   negative_ = chars::is_minus(c);
   at_ = state::sign;
   return true;
 }
 
+template <bool real>
 [[gnu::always_inline]] inline bool numeral::after_sign(int c) {
-  if (chars::is_digit(c) || (real_ && chars::is_point(c))) {
+  if (chars::is_digit(c) || (real && chars::is_point(c))) {
     at_ = state::mantissa;
-    return in_mantissa(c);
+    return in_mantissa<real>(c);
   }
-  if (real_ && chars::is_word_start(c)) {
+  if (real && chars::is_word_start(c)) {
     at_ = state::word;
     return in_word(c);
   }
@@ -164,12 +189,13 @@ private:
 
 // Digits, at most one point, and for a real what begins its exponent: a
 // mark, or a sign alone.
+template <bool real>
 [[gnu::always_inline]] inline bool numeral::in_mantissa(int c) {
   if (chars::is_digit(c)) {
-    digit(chars::digit_value(c));
+    digit<real>(chars::digit_value(c));
     return true;
   }
-  if (!real_) return refuse();
+  if (!real) return refuse();
   switch (chars::kind_of(c)) {
   case chars::kind::point:
     if (point_) return refuse();
@@ -183,9 +209,10 @@ private:
 }
 
 // Leading zeros are no significant digits; they move a point after them.
+template <bool real>
 [[gnu::always_inline]] inline void numeral::digit(std::uint32_t d) {
-  if (!real_) {
-    w_ = std::min(w_ * 10 + d, past_largest_integer);
+  if (!real) {
+    if (w_ < past_largest_integer) w_ = w_ * 10 + d;
   } else if (count_ == 0 && d == 0) {
     scale_ -= point_;
   } else if (count_ < whole_digits) {
@@ -197,27 +224,8 @@ private:
   }
 }
 
-[[gnu::always_inline]] inline bool numeral::in_exponent_mark(int c) {
-  if (chars::is_sign(c)) {
-    exponent_negative_ = chars::is_minus(c);
-    at_ = state::exponent_sign;
-    return true;
-  }
-  if (!chars::is_digit(c)) return refuse();
-  at_ = state::exponent;
-  return in_exponent(c);
-}
-
-[[gnu::always_inline]] inline bool numeral::in_exponent(int c) {
-  if (!chars::is_digit(c)) return refuse();
-  if (exponent_ < far_exponent) exponent_ = exponent_ * 10 + chars::digit_value(c);
-  return true;
-}
-
 // The same given the whole text: the value's characters, and no more.
 // (`readable`, the bytes that may be read from the text's first, is not
 // needed by the scanner; it is kept for callers that know it.)
-int32_value to_int32(std::string_view text, std::size_t readable);
-real32_value to_real32(std::string_view text, std::size_t readable);
-inline int32_value to_int32(std::string_view text) { return to_int32(text, text.size()); }
-inline real32_value to_real32(std::string_view text) { return to_real32(text, text.size()); }
+int32_value to_int32(std::string_view text, std::size_t readable = 0);
+real32_value to_real32(std::string_view text, std::size_t readable = 0);
