@@ -18,13 +18,13 @@ const lane& chosen() {
 
 }  // namespace
 
-std::size_t take_cell(const char* first, const char* held, const char* readable, char* label,
-                      cell_values& out) {
-  return chosen().take_cell(first, held, readable, label, out);
+std::size_t take_records(const char* first, const char* held, const char* readable,
+                         std::size_t most, cell_values* out) {
+  return chosen().take_cells(first, held, readable, most, out);
 }
-std::size_t take_node(const char* first, const char* held, const char* readable, char* label,
-                      node_values& out) {
-  return chosen().take_node(first, held, readable, label, out);
+std::size_t take_records(const char* first, const char* held, const char* readable,
+                         std::size_t most, node_values* out) {
+  return chosen().take_nodes(first, held, readable, most, out);
 }
 const char* implementation() { return chosen().name; }
 
