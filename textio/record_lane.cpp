@@ -8,12 +8,10 @@ namespace record_lane {
 namespace {
 
 const lane& chosen() {
-  static const lane& once = []() -> const lane& {
-    if (const lane* l = avx2_lane()) return *l;
-    if (const lane* l = sse2_lane()) return *l;
-    return *portable_lane();
-  }();
-  return once;
+  static const lane* const once = avx2_lane()   ? avx2_lane()
+                                  : sse2_lane() ? sse2_lane()
+                                                : portable_lane();
+  return *once;
 }
 
 }  // namespace

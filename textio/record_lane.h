@@ -8,23 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace record_lane {
-// The label's width: a text item of 32 characters, blank-filled, cut at 32.
-inline constexpr std::size_t label_width = 32;
-}  // namespace record_lane
-
-// The record shapes the lane serves, as it leaves each record it took: the
-// label, the values, and where the next record starts, counted from the
-// first byte of the call. Cell record: a text label, then six integers.
-// Node record: a text label, two reals, one integer.
+// The records the lane serves, each with where the next record starts, from
+// the call's first byte. Cell: a text label, six integers. Node: a text
+// label, two reals, one integer.
 struct cell_values {
-  char label[record_lane::label_width];
+  char label[32];  // a text item of 32 characters: blank-filled, cut at 32
   std::int32_t corner[3];
   std::int32_t neighbour[3];
   std::size_t next;
 };
 struct node_values {
-  char label[record_lane::label_width];
+  char label[32];
   float xy[2];
   std::int32_t marker;
   std::size_t next;
@@ -32,12 +26,13 @@ struct node_values {
 
 namespace record_lane {
 
-// Tries to take at most `most` whole records, one after the other, the
-// first starting at `first`, where a read begins: [first, held) are the
-// bytes held, [held, readable) may be read but mean nothing; nothing at or
-// past `readable` is read. Returns how many it took: out[i] then holds
-// record i's items exactly as the general read would have left them, and
-// out[i].next is past the record's LF. It stops at the first record it
+inline constexpr std::size_t label_width = sizeof cell_values::label;
+
+// Tries to take at most `most` whole records in a row, the first at `first`,
+// where a read begins: [first, held) are held, [held, readable) may be read
+// but mean nothing, nothing past `readable` is read. Returns how many it
+// took: out[i] holds record i's items exactly as the general read leaves
+// them, and out[i].next is past its LF. It stops at the first record it
 // refuses, of which nothing is stored.
 std::size_t take_records(const char* first, const char* held, const char* readable,
                          std::size_t most, cell_values* out);

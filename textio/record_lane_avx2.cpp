@@ -148,16 +148,13 @@ struct avx2_set {
   }
 };
 
-TRI2TEC_AVX2 std::size_t cells(const char* first, const char* held, const char* readable,
-                               std::size_t most, cell_values* out) {
-  return cut::take_records<avx2_set>(first, held, readable, most, out);
-}
-TRI2TEC_AVX2 std::size_t nodes(const char* first, const char* held, const char* readable,
-                               std::size_t most, node_values* out) {
+template <class values>
+TRI2TEC_AVX2 std::size_t records(const char* first, const char* held, const char* readable,
+                                 std::size_t most, values* out) {
   return cut::take_records<avx2_set>(first, held, readable, most, out);
 }
 
-constexpr lane avx2{"avx2", cells, nodes};
+constexpr lane avx2{"avx2", records<cell_values>, records<node_values>};
 
 bool processor_has_avx2() {
   __builtin_cpu_init();

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "textio/character_classes.h"
 #include "textio/number_values.h"
@@ -302,6 +303,8 @@ template <class set, std::size_t count>
 // hides this one).
 template <class set>
 struct word_by_word {
+  template <class values>
+  static constexpr bool record_out_of_line = std::is_same_v<values, cell_values>;
   template <std::size_t count>
   static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
     bool digits = true;
@@ -429,10 +432,8 @@ template <class set>
   std::int32_t v[6];
   if (!integers<set, 6>(r, 1, v)) return 0;
   set::label(out.label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
-  for (std::size_t k = 0; k < 3; ++k) {
-    out.corner[k] = v[k];
-    out.neighbour[k] = v[k + 3];
-  }
+  std::copy_n(v, 3, out.corner);
+  std::copy_n(v + 3, 3, out.neighbour);
   return r.length;
 }
 
@@ -473,14 +474,24 @@ template <class set>
   return r.length;
 }
 
-// Records one after the other, up to the first refused (record_lane.h).
+// Records one after the other, up to the first refused (record_lane.h); each
+// out of line where the set says that costs less (measured, for its shape).
+template <class set, class values>
+[[gnu::noinline]] std::size_t take_one(const char* first, const char* held, const char* readable,
+                                       values& out) {
+  return take<set>(first, held, readable, out);
+}
 template <class set, class values>
 [[gnu::always_inline]] inline std::size_t take_records(const char* first, const char* held,
                                                        const char* readable, std::size_t most,
                                                        values* out) {
   std::size_t taken = 0;
   for (std::size_t next = 0; taken < most; ++taken) {
-    const std::size_t n = take<set>(first + next, held, readable, out[taken]);
+    std::size_t n;
+    if constexpr (requires { requires set::template record_out_of_line<values>; })
+      n = take_one<set>(first + next, held, readable, out[taken]);
+    else
+      n = take<set>(first + next, held, readable, out[taken]);
     if (n == 0) break;
     out[taken].next = next += n;
   }
