@@ -51,9 +51,8 @@ template <class take>
 [[gnu::noinline]] totals cell_records(const record_lane::lane& l, const std::string& text,
                                       std::size_t count) {
   return records(text, count, [&](const char* f, const char* h, const char* r, totals& t) {
-    char label[record_lane::label_width];
     cell_values v;
-    const std::size_t n = l.take_cell(f, h, r, label, v);
+    const std::size_t n = l.take_cells(f, h, r, 1, &v) ? v.next : 0;
     if (n) t.sum += std::uint32_t(v.corner[0] + v.corner[1] + v.corner[2] + v.neighbour[2]);
     return n;
   });
@@ -62,9 +61,8 @@ template <class take>
 [[gnu::noinline]] totals node_records(const record_lane::lane& l, const std::string& text,
                                       std::size_t count) {
   return records(text, count, [&](const char* f, const char* h, const char* r, totals& t) {
-    char label[record_lane::label_width];
     node_values v;
-    const std::size_t n = l.take_node(f, h, r, label, v);
+    const std::size_t n = l.take_nodes(f, h, r, 1, &v) ? v.next : 0;
     std::uint32_t bits;
     std::memcpy(&bits, &v.xy[1], 4);
     if (n) t.sum += bits + std::uint32_t(v.marker);

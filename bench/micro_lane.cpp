@@ -46,11 +46,10 @@ constexpr int records = 256;
 template <class values, class take>
 void take_all(benchmark::State& state, const std::string& text, take&& one) {
   const char* const end = text.data() + text.size();
-  char label[record_lane::label_width];
   values v{};
   for (auto _ : state) {
     for (const char* at = text.data(); at < end;) {
-      const std::size_t n = one(at, end, label, v);
+      const std::size_t n = one(at, end, v);
       if (n == 0) {
         state.SkipWithError("a record was refused");
         return;
@@ -65,15 +64,15 @@ void take_all(benchmark::State& state, const std::string& text, take&& one) {
 
 void lane_cells(benchmark::State& state, const record_lane::lane* l) {
   take_all<cell_values>(state, cell_records(records),
-                        [&](const char* at, const char* end, char* label, cell_values& v) {
-                          return l->take_cell(at, end, end, label, v);
+                        [&](const char* at, const char* end, cell_values& v) {
+                          return l->take_cells(at, end, end, 1, &v) ? v.next : 0;
                         });
 }
 
 void lane_nodes(benchmark::State& state, const record_lane::lane* l, int digits) {
   take_all<node_values>(state, node_records(records, digits),
-                        [&](const char* at, const char* end, char* label, node_values& v) {
-                          return l->take_node(at, end, end, label, v);
+                        [&](const char* at, const char* end, node_values& v) {
+                          return l->take_nodes(at, end, end, 1, &v) ? v.next : 0;
                         });
 }
 

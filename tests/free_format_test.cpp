@@ -862,6 +862,38 @@ TEST_F(file_reads, many_records_per_call) {
   use_record_lane(true);
 }
 
+// Records the lane takes many at a time: after(k) sees record k's values
+// and the connection right after record k, as after a general read, across
+// a batch's end and a refused record amid them.
+TEST_F(file_reads, records_taken_by_the_lane_end_where_the_general_read_ends) {
+  std::string content = "first 1 2 3 4 5 6\n";  // the general read fills the buffer
+  for (int k = 1; k < 40; ++k)
+    content += std::to_string(k) +
+               (k == 23 ? ": 1, 2 3 4 5 6\n" : ": 4 0 5 1 -1 " + std::to_string(k) + " x\n");
+  constexpr item_kind t = item_kind::text, i = item_kind::integer;
+  std::string seen[2];
+  for (const bool known : {false, true}) {
+    use_record_lane(known);
+    open(content);
+    cell c;
+    const item items[] = {text_item(c.label),   integer_item(c.n[0]), integer_item(c.n[1]),
+                          integer_item(c.n[2]), integer_item(c.n[3]), integer_item(c.n[4]),
+                          integer_item(c.n[5])};
+    const connection& in = *find_connection(1);
+    free_format_read_records(
+        1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 39, [&](std::int64_t k) {
+          std::string& s = seen[known];
+          s.append(std::to_string(k)).append("[").append(c.label.trimmed()).append("]");
+          for (const std::int32_t v : c.n) s.append(" ").append(std::to_string(v));
+          s.append(" @").append(std::to_string(in.read_offset())).append(";");
+        });
+    disconnect_file(1, here);
+  }
+  use_record_lane(true);
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_NE(seen[0].find("38[38:] 4 0 5 1 -1 38 @"), std::string::npos) << seen[0];
+}
+
 // Kinds given when compiled that are not the items' own are no promise: the
 // items are read with their kinds looked up.
 TEST_F(file_reads, known_kinds_that_do_not_match_are_looked_up) {
@@ -889,9 +921,13 @@ TEST_F(file_reads, known_kinds_with_a_narrow_label) {
   } held;
   std::memset(&held, 'k', sizeof held);
   std::int32_t n[6] = {};
-  const item items[] = {text_item(held.label, sizeof held.label), integer_item(n[0]),
-                        integer_item(n[1]), integer_item(n[2]), integer_item(n[3]),
-                        integer_item(n[4]), integer_item(n[5])};
+  const item items[] = {text_item(held.label, sizeof held.label),
+                        integer_item(n[0]),
+                        integer_item(n[1]),
+                        integer_item(n[2]),
+                        integer_item(n[3]),
+                        integer_item(n[4]),
+                        integer_item(n[5])};
   free_format_read_records(1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 2,
                            [](std::int64_t) {});
   EXPECT_EQ(std::string(held.label, sizeof held.label), "label-of");

@@ -35,6 +35,16 @@ std::vector<const lane*> lanes() {
   return all;
 }
 
+// One lane's call for either record shape.
+std::size_t take(const lane& l, const char* first, const char* held, const char* readable,
+                 std::size_t most, cell_values* out) {
+  return l.take_cells(first, held, readable, most, out);
+}
+std::size_t take(const lane& l, const char* first, const char* held, const char* readable,
+                 std::size_t most, node_values* out) {
+  return l.take_nodes(first, held, readable, most, out);
+}
+
 // What one read of a record gave: the label, the other items' bytes, and
 // where the next read starts (0: the lane refused, or the reference failed).
 struct reading {
@@ -91,21 +101,23 @@ reading by_lane(const lane& l, shape kind, const std::string& held, std::size_t 
   std::memcpy(buffer.get(), held.data(), held.size());
   for (std::size_t i = 0; i < extra; ++i) buffer[held.size() + i] = "\n7 8 9\n"[(i + extra) % 7];
   const char* first = buffer.get();
-  char label[32];
-  std::memset(label, 'Z', sizeof label);
   reading r;
+  const auto one = [&](auto& v) {
+    std::memset(v.label, 'Z', sizeof v.label);
+    r.length = take(l, first, first + held.size(), first + size, 1, &v) == 1 ? v.next : 0;
+    r.label.assign(v.label, sizeof v.label);
+  };
   if (kind == shape::cell) {
-    cell_values v{{-7, -7, -7}, {-7, -7, -7}};
-    r.length = l.take_cell(first, first + held.size(), first + size, label, v);
+    cell_values v{{}, {-7, -7, -7}, {-7, -7, -7}, 0};
+    one(v);
     for (const std::int32_t c : v.corner) r.values.push_back(std::uint32_t(c));
     for (const std::int32_t c : v.neighbour) r.values.push_back(std::uint32_t(c));
   } else {
-    node_values v{{-7, -7}, -7};
-    r.length = l.take_node(first, first + held.size(), first + size, label, v);
+    node_values v{{}, {-7, -7}, -7, 0};
+    one(v);
     r.values = {std::bit_cast<std::uint32_t>(v.xy[0]), std::bit_cast<std::uint32_t>(v.xy[1]),
                 std::uint32_t(v.marker)};
   }
-  r.label.assign(label, sizeof label);
   return r;
 }
 
@@ -427,17 +439,59 @@ TEST(record_lane, random_records_read_as_the_reference_reads_them) {
   }
 }
 
+// One call takes records one after the other, each as the reference reads
+// it on its own, up to the first it refuses or the most it was asked for.
+TEST(record_lane, takes_records_one_after_the_other_up_to_the_first_refused) {
+  const std::vector<std::string> cells = {"1: 2 3 4 5 6 7\n", "  8: 9 10 -11 12 13 14 x\r\n",
+                                          "label 1 2 3 4 5 6\n", "9:, 1 2 3 4 5 6\n",
+                                          "9: 1 2 3 4 5 6\n"};
+  const std::vector<std::string> nodes = {"1: 0.5 -9.985856e-01 1\n", "2: 1.25e+00 2 -3 4\r\n",
+                                          "3: 1.5 2.5 7 x'q'\n", "4: 1 2, 3\n"};
+  for (const lane* l : lanes()) {
+    for (const std::size_t most : {std::size_t(16), std::size_t(2), std::size_t(1)}) {
+      const auto check = [&](shape kind, const std::vector<std::string>& records, auto* out) {
+        std::string text;
+        for (const std::string& r : records) text += r;
+        out[2].next = out[3].next = 777;
+        const std::size_t n =
+            take(*l, text.data(), text.data() + text.size(), text.data() + text.size(), most, out);
+        ASSERT_EQ(n, std::min<std::size_t>(most, 3)) << l->name;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+          next += by_reference(kind, records[i]).length;
+          EXPECT_EQ(out[i].next, next) << l->name << " record " << i;
+          EXPECT_EQ(std::string(out[i].label, 32), by_reference(kind, records[i]).label);
+        }
+        EXPECT_EQ(out[3].next, 777u) << l->name << ": the refused record was stored";
+        if (n == 3) {
+          EXPECT_EQ(out[2].next, next);
+        }
+      };
+      cell_values c[5];
+      check(shape::cell, cells, c);
+      if (most >= 2) {
+        EXPECT_EQ(c[1].corner[2], -11) << l->name;
+      }
+      node_values v[5];
+      check(shape::node, nodes, v);
+      if (most >= 2) {
+        EXPECT_EQ(v[1].marker, -3) << l->name;
+      }
+    }
+  }
+}
+
 TEST(record_lane, runs_the_widest_implementation_this_build_and_processor_have) {
   const std::vector<const lane*> all = lanes();
   ASSERT_FALSE(all.empty());
   EXPECT_STREQ(record_lane::implementation(), all.back()->name);
-  char label[32];
-  cell_values v{};
-  const std::string held = "1: 2 3 4 5 6 7\n";
-  EXPECT_EQ(record_lane::take_cell(held.data(), held.data() + held.size(),
-                                   held.data() + held.size(), label, v),
-            held.size());
-  EXPECT_EQ(v.neighbour[2], 7);
+  cell_values v[2]{};
+  const std::string held = "1: 2 3 4 5 6 7\n8: 9 10 11 12 13 14\n";
+  EXPECT_EQ(record_lane::take_records(held.data(), held.data() + held.size(),
+                                      held.data() + held.size(), 2, v),
+            2u);
+  EXPECT_EQ(v[0].neighbour[2], 7);
+  EXPECT_EQ(v[1].next, held.size());
 }
 
 }  // namespace

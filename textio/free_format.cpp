@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -50,37 +51,43 @@ bool lane_serves(record_shape shape, std::span<const item> items) {
          items[0].width == record_lane::label_width;
 }
 
-// The lane's try at the record that starts at the connection's position:
-// true, with every item stored and the record taken, when it took it. Only
-// the bytes already held are offered, so the lane never makes a refill.
-bool taken_by_lane(connection& in, record_shape shape, std::span<const item> items) {
-  const char* const b = in.buffer.data();
-  const char* const first = b + in.next;
-  const char* const held = b + in.end;
-  const char* const readable = b + in.buffer.size();
-  char* const label = static_cast<char*>(items[0].destination);
-  const auto put = [&](std::size_t k, auto v) {
-    *static_cast<decltype(v)*>(items[k].destination) = v;
-  };
-  std::size_t taken = 0;
-  if (shape == record_shape::cell) {
-    cell_values v;
-    taken = record_lane::take_cell(first, held, readable, label, v);
-    for (std::size_t k = 0; taken > 0 && k < 3; ++k) {
-      put(1 + k, v.corner[k]);
-      put(4 + k, v.neighbour[k]);
-    }
-  } else {
-    node_values v;
-    taken = record_lane::take_node(first, held, readable, label, v);
-    if (taken > 0) {
-      put(1, v.xy[0]);
-      put(2, v.xy[1]);
-      put(3, v.marker);
-    }
+// A record the lane took, put into the items' destinations `to`.
+void put(void* const* to, const cell_values& v) {
+  std::memcpy(to[0], v.label, sizeof v.label);
+  for (std::size_t k = 0; k < 3; ++k) {
+    *static_cast<std::int32_t*>(to[1 + k]) = v.corner[k];
+    *static_cast<std::int32_t*>(to[4 + k]) = v.neighbour[k];
   }
-  in.next += taken;
-  return taken > 0;
+}
+void put(void* const* to, const node_values& v) {
+  std::memcpy(to[0], v.label, sizeof v.label);
+  *static_cast<float*>(to[1]) = v.xy[0];
+  *static_cast<float*>(to[2]) = v.xy[1];
+  *static_cast<std::int32_t*>(to[3]) = v.marker;
+}
+
+// The lane's try at the records from the connection's position on, read k
+// the first: each it took is put into the items, and the connection moved
+// past it, before after() is called for it, as after a general read. Only
+// the bytes already held are offered, so the lane never makes a refill.
+// True when it took every record it was offered.
+template <class values>
+bool lane_took_all(connection& in, std::span<const item> items, std::int64_t& k, std::int64_t count,
+                   const record_done& after) {
+  values v[16];  // a few records at a time, so that the lane's call is made once for them
+  void* to[7];   // the shape's items (lane_serves)
+  for (std::size_t i = 0; i < items.size(); ++i) to[i] = items[i].destination;
+  const std::size_t first = in.next,
+                    most = std::size_t(std::min<std::int64_t>(count - k, std::ssize(v)));
+  const char* const b = in.buffer.data();
+  const std::size_t n =
+      record_lane::take_records(b + first, b + in.end, b + in.buffer.size(), most, v);
+  for (std::size_t i = 0; i < n; ++i, ++k) {
+    put(to, v[i]);
+    in.next = first + v[i].next;
+    after(k);
+  }
+  return n == most;
 }
 
 }  // namespace
@@ -111,15 +118,18 @@ void free_format_read_records(int unit, const failure_location& where, record_sh
   constexpr std::int64_t refusals_to_back_off = 8, offer_every = 64;
   std::int64_t refused = 0;
   list_reader reader(items);
-  for (std::int64_t k = 0; k < count; ++k) {
-    const bool offer = lane && (refused < refusals_to_back_off || k % offer_every == 0);
-    if (offer && taken_by_lane(in, shape, items)) {
-      refused = 0;
-    } else {
-      refused += offer;
-      reader.read(in, where);
+  for (std::int64_t k = 0; k < count;) {
+    if (lane && (refused < refusals_to_back_off || k % offer_every == 0)) {
+      const std::int64_t was = k;
+      if (shape == record_shape::cell ? lane_took_all<cell_values>(in, items, k, count, after)
+                                      : lane_took_all<node_values>(in, items, k, count, after)) {
+        refused = 0;
+        continue;
+      }
+      refused = k > was ? 1 : refused + 1;
     }
-    after(k);
+    reader.read(in, where);
+    after(k++);
   }
 }
 

@@ -8,23 +8,21 @@ namespace record_lane {
 namespace {
 
 const lane& chosen() {
-  static const lane& once = []() -> const lane& {
-    if (const lane* l = avx2_lane()) return *l;
-    if (const lane* l = sse2_lane()) return *l;
-    return *portable_lane();
-  }();
-  return once;
+  static const lane* const once = avx2_lane()   ? avx2_lane()
+                                  : sse2_lane() ? sse2_lane()
+                                                : portable_lane();
+  return *once;
 }
 
 }  // namespace
 
-std::size_t take_cell(const char* first, const char* held, const char* readable, char* label,
-                      cell_values& out) {
-  return chosen().take_cell(first, held, readable, label, out);
+std::size_t take_records(const char* first, const char* held, const char* readable,
+                         std::size_t most, cell_values* out) {
+  return chosen().take_cells(first, held, readable, most, out);
 }
-std::size_t take_node(const char* first, const char* held, const char* readable, char* label,
-                      node_values& out) {
-  return chosen().take_node(first, held, readable, label, out);
+std::size_t take_records(const char* first, const char* held, const char* readable,
+                         std::size_t most, node_values* out) {
+  return chosen().take_nodes(first, held, readable, most, out);
 }
 const char* implementation() { return chosen().name; }
 

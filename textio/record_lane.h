@@ -8,33 +8,36 @@
 #include <cstddef>
 #include <cstdint>
 
-// The record shapes the lane serves. Cell record: a text label, then six
-// integers. Node record: a text label, two reals, one integer.
+// The records the lane serves, each with where the next record starts, from
+// the call's first byte. Cell: a text label, six integers. Node: a text
+// label, two reals, one integer.
 struct cell_values {
+  char label[32];  // a text item of 32 characters: blank-filled, cut at 32
   std::int32_t corner[3];
   std::int32_t neighbour[3];
+  std::size_t next;
 };
 struct node_values {
+  char label[32];
   float xy[2];
   std::int32_t marker;
+  std::size_t next;
 };
 
 namespace record_lane {
 
-// The label's width: a text item of 32 characters, blank-filled, cut at 32.
-inline constexpr std::size_t label_width = 32;
+inline constexpr std::size_t label_width = sizeof cell_values::label;
 
-// Tries to take one whole record that starts at `first`, where a read
-// begins: [first, held) are the bytes held, [held, readable) may be read but
-// mean nothing; nothing at or past `readable` is read.
-// Returns the number of bytes from `first` up to and including the record's
-// LF when it took the record: `label` (label_width characters) and `out`
-// then hold every item's value exactly as the general read would have left
-// them. Returns 0 when it refuses: nothing was stored.
-std::size_t take_cell(const char* first, const char* held, const char* readable, char* label,
-                      cell_values& out);
-std::size_t take_node(const char* first, const char* held, const char* readable, char* label,
-                      node_values& out);
+// Tries to take at most `most` whole records in a row, the first at `first`,
+// where a read begins: [first, held) are held, [held, readable) may be read
+// but mean nothing, nothing past `readable` is read. Returns how many it
+// took: out[i] holds record i's items exactly as the general read leaves
+// them, and out[i].next is past its LF. It stops at the first record it
+// refuses, of which nothing is stored.
+std::size_t take_records(const char* first, const char* held, const char* readable,
+                         std::size_t most, cell_values* out);
+std::size_t take_records(const char* first, const char* held, const char* readable,
+                         std::size_t most, node_values* out);
 
 // Which implementation runs: "portable", "sse2" or "avx2".
 const char* implementation();

@@ -148,16 +148,13 @@ struct avx2_set {
   }
 };
 
-TRI2TEC_AVX2 std::size_t cell(const char* first, const char* held, const char* readable,
-                              char* label, cell_values& out) {
-  return cut::take_cell<avx2_set>(first, held, readable, label, out);
-}
-TRI2TEC_AVX2 std::size_t node(const char* first, const char* held, const char* readable,
-                              char* label, node_values& out) {
-  return cut::take_node<avx2_set>(first, held, readable, label, out);
+template <class values>
+TRI2TEC_AVX2 std::size_t records(const char* first, const char* held, const char* readable,
+                                 std::size_t most, values* out) {
+  return cut::take_records<avx2_set>(first, held, readable, most, out);
 }
 
-constexpr lane avx2{"avx2", cell, node};
+constexpr lane avx2{"avx2", records<cell_values>, records<node_values>};
 
 bool processor_has_avx2() {
   __builtin_cpu_init();

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "textio/character_classes.h"
 #include "textio/number_values.h"
@@ -284,7 +285,7 @@ template <class set, std::size_t count>
                                                    const std::uint8_t* end, std::int32_t* out,
                                                    unsigned& others) {
   alignas(16) std::uint64_t words[8] = {};
-  alignas(16) std::uint32_t values[8];
+  alignas(16) std::uint32_t values[8] = {};
   std::uint32_t flip[count];  // all ones for a negative value: v ^ flip - flip is -v
   for (std::size_t i = 0; i < count; ++i) {
     unsigned below = 0;
@@ -302,6 +303,8 @@ template <class set, std::size_t count>
 // hides this one).
 template <class set>
 struct word_by_word {
+  template <class values>
+  static constexpr bool record_out_of_line = std::is_same_v<values, cell_values>;
   template <std::size_t count>
   static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
     bool digits = true;
@@ -422,25 +425,21 @@ struct e_real {
 }
 
 template <class set>
-[[gnu::always_inline]] inline std::size_t take_cell(const char* first, const char* held,
-                                                    const char* readable, char* label,
-                                                    cell_values& out) {
+[[gnu::always_inline]] inline std::size_t take(const char* first, const char* held,
+                                               const char* readable, cell_values& out) {
   cuts<7> r;
   if (!find<set>(first, held, readable, r)) return 0;
   std::int32_t v[6];
   if (!integers<set, 6>(r, 1, v)) return 0;
-  set::label(label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
-  for (std::size_t k = 0; k < 3; ++k) {
-    out.corner[k] = v[k];
-    out.neighbour[k] = v[k + 3];
-  }
+  set::label(out.label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
+  std::copy_n(v, 3, out.corner);
+  std::copy_n(v + 3, 3, out.neighbour);
   return r.length;
 }
 
 template <class set>
-[[gnu::always_inline]] inline std::size_t take_node(const char* first, const char* held,
-                                                    const char* readable, char* label,
-                                                    node_values& out) {
+[[gnu::always_inline]] inline std::size_t take(const char* first, const char* held,
+                                               const char* readable, node_values& out) {
   cuts<4> r;
   if (!find<set>(first, held, readable, r)) return 0;
   float xy[2];
@@ -448,8 +447,8 @@ template <class set>
   // The two reals' words and the marker's, converted together; any that
   // is not of these shapes on its own.
   alignas(16) std::uint64_t words[8] = {};
-  alignas(16) std::uint32_t values[8];
-  e_real e[2];
+  alignas(16) std::uint32_t values[8] = {};
+  e_real e[2] = {};
   unsigned negative = 0;
   const bool x = e_front(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
   const bool y = e_front(r.at + r.start[2], std::size_t(r.end[2] - r.start[2]), e[1], words + 2);
@@ -468,11 +467,35 @@ template <class set>
     marker = std::int32_t(negative ? 0u - values[4] : values[4]);
   else if (!integers<set, 1>(r, 3, &marker))
     return 0;
-  set::label(label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
+  set::label(out.label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
   out.xy[0] = xy[0];
   out.xy[1] = xy[1];
   out.marker = marker;
   return r.length;
+}
+
+// Records one after the other, up to the first refused (record_lane.h); each
+// out of line where the set says that costs less (measured, for its shape).
+template <class set, class values>
+[[gnu::noinline]] std::size_t take_one(const char* first, const char* held, const char* readable,
+                                       values& out) {
+  return take<set>(first, held, readable, out);
+}
+template <class set, class values>
+[[gnu::always_inline]] inline std::size_t take_records(const char* first, const char* held,
+                                                       const char* readable, std::size_t most,
+                                                       values* out) {
+  std::size_t taken = 0;
+  for (std::size_t next = 0; taken < most; ++taken) {
+    std::size_t n;
+    if constexpr (requires { requires set::template record_out_of_line<values>; })
+      n = take_one<set>(first + next, held, readable, out[taken]);
+    else
+      n = take<set>(first + next, held, readable, out[taken]);
+    if (n == 0) break;
+    out[taken].next = next += n;
+  }
+  return taken;
 }
 
 // The lane's class of each byte, for the implementations that look bytes up

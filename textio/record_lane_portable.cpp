@@ -41,16 +41,8 @@ struct portable_set : cut::word_by_word<portable_set> {
   }
 };
 
-std::size_t cell(const char* first, const char* held, const char* readable, char* label,
-                 cell_values& out) {
-  return cut::take_cell<portable_set>(first, held, readable, label, out);
-}
-std::size_t node(const char* first, const char* held, const char* readable, char* label,
-                 node_values& out) {
-  return cut::take_node<portable_set>(first, held, readable, label, out);
-}
-
-constexpr lane portable{"portable", cell, node};
+constexpr lane portable{"portable", cut::take_records<portable_set, cell_values>,
+                        cut::take_records<portable_set, node_values>};
 
 }  // namespace
 

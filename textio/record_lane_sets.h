@@ -9,8 +9,8 @@ namespace record_lane {
 
 struct lane {
   const char* name;
-  std::size_t (*take_cell)(const char*, const char*, const char*, char*, cell_values&);
-  std::size_t (*take_node)(const char*, const char*, const char*, char*, node_values&);
+  std::size_t (*take_cells)(const char*, const char*, const char*, std::size_t, cell_values*);
+  std::size_t (*take_nodes)(const char*, const char*, const char*, std::size_t, node_values*);
 };
 
 // Each is null where this build leaves the implementation out; the AVX2 one

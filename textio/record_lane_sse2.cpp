@@ -99,16 +99,8 @@ struct sse2_set : cut::word_by_word<sse2_set> {
   }
 };
 
-std::size_t cell(const char* first, const char* held, const char* readable, char* label,
-                 cell_values& out) {
-  return cut::take_cell<sse2_set>(first, held, readable, label, out);
-}
-std::size_t node(const char* first, const char* held, const char* readable, char* label,
-                 node_values& out) {
-  return cut::take_node<sse2_set>(first, held, readable, label, out);
-}
-
-constexpr lane sse2{"sse2", cell, node};
+constexpr lane sse2{"sse2", cut::take_records<sse2_set, cell_values>,
+                    cut::take_records<sse2_set, node_values>};
 
 }  // namespace
 
