@@ -90,10 +90,9 @@ public:
     return -1;
   }
 
-  // Takes every character up to and including the next LF, and says
-  // whether there was one before the end of the source. None of them is
-  // looked at but for whether it is the LF, which the standard search
-  // finds.
+  // Takes every character up to and including the next LF, which the
+  // standard search finds, and says whether there was one before the end of
+  // the source.
   bool skip_past_lf() {
     do {
       if (const void* lf = std::memchr(at_, chars::lf, std::size_t(end_ - at_))) {
