@@ -47,9 +47,7 @@ public:
   int peek() {
     if (at_ < end_) [[likely]]
       return static_cast<unsigned char>(*at_);
-    const refilled r = refill_at(in_, where_);
-    at_ = r.at;
-    end_ = r.end;
+    refill_buffer();
     return at_ < end_ ? static_cast<unsigned char>(*at_) : -1;
   }
   // Takes the character that peek showed.
@@ -120,15 +118,12 @@ public:
   std::int64_t offset() const { return in_.buffer_offset + std::int64_t(position()); }
 
 private:
-  // The buffer refilled, where it is used up: its characters now.
-  struct refilled {
-    const char* at;
-    const char* end;
-  };
-  [[gnu::noinline]] static refilled refill_at(connection& in, const failure_location& where) {
-    in.next = in.end;
-    refill(in, where);
-    return {in.buffer.data() + in.next, in.buffer.data() + in.end};
+  // The buffer refilled, where it is used up.
+  [[gnu::noinline]] void refill_buffer() {
+    in_.next = in_.end;
+    refill(in_, where_);
+    at_ = in_.buffer.data() + in_.next;
+    end_ = in_.buffer.data() + in_.end;
   }
 
   connection& in_;
