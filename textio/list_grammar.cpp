@@ -82,13 +82,9 @@ constexpr step meaning(place at, token t) {
     if (line) return {go_on, place::line_start};
     break;
   case place::after_value:
-    switch (t) {
-    case token::comma:
-    case token::semicolon: return {go_on, place::after_comma};
-    case token::lone_cr: return {go_on, place::after_lone_cr};
-    default:
-      if (line) return {go_on, place::line_start};
-    }
+    if (t == token::comma || t == token::semicolon) return {go_on, place::after_comma};
+    if (t == token::lone_cr) return {go_on, place::after_lone_cr};
+    if (line) return {go_on, place::line_start};
     break;
   case place::after_comma:
   case place::line_after_comma:
@@ -106,12 +102,9 @@ constexpr step meaning(place at, token t) {
   // What is left means the same everywhere: a value begins, a comma or
   // semicolon where a value could begin is a null value (and that item's
   // separator), and a slash completes the read.
-  switch (t) {
-  case token::value: return {value, place::after_value};
-  case token::comma:
-  case token::semicolon: return {null, place::after_comma};
-  default: return {slash, place::complete};
-  }
+  if (t == token::value) return {value, place::after_value};
+  if (t == token::comma || t == token::semicolon) return {null, place::after_comma};
+  return {slash, place::complete};
 }
 
 // The table, made when compiled.
