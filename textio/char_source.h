@@ -47,9 +47,7 @@ public:
   int peek() {
     if (at_ < end_) [[likely]]
       return static_cast<unsigned char>(*at_);
-    const refilled r = refill_at(in_, where_);
-    at_ = r.at;
-    end_ = r.end;
+    refill_buffer();
     return at_ < end_ ? static_cast<unsigned char>(*at_) : -1;
   }
   // Takes the character that peek showed.
@@ -90,10 +88,9 @@ public:
     return -1;
   }
 
-  // Takes every character up to and including the next LF, and says
-  // whether there was one before the end of the source. None of them is
-  // looked at but for whether it is the LF, which the standard search
-  // finds.
+  // Takes every character up to and including the next LF, which the
+  // standard search finds, and says whether there was one before the end of
+  // the source.
   bool skip_past_lf() {
     do {
       if (const void* lf = std::memchr(at_, chars::lf, std::size_t(end_ - at_))) {
@@ -121,15 +118,12 @@ public:
   std::int64_t offset() const { return in_.buffer_offset + std::int64_t(position()); }
 
 private:
-  // The buffer refilled, where it is used up: its characters now.
-  struct refilled {
-    const char* at;
-    const char* end;
-  };
-  [[gnu::noinline]] static refilled refill_at(connection& in, const failure_location& where) {
-    in.next = in.end;
-    refill(in, where);
-    return {in.buffer.data() + in.next, in.buffer.data() + in.end};
+  // The buffer refilled, where it is used up.
+  [[gnu::noinline]] void refill_buffer() {
+    in_.next = in_.end;
+    refill(in_, where_);
+    at_ = in_.buffer.data() + in_.next;
+    end_ = in_.buffer.data() + in_.end;
   }
 
   connection& in_;

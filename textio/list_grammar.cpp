@@ -82,13 +82,9 @@ constexpr step meaning(place at, token t) {
     if (line) return {go_on, place::line_start};
     break;
   case place::after_value:
-    switch (t) {
-    case token::comma:
-    case token::semicolon: return {go_on, place::after_comma};
-    case token::lone_cr: return {go_on, place::after_lone_cr};
-    default:
-      if (line) return {go_on, place::line_start};
-    }
+    if (t == token::comma || t == token::semicolon) return {go_on, place::after_comma};
+    if (t == token::lone_cr) return {go_on, place::after_lone_cr};
+    if (line) return {go_on, place::line_start};
     break;
   case place::after_comma:
   case place::line_after_comma:
@@ -106,16 +102,12 @@ constexpr step meaning(place at, token t) {
   // What is left means the same everywhere: a value begins, a comma or
   // semicolon where a value could begin is a null value (and that item's
   // separator), and a slash completes the read.
-  switch (t) {
-  case token::value: return {value, place::after_value};
-  case token::comma:
-  case token::semicolon: return {null, place::after_comma};
-  default: return {slash, place::complete};
-  }
+  if (t == token::value) return {value, place::after_value};
+  if (t == token::comma || t == token::semicolon) return {null, place::after_comma};
+  return {slash, place::complete};
 }
 
-// The table made once, when compiled, to be looked up: one step for each
-// place and token.
+// The table, made when compiled.
 constexpr std::size_t places = std::size_t(place::complete) + 1;
 constexpr std::size_t token_kinds = std::size_t(token::end_of_source) + 1;
 constexpr auto steps = [] {
@@ -129,14 +121,9 @@ constexpr step step_at(place at, token t) { return steps[std::size_t(at)][std::s
 // The largest repeat count; a larger one is refused.
 constexpr std::uint32_t largest_repeat = 200000000;
 
-const char* kind_name(item_kind kind) {
-  switch (kind) {
-  case item_kind::text: return "CHARACTER";
-  case item_kind::integer: return "INTEGER";
-  case item_kind::real: return "REAL";
-  }
-  return "";
-}
+// In the order of item_kind.
+constexpr const char* kind_names[] = {"CHARACTER", "INTEGER", "REAL"};
+const char* kind_name(item_kind kind) { return kind_names[std::size_t(kind)]; }
 
 class reader {
 public:
@@ -192,7 +179,7 @@ private:
     if (repeat_kind_ != it.kind)
       fail(repeat_at_, "Read type %s where %s was expected for item %d", kind_name(repeat_kind_),
            kind_name(it.kind), item_number_);
-    store(it);
+    store(it, it.kind);
   }
 
   // The end of a read: the separator after the last value is taken, as the
@@ -244,8 +231,11 @@ private:
   // or after a repeat count, the first character after the asterisk.
   void read_value(const item& it) {
     value_at_ = s_.offset();
-    if (it.kind == item_kind::text) return read_text(it);
-    read_number(it);
+    switch (it.kind) {
+    case item_kind::text: return read_text(it);
+    case item_kind::integer: return read_number<false>(it);
+    case item_kind::real: return read_number<true>(it);
+    }
   }
 
   void pend(std::uint32_t repeat, bool null, item_kind kind) {
@@ -289,7 +279,7 @@ private:
       read_delimited();
     else
       read_undelimited();
-    store(it);
+    store(it, item_kind::text);
     pend(count, false, item_kind::text);
   }
 
@@ -338,12 +328,8 @@ private:
   // as the scanner counted them. The first character that cannot belong to
   // the value ends the run. The item's kind is decided once, not at each
   // character.
-  void read_number(const item& it) {
-    if (it.kind == item_kind::real) return read_number_as<true>(it);
-    read_number_as<false>(it);
-  }
   template <bool real>
-  void read_number_as(const item& it) {
+  void read_number(const item& it) {
     numeral n(real);
     std::uint32_t repeat = 1;
     int c = s_.take_while([&](int d) { return chars::is_digit(d) && n.add_as<real>(d); });
@@ -385,7 +371,6 @@ private:
 
   // Gives the latest value (or the repeated one) to the item, whose kind a
   // caller that knows it when compiled gives.
-  void store(const item& it) const { store(it, it.kind); }
   [[gnu::always_inline]] void store(const item& it, item_kind kind) const {
     switch (kind) {
     case item_kind::text:

@@ -10,9 +10,6 @@
 
 namespace {
 
-// Letters only ever meet the lower-case words inf, infinity and nan.
-char lower(int c) { return char(c | 0x20); }
-
 float with_sign(float magnitude, bool negative) { return negative ? -magnitude : magnitude; }
 
 }  // namespace
@@ -33,9 +30,10 @@ void numeral::long_digit(std::uint32_t d) {
 
 bool numeral::in_word(int c) {
   if (word_size_ == sizeof word_) return refuse();
-  word_[word_size_++] = lower(c);
+  word_[word_size_++] = char(c | 0x20);  // letters only meet the lower-case words
   const std::string_view so_far(word_, word_size_);
-  if (std::string_view("infinity").starts_with(so_far) || std::string_view("nan").starts_with(so_far))
+  if (std::string_view("infinity").starts_with(so_far) ||
+      std::string_view("nan").starts_with(so_far))
     return true;
   return refuse();
 }

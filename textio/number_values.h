@@ -51,8 +51,7 @@ public:
   // character that cannot belong to the value: it is then malformed
   // whatever follows.
   bool add(int c) { return real_ ? add_as<true>(c) : add_as<false>(c); }
-  // The same, where the caller knows when compiled that the numeral is a
-  // real's (`real`) or an integer's, as it was made.
+  // The same, where the caller knows when compiled whether it is a real's.
   template <bool real>
   bool add_as(int c);
   bool add(std::string_view piece) {
@@ -107,10 +106,6 @@ private:
 
   bool refuse() { return at_ = state::malformed, false; }
   template <bool real>
-  bool begin(int c);
-  template <bool real>
-  bool after_sign(int c);
-  template <bool real>
   bool in_mantissa(int c);
   [[gnu::cold]] bool in_word(int c);
   template <bool real>
@@ -142,8 +137,23 @@ template <bool real>
 [[gnu::always_inline]] inline bool numeral::add_as(int c) {
   if (at_ == state::mantissa) return in_mantissa<real>(c);
   switch (at_) {
-  case state::begin: return begin<real>(c);
-  case state::sign: return after_sign<real>(c);
+  case state::begin:
+    if (chars::is_sign(c)) {
+      negative_ = chars::is_minus(c);
+      at_ = state::sign;
+      return true;
+    }
+    [[fallthrough]];
+  case state::sign:
+    if (chars::is_digit(c) || (real && chars::is_point(c))) {
+      at_ = state::mantissa;
+      return in_mantissa<real>(c);
+    }
+    if (real && chars::is_word_start(c)) {
+      at_ = state::word;
+      return in_word(c);
+    }
+    return refuse();
   case state::mantissa: return in_mantissa<real>(c);
   case state::exponent_mark:
     if (chars::is_sign(c)) {
@@ -153,8 +163,7 @@ template <bool real>
     }
     [[fallthrough]];
   case state::exponent_sign:
-    if (!chars::is_digit(c)) return refuse();
-    at_ = state::exponent;
+    at_ = state::exponent;  // a digit must follow: the exponent's test refuses any other
     [[fallthrough]];
   case state::exponent:
     if (!chars::is_digit(c)) return refuse();
@@ -164,27 +173,6 @@ template <bool real>
   case state::malformed: return false;
   }
   return false;
-}
-
-template <bool real>
-[[gnu::always_inline]] inline bool numeral::begin(int c) {
-  if (!chars::is_sign(c)) return after_sign<real>(c);
-  negative_ = chars::is_minus(c);
-  at_ = state::sign;
-  return true;
-}
-
-template <bool real>
-[[gnu::always_inline]] inline bool numeral::after_sign(int c) {
-  if (chars::is_digit(c) || (real && chars::is_point(c))) {
-    at_ = state::mantissa;
-    return in_mantissa<real>(c);
-  }
-  if (real && chars::is_word_start(c)) {
-    at_ = state::word;
-    return in_word(c);
-  }
-  return refuse();
 }
 
 // Digits, at most one point, and for a real what begins its exponent: a
@@ -224,8 +212,7 @@ template <bool real>
   }
 }
 
-// The same given the whole text: the value's characters, and no more.
-// (`readable`, the bytes that may be read from the text's first, is not
-// needed by the scanner; it is kept for callers that know it.)
+// The same given the whole text: the value's characters, and no more
+// (`readable`, the bytes readable from its first, is not needed).
 int32_value to_int32(std::string_view text, std::size_t readable = 0);
 real32_value to_real32(std::string_view text, std::size_t readable = 0);
