@@ -53,27 +53,28 @@ target_include_directories(textio PUBLIC ${textio_include})
 
 file(GLOB textio_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/textio/*.h
                                          ${PROJECT_SOURCE_DIR}/textio/*.cpp)
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/layers/textio-checked
-  COMMAND ${CMAKE_COMMAND} -DSTAMP=${CMAKE_BINARY_DIR}/layers/textio-checked
-          -P ${PROJECT_SOURCE_DIR}/cmake/check_textio_includes.cmake ${textio_files}
-  DEPENDS ${textio_files} ${PROJECT_SOURCE_DIR}/cmake/check_textio_includes.cmake
-  COMMENT "Checking that textio includes nothing from outside textio/"
-  VERBATIM)
-add_custom_target(textio_includes DEPENDS ${CMAKE_BINARY_DIR}/layers/textio-checked)
-add_dependencies(textio textio_includes)
+# A guard of a layer: the script cmake/check_NAME.cmake is run over FILES
+# whenever one of them changes, and the build of LIBRARY stops where it fails.
+function(tri2tec_layer_guard library name comment)
+  set(stamp ${CMAKE_BINARY_DIR}/layers/${name}-checked)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/check_${name}.cmake)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSTAMP=${stamp} -P ${script} ${ARGN}
+    DEPENDS ${ARGN} ${script}
+    COMMENT "${comment}"
+    VERBATIM)
+  add_custom_target(${name} DEPENDS ${stamp})
+  add_dependencies(${library} ${name})
+endfunction()
+
+tri2tec_layer_guard(textio textio_includes
+  "Checking that textio includes nothing from outside textio/" ${textio_files})
 
 # What a byte is to a read is said in textio/character_classes.h alone: the
 # build stops where another textio file compares a byte with a character.
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/layers/textio-bytes-checked
-  COMMAND ${CMAKE_COMMAND} -DSTAMP=${CMAKE_BINARY_DIR}/layers/textio-bytes-checked
-          -P ${PROJECT_SOURCE_DIR}/cmake/check_textio_bytes.cmake ${textio_files}
-  DEPENDS ${textio_files} ${PROJECT_SOURCE_DIR}/cmake/check_textio_bytes.cmake
-  COMMENT "Checking that only the class table of textio compares bytes with characters"
-  VERBATIM)
-add_custom_target(textio_bytes DEPENDS ${CMAKE_BINARY_DIR}/layers/textio-bytes-checked)
-add_dependencies(textio textio_bytes)
+tri2tec_layer_guard(textio textio_bytes
+  "Checking that only the class table of textio compares bytes with characters" ${textio_files})
 
 add_library(convert STATIC
   convert/conversion.cpp
@@ -87,15 +88,8 @@ target_include_directories(convert PUBLIC ${PROJECT_SOURCE_DIR})
 # where a convert file includes the reader's insides.
 file(GLOB convert_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/convert/*.h
                                           ${PROJECT_SOURCE_DIR}/convert/*.cpp)
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/layers/convert-checked
-  COMMAND ${CMAKE_COMMAND} -DSTAMP=${CMAKE_BINARY_DIR}/layers/convert-checked
-          -P ${PROJECT_SOURCE_DIR}/cmake/check_convert_includes.cmake ${convert_files}
-  DEPENDS ${convert_files} ${PROJECT_SOURCE_DIR}/cmake/check_convert_includes.cmake
-  COMMENT "Checking that convert includes only textio's public headers"
-  VERBATIM)
-add_custom_target(convert_includes DEPENDS ${CMAKE_BINARY_DIR}/layers/convert-checked)
-add_dependencies(convert convert_includes)
+tri2tec_layer_guard(convert convert_includes
+  "Checking that convert includes only textio's public headers" ${convert_files})
 target_link_libraries(convert PUBLIC textio)
 
 # The checker's own work (tri2tec-check), over the converter's readers.

@@ -4,7 +4,6 @@
 # and the scan must refuse it or let it through as the table says.
 set(scan ${SOURCE}/cmake/check_textio_bytes.cmake)
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/textio)
 set(failures "")
 
 # probe file | line | scan must refuse it
@@ -25,22 +24,10 @@ set(cases
   "list_grammar.cpp|  // a comma: c == ','|no"
   "list_grammar.cpp|  fail(\"the text c == ','\")|no"
   "list_grammar.cpp|  if (chars::is(c, chars::kind::comma)) return|no")
-foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 name)
-  list(GET parts 1 line)
-  list(GET parts 2 refused)
-  file(REMOVE_RECURSE ${WORK}/textio)
-  file(MAKE_DIRECTORY ${WORK}/textio)
-  file(WRITE ${WORK}/textio/${name} "${line};\n")
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSTAMP=${WORK}/stamp -P ${scan} ${WORK}/textio/${name}
-                  RESULT_VARIABLE status ERROR_VARIABLE said)
-  if(refused AND (status EQUAL 0 OR NOT said MATCHES "only textio/character_classes.h may compare"))
-    string(APPEND failures "the scan let through, in ${name}: ${line}\n")
-  elseif(NOT refused AND NOT status EQUAL 0)
-    string(APPEND failures "the scan refused, in ${name}: ${line}\n${said}\n")
-  endif()
-endforeach()
+set(layer textio)
+set(refusal "only textio/character_classes.h may compare")
+set(tail ";")
+include(${CMAKE_CURRENT_LIST_DIR}/probe_scan.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 if(failures)

@@ -4,33 +4,23 @@
 # public header through.
 set(scan ${SOURCE}/cmake/check_convert_includes.cmake)
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/convert)
 set(failures "")
 
-# include line | scan must refuse it
+# probe file | include line | scan must refuse it
 set(cases
-  "#include \"textio/number_values.h\"|yes"
-  "#include \"textio/list_grammar.h\"|yes"
-  "  #  include \"textio/char_source.h\"|yes"
-  "#include \"textio/record_lane.h\"|yes"
-  "#include \"textio/reader_hooks.h\"|yes"
-  "#include \"textio/free_format.h\"|no"
-  "#include \"textio/memory_pages.h\"|no"
-  "#include \"convert/mesh_store.h\"|no"
-  "#include <vector>|no")
-foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 line)
-  list(GET parts 1 refused)
-  file(WRITE ${WORK}/convert/probe.cpp "${line}\n")
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSTAMP=${WORK}/stamp -P ${scan} ${WORK}/convert/probe.cpp
-                  RESULT_VARIABLE status ERROR_VARIABLE said)
-  if(refused AND (status EQUAL 0 OR NOT said MATCHES "convert may include only textio's public"))
-    string(APPEND failures "the scan let through: ${line}\n")
-  elseif(NOT refused AND NOT status EQUAL 0)
-    string(APPEND failures "the scan refused: ${line}\n${said}\n")
-  endif()
-endforeach()
+  "probe.cpp|#include \"textio/number_values.h\"|yes"
+  "probe.cpp|#include \"textio/list_grammar.h\"|yes"
+  "probe.cpp|  #  include \"textio/char_source.h\"|yes"
+  "probe.cpp|#include \"textio/record_lane.h\"|yes"
+  "probe.cpp|#include \"textio/reader_hooks.h\"|yes"
+  "probe.cpp|#include \"textio/free_format.h\"|no"
+  "probe.cpp|#include \"textio/memory_pages.h\"|no"
+  "probe.cpp|#include \"convert/mesh_store.h\"|no"
+  "probe.cpp|#include <vector>|no")
+set(layer convert)
+set(refusal "convert may include only textio's public")
+set(tail "")
+include(${CMAKE_CURRENT_LIST_DIR}/probe_scan.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 if(failures)

@@ -8,26 +8,17 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/textio)
 set(failures "")
 
-# include line | scan must refuse it
+# probe file | include line | scan must refuse it
 set(cases
-  "#include \"convert/conversion.h\"|yes"
-  "#include \"../convert/conversion.h\"|yes"
-  "  #  include \"tests/support/run_ended.h\"|yes"
-  "#include \"textio/os.h\"|no"
-  "#include <vector>|no")
-foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 line)
-  list(GET parts 1 refused)
-  file(WRITE ${WORK}/textio/probe.cpp "${line}\n")
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSTAMP=${WORK}/stamp -P ${scan} ${WORK}/textio/probe.cpp
-                  RESULT_VARIABLE status ERROR_VARIABLE said)
-  if(refused AND (status EQUAL 0 OR NOT said MATCHES "textio may include only textio/ headers"))
-    string(APPEND failures "the scan let through: ${line}\n")
-  elseif(NOT refused AND NOT status EQUAL 0)
-    string(APPEND failures "the scan refused: ${line}\n${said}\n")
-  endif()
-endforeach()
+  "probe.cpp|#include \"convert/conversion.h\"|yes"
+  "probe.cpp|#include \"../convert/conversion.h\"|yes"
+  "probe.cpp|  #  include \"tests/support/run_ended.h\"|yes"
+  "probe.cpp|#include \"textio/os.h\"|no"
+  "probe.cpp|#include <vector>|no")
+set(layer textio)
+set(refusal "textio may include only textio/ headers")
+set(tail "")
+include(${CMAKE_CURRENT_LIST_DIR}/probe_scan.cmake)
 
 file(WRITE ${WORK}/textio/probe.cpp "#include \"convert/conversion.h\"\n")
 execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -I${INCLUDE} ${WORK}/textio/probe.cpp
