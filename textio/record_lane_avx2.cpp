@@ -23,32 +23,27 @@ template <unsigned char b>
 TRI2TEC_AVX2 inline __m256i splat() {
   return _mm256_load_si256(cut::opaque(reinterpret_cast<const __m256i*>(cut::repeated<b>.data())));
 }
-template <std::size_t... k>
-TRI2TEC_AVX2 inline __m256i any_gap(__m256i x, std::index_sequence<k...>) {
-  return (_mm256_cmpeq_epi8(x, splat<cut::gaps[k]>()) | ...);
-}
-template <std::size_t... k>
-TRI2TEC_AVX2 inline __m256i any_blank(__m256i x, std::index_sequence<k...>) {
-  return (_mm256_cmpeq_epi8(x, splat<u8(cut::blank_bytes[k])>()) | ...);
+// Where x's bytes equal one of `list`'s.
+template <const auto& list, std::size_t... k>
+TRI2TEC_AVX2 inline __m256i any_of(__m256i x, std::index_sequence<k...>) {
+  return (_mm256_cmpeq_epi8(x, splat<u8(list[k])>()) | ...);
 }
 
 struct avx2_set {
-  // Bit i of each mask: byte i of the 32 at p.
-  TRI2TEC_AVX2 static void classify32(const char* p, std::uint32_t& plain, std::uint32_t& blank) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i from_first = _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat<cut::plain_first>()), x);
-    const __m256i gap = any_gap(x, std::make_index_sequence<cut::gaps.size()>{});
-    const __m256i b = any_blank(x, std::make_index_sequence<cut::blank_bytes.size()>{});
-    plain = std::uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(gap, from_first)));
-    blank = std::uint32_t(_mm256_movemask_epi8(b));
-  }
+  // Bit i of each mask: byte i of the 64 at w, 32 at a time.
   TRI2TEC_AVX2 static cut::window classify(const char* w) {
     cut::window m{0, 0};
-    for (std::size_t k = 0; k < cut::window_size / 32; ++k) {
-      std::uint32_t plain, blank;
-      classify32(w + 32 * k, plain, blank);
-      m.plain |= std::uint64_t(plain) << (32 * k);
-      m.blank |= std::uint64_t(blank) << (32 * k);
+    for (std::size_t k = 0; k < cut::window_size; k += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + k));
+      const __m256i from_first =
+          _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat<cut::plain_first>()), x);
+      const __m256i gap = any_of<cut::gaps>(x, std::make_index_sequence<cut::gaps.size()>{});
+      const __m256i b =
+          any_of<cut::blank_bytes>(x, std::make_index_sequence<cut::blank_bytes.size()>{});
+      m.plain |=
+          std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(gap, from_first))))
+          << k;
+      m.blank |= std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << k;
     }
     return m;
   }

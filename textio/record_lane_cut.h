@@ -5,34 +5,29 @@
 // Why a record the lane takes reads the same through the general read.
 // The lane takes a record only when, with w the record's first byte:
 //  (a) its first n values (n = the read's items) and every byte before the
-//      end of the n-th are within the first 64 bytes and are held, and each
-//      of these bytes is a blank or TAB or one of the lane's plain bytes
-//      (`lane_plain` below: a subset, checked when compiled, of the bytes
-//      that are no separator, no asterisk and no quote);
+//      end of the n-th are held within the first 64 bytes, and each is a
+//      blank, a TAB or a lane plain byte (`lane_plain`: checked when
+//      compiled to be no separator, no asterisk and no quote);
 //  (b) after the n-th value, past blanks and TABs, stands a plain byte, an
-//      LF, or a CR directly followed by an LF; and an LF is held at or after
-//      it (the record's end);
-//  (c) every integer value converts, and every real converts, by the lane's
-//      quick ways or by to_real32/to_int32, whose meaning is the general
-//      read's conversion of the same text.
+//      LF or a CR directly before an LF, and an LF is held at or after it;
+//  (c) every value converts, by the lane's quick ways or by to_real32 and
+//      to_int32, whose meaning is the general read's conversion.
 // Then the general read goes: the first item skips blanks and TABs and
 // meets a plain byte, so the label begins there (no quote opens a delimited
-// text; no asterisk can make a repeat count of leading digits) and runs to
-// the next separator, which by (a) is a blank or TAB, or, for the n-th
-// value, one of (b). Consuming that separator skips blanks and TABs and
-// gives back a plain byte: no comma, semicolon, slash or CR is met, so no
-// null value, no early end and no record end happens, the at-record-end flag
-// stays clear, and each later item finds its value where the lane cut it:
-// a run of plain bytes, ended as above. A value with no separator, asterisk
-// or quote in it is read whole by the number rules (c), so the items get
-// the values the lane stores, and none is left without one. After the last
-// value, the separator step meets (b): an LF (or CR LF) ends the record and
-// the read with it; a plain byte is given back and the end of the read skips
-// up to and including the next LF, which is held, so neither the end of the
-// source nor a refill is ever met. Either way the next read starts after the
-// record's first LF, which is where the lane's length ends. Nothing of the
-// read's state (repeat, look-back) is left over, so the next read is the same
-// too. A record that fails any of (a) to (c) is refused with nothing stored.
+// text, no asterisk makes a repeat count) and runs to the next separator: a
+// blank or TAB by (a), or for the n-th value one of (b). Consuming that
+// separator skips blanks and TABs and gives back a plain byte: no comma,
+// semicolon, slash or CR is met, so no null value, early end or record end
+// happens, and each later item finds its value where the lane cut it. A
+// value with no separator, asterisk or quote is read whole by the number
+// rules (c), so every item gets the value the lane stores. After the last
+// value the separator step meets (b): an LF (or CR LF) ends the record and
+// the read; a plain byte is given back and the read's end skips through the
+// next LF, which is held, so neither the end of the source nor a refill is
+// met. Either way the next read starts after the record's first LF, where
+// the lane's length ends, and no state of the read (repeat, look-back) is
+// left over. A record that fails any of (a) to (c) is refused, nothing
+// stored.
 #pragma once
 
 #include <algorithm>
