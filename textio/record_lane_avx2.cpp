@@ -151,16 +151,14 @@ TRI2TEC_AVX2 std::size_t records(const char* first, const char* held, const char
 
 constexpr lane avx2{"avx2", records<cell_values>, records<node_values>};
 
-bool processor_has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-}
-
 }  // namespace
 
 const lane* avx2_lane() {
-  static const bool has = processor_has_avx2();
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  }();
   return has ? &avx2 : nullptr;
 }
 

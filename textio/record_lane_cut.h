@@ -82,11 +82,7 @@ inline constexpr std::array<unsigned char, gap_count> gaps = [] {
 }();
 
 constexpr bool lane_plain(int c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b < plain_first) return false;
-  for (const unsigned char g : gaps)
-    if (b == g) return false;
-  return true;
+  return static_cast<unsigned char>(c) >= plain_first && may_hold(c);
 }
 constexpr bool lane_plain_sound() {
   for (int b = 0; b < 256; ++b) {
@@ -214,15 +210,6 @@ inline std::uint64_t load_eight(const char* p) {
   return w;
 }
 
-// And back.
-inline void store_eight(char* p, std::uint64_t w) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &w, 8);
-  } else {
-    for (int k = 0; k < 8; ++k, w >>= 8) p[k] = static_cast<char>(w & 0xff);
-  }
-}
-
 inline constexpr std::uint64_t ones = 0x0101010101010101u;
 
 // The 1 to 8 digits at p (eight bytes readable) as a word of digit values,
@@ -271,28 +258,6 @@ inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
   return true;
 }
 
-// The integers of `count` texts in a row, starting at `start` and ending at
-// `end` (offsets from `at`): a sign and up to eight digits each, the digit
-// words converted by the implementation, several at once. False when one
-// of them is no integer; `others` marks those with more digits, not taken.
-template <class set, std::size_t count>
-[[gnu::always_inline]] inline bool scalar_integers(const char* at, const std::uint8_t* start,
-                                                   const std::uint8_t* end, std::int32_t* out,
-                                                   unsigned& others) {
-  alignas(16) std::uint64_t words[8] = {};
-  alignas(16) std::uint32_t values[8] = {};
-  std::uint32_t flip[count];  // all ones for a negative value: v ^ flip - flip is -v
-  for (std::size_t i = 0; i < count; ++i) {
-    unsigned below = 0;
-    if (!integer_word(at + start[i], std::size_t(end[i] - start[i]), words[i], below))
-      others |= 1u << i;
-    flip[i] = 0u - below;
-  }
-  if (!set::template words_values<count>(words, values)) return false;
-  for (std::size_t i = 0; i < count; ++i) out[i] = std::int32_t((values[i] ^ flip[i]) - flip[i]);
-  return true;
-}
-
 // Digit words converted one at a time, and integers from them, for the
 // implementation `set` where it has no wider way (its own words_values
 // hides this one).
@@ -306,10 +271,23 @@ struct word_by_word {
     for (std::size_t k = 0; k < count; ++k) digits &= word_value(words[k], values[k]);
     return digits;
   }
+  // The `count` texts from `start` to `end` (offsets from `at`): a sign and
+  // up to eight digits each; `others` marks longer ones, false a non-integer.
   template <std::size_t count>
   static bool fast_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
                             std::int32_t* out, unsigned& others) {
-    return scalar_integers<set, count>(at, start, end, out, others);
+    alignas(16) std::uint64_t words[8] = {};
+    alignas(16) std::uint32_t values[8] = {};
+    std::uint32_t flip[count];  // all ones for a negative value: v ^ flip - flip is -v
+    for (std::size_t i = 0; i < count; ++i) {
+      unsigned below = 0;
+      if (!integer_word(at + start[i], std::size_t(end[i] - start[i]), words[i], below))
+        others |= 1u << i;
+      flip[i] = 0u - below;
+    }
+    if (!set::template words_values<count>(words, values)) return false;
+    for (std::size_t i = 0; i < count; ++i) out[i] = std::int32_t((values[i] ^ flip[i]) - flip[i]);
+    return true;
   }
 };
 
