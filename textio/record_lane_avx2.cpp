@@ -116,7 +116,6 @@ struct avx2_set {
     }
     return true;
   }
-  // The first `size` bytes of `from` (32 readable), cut at 32, then blanks.
   TRI2TEC_AVX2 static void label(char* into, const char* from, std::size_t size) {
     const __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
@@ -126,9 +125,6 @@ struct avx2_set {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
                         _mm256_blendv_epi8(splat<u8(chars::fill)>(), x, keep));
   }
-  // Where the first LF at or after `from` is, or held or beyond when none is
-  // held (the caller takes only one below held); thirty-two bytes at a time while
-  // they are readable.
   TRI2TEC_AVX2 static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
                                           std::size_t readable) {
     std::size_t i = from;

@@ -26,8 +26,7 @@
 // next LF, which is held, so neither the end of the source nor a refill is
 // met. Either way the next read starts after the record's first LF, where
 // the lane's length ends, and no state of the read (repeat, look-back) is
-// left over. A record that fails any of (a) to (c) is refused, nothing
-// stored.
+// left over. A record failing any of (a) to (c) is refused, nothing stored.
 #pragma once
 
 #include <algorithm>
@@ -126,6 +125,12 @@ inline constexpr auto u8 = [](char c) { return static_cast<unsigned char>(c); };
 #endif
 }
 
+// Each implementation `set` (record_lane_*.cpp) gives: classify, the window
+// of the 64 bytes at w; label, the first `size` bytes of `from` (32 readable)
+// cut at 32, then blanks; find_lf, the first LF at or after `from` (held or
+// beyond when none is held: the caller takes only one below held); and
+// words_values and fast_integers, its own or word_by_word's.
+//
 // What one classification of the record's first 64 bytes gives: bit i for
 // byte i.
 inline constexpr std::size_t window_size = 64;
@@ -351,10 +356,9 @@ inline constexpr std::array<double, 23> double_tens = {
   return true;
 }
 
-// A real of the %e shape taken apart for the implementation's conversion
-// of digit words: its mantissa's first eight digits (the point between the
-// first two dropped) and the rest as two words, the rest of what it says
-// here.
+// A real of the %e shape taken apart: its mantissa's first eight digits (the
+// point after the first dropped) and the rest as two digit words for the set
+// to convert, and here the rest of what it says.
 struct e_real {
   std::size_t fraction;  // the digits after the point: 1 to 15
   int exponent;

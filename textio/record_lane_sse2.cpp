@@ -63,7 +63,6 @@ struct sse2_set : cut::word_by_word<sse2_set> {
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xffff;
   }
-  // The first `size` bytes of `from` (32 readable), cut at 32, then blanks.
   static void label(char* into, const char* from, std::size_t size) {
     const __m128i n = _mm_set1_epi8(static_cast<char>(std::min(size, label_width)));
     const __m128i fill = splat<u8(chars::fill)>();
@@ -76,9 +75,6 @@ struct sse2_set : cut::word_by_word<sse2_set> {
                        _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, fill)));
     }
   }
-  // Where the first LF at or after `from` is, or held or beyond when none is
-  // held (the caller takes only one below held); sixteen bytes at a time while
-  // they are readable.
   static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
                              std::size_t readable) {
     std::size_t i = from;
