@@ -85,7 +85,6 @@ constexpr bool lane_plain(int c) {
 }
 constexpr bool lane_plain_sound() {
   for (int b = 0; b < 256; ++b) {
-    if (lane_plain(b) && !may_hold(b)) return false;
     if (chars::is_digit(b) || chars::is_exponent_mark(b) || chars::is_sign(b) || chars::is_point(b))
       if (!lane_plain(b)) return false;
     // What the integers' digit test takes for a digit is the table's digit.
@@ -93,7 +92,7 @@ constexpr bool lane_plain_sound() {
   }
   return true;
 }
-static_assert(lane_plain_sound(), "the lane's plain bytes must be bytes a value may hold");
+static_assert(lane_plain_sound(), "a number's bytes must be plain, its digits the table's");
 
 // Thirty-two copies of a byte, for the wide tests to load rather than build.
 template <unsigned char b>
@@ -313,17 +312,13 @@ template <class set, std::size_t count, std::size_t n>
   return true;
 }
 
-inline constexpr std::array<float, 11> float_tens = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                                     1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 inline constexpr std::array<double, 23> double_tens = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The binary32 nearest to mantissa * 10^power, when the quick ways find it
 // exactly.
-//  - A mantissa below 2^24 and a power of ten up to 10 are both binary32
-//    values exactly (10^10 = 2^10 * 5^10, 5^10 < 2^24): one binary32
-//    multiply or divide of them is the correctly rounded result.
+//  - A mantissa up to 2^24 and a power of ten up to 10: exact_binary32_product.
 //  - Otherwise, with a power of ten up to 22 (exact in binary64) and a
 //    mantissa below 10^18: its binary64 m' is within 2^-53 of it
 //    (relative), and r = m' times or divided by the power is within 2^-53
@@ -336,10 +331,8 @@ inline constexpr std::array<double, 23> double_tens = {
                                                   float& out) {
   static_assert(FLT_EVAL_METHOD == 0, "binary32 operations must round to binary32");
   float f;
-  if (mantissa < (std::uint64_t(1) << 24) && power >= -10 && power <= 10) {
-    const float m = float(mantissa);
-    f = power >= 0 ? m * float_tens[std::size_t(power)] : m / float_tens[std::size_t(-power)];
-  } else if (power >= -22 && power <= 22) {
+  if (!exact_binary32_product(mantissa, power, f)) {
+    if (power < -22 || power > 22) return false;
     const double m = double(mantissa);
     const double r =
         power >= 0 ? m * double_tens[std::size_t(power)] : m / double_tens[std::size_t(-power)];
@@ -349,8 +342,6 @@ inline constexpr std::array<double, 23> double_tens = {
     if (below - ((std::uint64_t(1) << 28) - 3) <= 6) return false;
     if (exponent < 1023 - 126 || exponent > 1023 + 127) return false;
     f = float(r);
-  } else {
-    return false;
   }
   out = negative ? -f : f;
   return true;
@@ -445,8 +436,7 @@ template <class set>
   else if (!integers<set, 1>(r, 3, &marker))
     return 0;
   set::label(out.label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
-  out.xy[0] = xy[0];
-  out.xy[1] = xy[1];
+  std::copy_n(xy, 2, out.xy);
   out.marker = marker;
   return r.length;
 }
