@@ -213,15 +213,15 @@ template <bool real>
   }
 }
 
-// m x 10^q rounded to the nearest binary32, where m (at most 2^24) and 10^q
-// (q from -10 to 10: 10^10 = 2^10 x 5^10, 5^10 < 2^24) are both binary32
-// values exactly: one multiply or divide of them rounds once, as IEEE
-// arithmetic does. Where float arithmetic may be carried out wider, and
-// round twice, or where they are not exact, false.
+// m x 10^q rounded to the nearest binary32 where m (at most 2^24) and 10^q
+// (q from -10 to 10: 5^10 < 2^24) are binary32 values exactly, as one IEEE
+// multiply or divide rounds once; false otherwise, or where float arithmetic
+// may be carried out wider and round twice.
 [[gnu::always_inline]] inline bool exact_binary32_product(std::uint64_t m, std::int64_t q,
                                                           float& out) {
 #if FLT_EVAL_METHOD == 0
-  constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                     1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
   if (m > (std::uint64_t(1) << 24) || q < -10 || q > 10) return false;
   out = q < 0 ? float(m) / powers[-q] : float(m) * powers[q];
   return true;

@@ -125,13 +125,10 @@ inline constexpr auto u8 = [](char c) { return static_cast<unsigned char>(c); };
 }
 
 // Each implementation `set` (record_lane_*.cpp) gives: classify, the window
-// of the 64 bytes at w; label, the first `size` bytes of `from` (32 readable)
-// cut at 32, then blanks; find_lf, the first LF at or after `from` (held or
-// beyond when none is held: the caller takes only one below held); and
-// words_values and fast_integers, its own or word_by_word's.
-//
-// What one classification of the record's first 64 bytes gives: bit i for
-// byte i.
+// of the 64 bytes at w, bit i for byte i; label, the first `size` bytes of
+// `from` (32 readable) cut at 32, then blanks; find_lf, the first LF at or
+// after `from` (held or beyond when none is held: the caller takes only one
+// below held); and words_values and fast_integers, its own or word_by_word's.
 inline constexpr std::size_t window_size = 64;
 // Read past a value's start by the quick conversions and the label's copy.
 inline constexpr std::size_t slack = 32;
