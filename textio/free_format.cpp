@@ -51,19 +51,19 @@ bool lane_serves(record_shape shape, std::span<const item> items) {
          items[0].width == record_lane::label_width;
 }
 
-// A record the lane took, put into the items' destinations `to`.
-void put(void* const* to, const cell_values& v) {
-  std::memcpy(to[0], v.label, sizeof v.label);
+// A record the lane took, put into the items' destinations.
+void put(std::span<const item> to, const cell_values& v) {
+  std::memcpy(to[0].destination, v.label, sizeof v.label);
   for (std::size_t k = 0; k < 3; ++k) {
-    *static_cast<std::int32_t*>(to[1 + k]) = v.corner[k];
-    *static_cast<std::int32_t*>(to[4 + k]) = v.neighbour[k];
+    *static_cast<std::int32_t*>(to[1 + k].destination) = v.corner[k];
+    *static_cast<std::int32_t*>(to[4 + k].destination) = v.neighbour[k];
   }
 }
-void put(void* const* to, const node_values& v) {
-  std::memcpy(to[0], v.label, sizeof v.label);
-  *static_cast<float*>(to[1]) = v.xy[0];
-  *static_cast<float*>(to[2]) = v.xy[1];
-  *static_cast<std::int32_t*>(to[3]) = v.marker;
+void put(std::span<const item> to, const node_values& v) {
+  std::memcpy(to[0].destination, v.label, sizeof v.label);
+  *static_cast<float*>(to[1].destination) = v.xy[0];
+  *static_cast<float*>(to[2].destination) = v.xy[1];
+  *static_cast<std::int32_t*>(to[3].destination) = v.marker;
 }
 
 // The lane's try at the records from the connection's position on, read k
@@ -75,15 +75,13 @@ template <class values>
 bool lane_took_all(connection& in, std::span<const item> items, std::int64_t& k, std::int64_t count,
                    const record_done& after) {
   values v[16];  // a few records at a time, so that the lane's call is made once for them
-  void* to[7];   // the shape's items (lane_serves)
-  for (std::size_t i = 0; i < items.size(); ++i) to[i] = items[i].destination;
   const std::size_t first = in.next,
                     most = std::size_t(std::min<std::int64_t>(count - k, std::ssize(v)));
   const char* const b = in.buffer.data();
   const std::size_t n =
       record_lane::take_records(b + first, b + in.end, b + in.buffer.size(), most, v);
   for (std::size_t i = 0; i < n; ++i, ++k) {
-    put(to, v[i]);
+    put(items, v[i]);
     in.next = first + v[i].next;
     after(k);
   }

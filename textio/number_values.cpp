@@ -55,24 +55,10 @@ real32_value numeral::real() const {
   return {with_sign(magnitude, negative_)};
 }
 
-// Where the digits and the power of ten are both binary32 values exactly
-// (at most 2^24, and 10^0 to 10^10), one multiply or divide of them rounds
-// once, to nearest, as IEEE arithmetic does; where float arithmetic may be
-// carried out wider, and round twice, this way is not taken.
+// The kept digits when they are few, with the power of ten.
 bool numeral::exact_quotient(float& out) const {
-#if FLT_EVAL_METHOD == 0
-  constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  constexpr std::int64_t reach = 10;
-  const std::int64_t q = scale_ + (exponent_negative_ ? -exponent_ : exponent_);
-  if (count_ > whole_digits || w_ > (std::uint64_t(1) << 24) || q < -reach || q > reach)
-    return false;
-  const float m = float(w_);
-  out = q < 0 ? m / powers[-q] : m * powers[q];
-  return true;
-#else
-  (void)out;
-  return false;
-#endif
+  return count_ <= whole_digits &&
+         exact_binary32_product(w_, scale_ + (exponent_negative_ ? -exponent_ : exponent_), out);
 }
 
 // The standard conversion, which is exact and rounds once, of the kept

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -210,6 +211,24 @@ template <bool real>
   } else {
     long_digit(d);
   }
+}
+
+// m x 10^q rounded to the nearest binary32 where m (at most 2^24) and 10^q
+// (q from -10 to 10: 5^10 < 2^24) are binary32 values exactly, as one IEEE
+// multiply or divide rounds once; false otherwise, or where float arithmetic
+// may be carried out wider and round twice.
+[[gnu::always_inline]] inline bool exact_binary32_product(std::uint64_t m, std::int64_t q,
+                                                          float& out) {
+#if FLT_EVAL_METHOD == 0
+  static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                     1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  if (m > (std::uint64_t(1) << 24) || q < -10 || q > 10) return false;
+  out = q < 0 ? float(m) / powers[-q] : float(m) * powers[q];
+  return true;
+#else
+  (void)m, (void)q, (void)out;
+  return false;
+#endif
 }
 
 // The same given the whole text: the value's characters, and no more

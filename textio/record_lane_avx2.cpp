@@ -23,32 +23,27 @@ template <unsigned char b>
 TRI2TEC_AVX2 inline __m256i splat() {
   return _mm256_load_si256(cut::opaque(reinterpret_cast<const __m256i*>(cut::repeated<b>.data())));
 }
-template <std::size_t... k>
-TRI2TEC_AVX2 inline __m256i any_gap(__m256i x, std::index_sequence<k...>) {
-  return (_mm256_cmpeq_epi8(x, splat<cut::gaps[k]>()) | ...);
-}
-template <std::size_t... k>
-TRI2TEC_AVX2 inline __m256i any_blank(__m256i x, std::index_sequence<k...>) {
-  return (_mm256_cmpeq_epi8(x, splat<u8(cut::blank_bytes[k])>()) | ...);
+// Where x's bytes equal one of `list`'s.
+template <const auto& list, std::size_t... k>
+TRI2TEC_AVX2 inline __m256i any_of(__m256i x, std::index_sequence<k...>) {
+  return (_mm256_cmpeq_epi8(x, splat<u8(list[k])>()) | ...);
 }
 
 struct avx2_set {
-  // Bit i of each mask: byte i of the 32 at p.
-  TRI2TEC_AVX2 static void classify32(const char* p, std::uint32_t& plain, std::uint32_t& blank) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i from_first = _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat<cut::plain_first>()), x);
-    const __m256i gap = any_gap(x, std::make_index_sequence<cut::gaps.size()>{});
-    const __m256i b = any_blank(x, std::make_index_sequence<cut::blank_bytes.size()>{});
-    plain = std::uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(gap, from_first)));
-    blank = std::uint32_t(_mm256_movemask_epi8(b));
-  }
+  // Bit i of each mask: byte i of the 64 at w, 32 at a time.
   TRI2TEC_AVX2 static cut::window classify(const char* w) {
     cut::window m{0, 0};
-    for (std::size_t k = 0; k < cut::window_size / 32; ++k) {
-      std::uint32_t plain, blank;
-      classify32(w + 32 * k, plain, blank);
-      m.plain |= std::uint64_t(plain) << (32 * k);
-      m.blank |= std::uint64_t(blank) << (32 * k);
+    for (std::size_t k = 0; k < cut::window_size; k += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + k));
+      const __m256i from_first =
+          _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat<cut::plain_first>()), x);
+      const __m256i gap = any_of<cut::gaps>(x, std::make_index_sequence<cut::gaps.size()>{});
+      const __m256i b =
+          any_of<cut::blank_bytes>(x, std::make_index_sequence<cut::blank_bytes.size()>{});
+      m.plain |=
+          std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(gap, from_first))))
+          << k;
+      m.blank |= std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << k;
     }
     return m;
   }
@@ -121,7 +116,6 @@ struct avx2_set {
     }
     return true;
   }
-  // The first `size` bytes of `from` (32 readable), cut at 32, then blanks.
   TRI2TEC_AVX2 static void label(char* into, const char* from, std::size_t size) {
     const __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
@@ -131,9 +125,6 @@ struct avx2_set {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
                         _mm256_blendv_epi8(splat<u8(chars::fill)>(), x, keep));
   }
-  // Where the first LF at or after `from` is, or held or beyond when none is
-  // held (the caller takes only one below held); thirty-two bytes at a time while
-  // they are readable.
   TRI2TEC_AVX2 static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
                                           std::size_t readable) {
     std::size_t i = from;
@@ -156,16 +147,14 @@ TRI2TEC_AVX2 std::size_t records(const char* first, const char* held, const char
 
 constexpr lane avx2{"avx2", records<cell_values>, records<node_values>};
 
-bool processor_has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-}
-
 }  // namespace
 
 const lane* avx2_lane() {
-  static const bool has = processor_has_avx2();
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  }();
   return has ? &avx2 : nullptr;
 }
 

@@ -5,34 +5,28 @@
 // Why a record the lane takes reads the same through the general read.
 // The lane takes a record only when, with w the record's first byte:
 //  (a) its first n values (n = the read's items) and every byte before the
-//      end of the n-th are within the first 64 bytes and are held, and each
-//      of these bytes is a blank or TAB or one of the lane's plain bytes
-//      (`lane_plain` below: a subset, checked when compiled, of the bytes
-//      that are no separator, no asterisk and no quote);
+//      end of the n-th are held within the first 64 bytes, and each is a
+//      blank, a TAB or a lane plain byte (`lane_plain`: checked when
+//      compiled to be no separator, no asterisk and no quote);
 //  (b) after the n-th value, past blanks and TABs, stands a plain byte, an
-//      LF, or a CR directly followed by an LF; and an LF is held at or after
-//      it (the record's end);
-//  (c) every integer value converts, and every real converts, by the lane's
-//      quick ways or by to_real32/to_int32, whose meaning is the general
-//      read's conversion of the same text.
+//      LF or a CR directly before an LF, and an LF is held at or after it;
+//  (c) every value converts, by the lane's quick ways or by to_real32 and
+//      to_int32, whose meaning is the general read's conversion.
 // Then the general read goes: the first item skips blanks and TABs and
 // meets a plain byte, so the label begins there (no quote opens a delimited
-// text; no asterisk can make a repeat count of leading digits) and runs to
-// the next separator, which by (a) is a blank or TAB, or, for the n-th
-// value, one of (b). Consuming that separator skips blanks and TABs and
-// gives back a plain byte: no comma, semicolon, slash or CR is met, so no
-// null value, no early end and no record end happens, the at-record-end flag
-// stays clear, and each later item finds its value where the lane cut it:
-// a run of plain bytes, ended as above. A value with no separator, asterisk
-// or quote in it is read whole by the number rules (c), so the items get
-// the values the lane stores, and none is left without one. After the last
-// value, the separator step meets (b): an LF (or CR LF) ends the record and
-// the read with it; a plain byte is given back and the end of the read skips
-// up to and including the next LF, which is held, so neither the end of the
-// source nor a refill is ever met. Either way the next read starts after the
-// record's first LF, which is where the lane's length ends. Nothing of the
-// read's state (repeat, look-back) is left over, so the next read is the same
-// too. A record that fails any of (a) to (c) is refused with nothing stored.
+// text, no asterisk makes a repeat count) and runs to the next separator: a
+// blank or TAB by (a), or for the n-th value one of (b). Consuming that
+// separator skips blanks and TABs and gives back a plain byte: no comma,
+// semicolon, slash or CR is met, so no null value, early end or record end
+// happens, and each later item finds its value where the lane cut it. A
+// value with no separator, asterisk or quote is read whole by the number
+// rules (c), so every item gets the value the lane stores. After the last
+// value the separator step meets (b): an LF (or CR LF) ends the record and
+// the read; a plain byte is given back and the read's end skips through the
+// next LF, which is held, so neither the end of the source nor a refill is
+// met. Either way the next read starts after the record's first LF, where
+// the lane's length ends, and no state of the read (repeat, look-back) is
+// left over. A record failing any of (a) to (c) is refused, nothing stored.
 #pragma once
 
 #include <algorithm>
@@ -87,15 +81,10 @@ inline constexpr std::array<unsigned char, gap_count> gaps = [] {
 }();
 
 constexpr bool lane_plain(int c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b < plain_first) return false;
-  for (const unsigned char g : gaps)
-    if (b == g) return false;
-  return true;
+  return static_cast<unsigned char>(c) >= plain_first && may_hold(c);
 }
 constexpr bool lane_plain_sound() {
   for (int b = 0; b < 256; ++b) {
-    if (lane_plain(b) && !may_hold(b)) return false;
     if (chars::is_digit(b) || chars::is_exponent_mark(b) || chars::is_sign(b) || chars::is_point(b))
       if (!lane_plain(b)) return false;
     // What the integers' digit test takes for a digit is the table's digit.
@@ -103,7 +92,7 @@ constexpr bool lane_plain_sound() {
   }
   return true;
 }
-static_assert(lane_plain_sound(), "the lane's plain bytes must be bytes a value may hold");
+static_assert(lane_plain_sound(), "a number's bytes must be plain, its digits the table's");
 
 // Thirty-two copies of a byte, for the wide tests to load rather than build.
 template <unsigned char b>
@@ -135,8 +124,11 @@ inline constexpr auto u8 = [](char c) { return static_cast<unsigned char>(c); };
 #endif
 }
 
-// What one classification of the record's first 64 bytes gives: bit i for
-// byte i.
+// Each implementation `set` (record_lane_*.cpp) gives: classify, the window
+// of the 64 bytes at w, bit i for byte i; label, the first `size` bytes of
+// `from` (32 readable) cut at 32, then blanks; find_lf, the first LF at or
+// after `from` (held or beyond when none is held: the caller takes only one
+// below held); and words_values and fast_integers, its own or word_by_word's.
 inline constexpr std::size_t window_size = 64;
 // Read past a value's start by the quick conversions and the label's copy.
 inline constexpr std::size_t slack = 32;
@@ -219,15 +211,6 @@ inline std::uint64_t load_eight(const char* p) {
   return w;
 }
 
-// And back.
-inline void store_eight(char* p, std::uint64_t w) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &w, 8);
-  } else {
-    for (int k = 0; k < 8; ++k, w >>= 8) p[k] = static_cast<char>(w & 0xff);
-  }
-}
-
 inline constexpr std::uint64_t ones = 0x0101010101010101u;
 
 // The 1 to 8 digits at p (eight bytes readable) as a word of digit values,
@@ -276,28 +259,6 @@ inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
   return true;
 }
 
-// The integers of `count` texts in a row, starting at `start` and ending at
-// `end` (offsets from `at`): a sign and up to eight digits each, the digit
-// words converted by the implementation, several at once. False when one
-// of them is no integer; `others` marks those with more digits, not taken.
-template <class set, std::size_t count>
-[[gnu::always_inline]] inline bool scalar_integers(const char* at, const std::uint8_t* start,
-                                                   const std::uint8_t* end, std::int32_t* out,
-                                                   unsigned& others) {
-  alignas(16) std::uint64_t words[8] = {};
-  alignas(16) std::uint32_t values[8] = {};
-  std::uint32_t flip[count];  // all ones for a negative value: v ^ flip - flip is -v
-  for (std::size_t i = 0; i < count; ++i) {
-    unsigned below = 0;
-    if (!integer_word(at + start[i], std::size_t(end[i] - start[i]), words[i], below))
-      others |= 1u << i;
-    flip[i] = 0u - below;
-  }
-  if (!set::template words_values<count>(words, values)) return false;
-  for (std::size_t i = 0; i < count; ++i) out[i] = std::int32_t((values[i] ^ flip[i]) - flip[i]);
-  return true;
-}
-
 // Digit words converted one at a time, and integers from them, for the
 // implementation `set` where it has no wider way (its own words_values
 // hides this one).
@@ -311,10 +272,23 @@ struct word_by_word {
     for (std::size_t k = 0; k < count; ++k) digits &= word_value(words[k], values[k]);
     return digits;
   }
+  // The `count` texts from `start` to `end` (offsets from `at`): a sign and
+  // up to eight digits each; `others` marks longer ones, false a non-integer.
   template <std::size_t count>
   static bool fast_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
                             std::int32_t* out, unsigned& others) {
-    return scalar_integers<set, count>(at, start, end, out, others);
+    alignas(16) std::uint64_t words[8] = {};
+    alignas(16) std::uint32_t values[8] = {};
+    std::uint32_t flip[count];  // all ones for a negative value: v ^ flip - flip is -v
+    for (std::size_t i = 0; i < count; ++i) {
+      unsigned below = 0;
+      if (!integer_word(at + start[i], std::size_t(end[i] - start[i]), words[i], below))
+        others |= 1u << i;
+      flip[i] = 0u - below;
+    }
+    if (!set::template words_values<count>(words, values)) return false;
+    for (std::size_t i = 0; i < count; ++i) out[i] = std::int32_t((values[i] ^ flip[i]) - flip[i]);
+    return true;
   }
 };
 
@@ -335,17 +309,13 @@ template <class set, std::size_t count, std::size_t n>
   return true;
 }
 
-inline constexpr std::array<float, 11> float_tens = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                                     1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 inline constexpr std::array<double, 23> double_tens = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The binary32 nearest to mantissa * 10^power, when the quick ways find it
 // exactly.
-//  - A mantissa below 2^24 and a power of ten up to 10 are both binary32
-//    values exactly (10^10 = 2^10 * 5^10, 5^10 < 2^24): one binary32
-//    multiply or divide of them is the correctly rounded result.
+//  - A mantissa up to 2^24 and a power of ten up to 10: exact_binary32_product.
 //  - Otherwise, with a power of ten up to 22 (exact in binary64) and a
 //    mantissa below 10^18: its binary64 m' is within 2^-53 of it
 //    (relative), and r = m' times or divided by the power is within 2^-53
@@ -358,10 +328,8 @@ inline constexpr std::array<double, 23> double_tens = {
                                                   float& out) {
   static_assert(FLT_EVAL_METHOD == 0, "binary32 operations must round to binary32");
   float f;
-  if (mantissa < (std::uint64_t(1) << 24) && power >= -10 && power <= 10) {
-    const float m = float(mantissa);
-    f = power >= 0 ? m * float_tens[std::size_t(power)] : m / float_tens[std::size_t(-power)];
-  } else if (power >= -22 && power <= 22) {
+  if (!exact_binary32_product(mantissa, power, f)) {
+    if (power < -22 || power > 22) return false;
     const double m = double(mantissa);
     const double r =
         power >= 0 ? m * double_tens[std::size_t(power)] : m / double_tens[std::size_t(-power)];
@@ -371,17 +339,14 @@ inline constexpr std::array<double, 23> double_tens = {
     if (below - ((std::uint64_t(1) << 28) - 3) <= 6) return false;
     if (exponent < 1023 - 126 || exponent > 1023 + 127) return false;
     f = float(r);
-  } else {
-    return false;
   }
   out = negative ? -f : f;
   return true;
 }
 
-// A real of the %e shape taken apart for the implementation's conversion
-// of digit words: its mantissa's first eight digits (the point between the
-// first two dropped) and the rest as two words, the rest of what it says
-// here.
+// A real of the %e shape taken apart: its mantissa's first eight digits (the
+// point after the first dropped) and the rest as two digit words for the set
+// to convert, and here the rest of what it says.
 struct e_real {
   std::size_t fraction;  // the digits after the point: 1 to 15
   int exponent;
@@ -468,8 +433,7 @@ template <class set>
   else if (!integers<set, 1>(r, 3, &marker))
     return 0;
   set::label(out.label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
-  out.xy[0] = xy[0];
-  out.xy[1] = xy[1];
+  std::copy_n(xy, 2, out.xy);
   out.marker = marker;
   return r.length;
 }

@@ -16,17 +16,9 @@ struct portable_set : cut::word_by_word<portable_set> {
     }
     return m;
   }
-  // The first `size` bytes of `from` (32 readable), cut at 32, then blanks.
   static void label(char* into, const char* from, std::size_t size) {
-    for (std::size_t k = 0; k < label_width; k += 8) {
-      const std::size_t kept = size > k ? std::min<std::size_t>(size - k, 8) : 0;
-      const std::uint64_t keep =
-          kept == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * kept)) - 1;
-      cut::store_eight(into + k, (cut::load_eight(from + k) & keep) |
-                                     (cut::ones * std::uint8_t(chars::fill) & ~keep));
-    }
+    for (std::size_t k = 0; k < label_width; ++k) into[k] = k < size ? from[k] : chars::fill;
   }
-  // The first LF at or after `from`, or held when [from, held) has none.
   static std::size_t find_lf(const char* first, std::size_t from, std::size_t held, std::size_t) {
     constexpr std::uint64_t high = cut::ones * 0x80;
     std::size_t i = from;

@@ -13,39 +13,31 @@ namespace {
 
 using cut::u8;
 
-inline __m128i bytes(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
 // (Built in registers: read from memory, each would cost a copy of the
 // bytes it is compared with instead, as SSE2's compares overwrite them.)
 template <unsigned char b>
 inline __m128i splat() {
   return _mm_set1_epi8(static_cast<char>(b));
 }
-template <std::size_t... k>
-inline __m128i any_gap(__m128i x, std::index_sequence<k...>) {
-  return (_mm_cmpeq_epi8(x, splat<cut::gaps[k]>()) | ...);
-}
-template <std::size_t... k>
-inline __m128i any_blank(__m128i x, std::index_sequence<k...>) {
-  return (_mm_cmpeq_epi8(x, splat<u8(cut::blank_bytes[k])>()) | ...);
+// Where x's bytes equal one of `list`'s.
+template <const auto& list, std::size_t... k>
+inline __m128i any_of(__m128i x, std::index_sequence<k...>) {
+  return (_mm_cmpeq_epi8(x, splat<u8(list[k])>()) | ...);
 }
 
 struct sse2_set : cut::word_by_word<sse2_set> {
-  // Bit i of each mask: byte i of the 16 at p.
-  static void classify16(const char* p, unsigned& plain, unsigned& blank) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i from_first = _mm_cmpeq_epi8(_mm_max_epu8(x, splat<cut::plain_first>()), x);
-    const __m128i gap = any_gap(x, std::make_index_sequence<cut::gaps.size()>{});
-    const __m128i b = any_blank(x, std::make_index_sequence<cut::blank_bytes.size()>{});
-    plain = unsigned(_mm_movemask_epi8(_mm_andnot_si128(gap, from_first)));
-    blank = unsigned(_mm_movemask_epi8(b));
-  }
+  // Bit i of each mask: byte i of the 64 at w, 16 at a time.
   static cut::window classify(const char* w) {
     cut::window m{0, 0};
-    for (std::size_t k = 0; k < cut::window_size / 16; ++k) {
-      unsigned plain, blank;
-      classify16(w + 16 * k, plain, blank);
-      m.plain |= std::uint64_t(plain) << (16 * k);
-      m.blank |= std::uint64_t(blank) << (16 * k);
+    for (std::size_t k = 0; k < cut::window_size; k += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k));
+      const __m128i from_first = _mm_cmpeq_epi8(_mm_max_epu8(x, splat<cut::plain_first>()), x);
+      const __m128i gap = any_of<cut::gaps>(x, std::make_index_sequence<cut::gaps.size()>{});
+      const __m128i b =
+          any_of<cut::blank_bytes>(x, std::make_index_sequence<cut::blank_bytes.size()>{});
+      m.plain |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_andnot_si128(gap, from_first))))
+                 << k;
+      m.blank |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(b))) << k;
     }
     return m;
   }
@@ -71,21 +63,18 @@ struct sse2_set : cut::word_by_word<sse2_set> {
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xffff;
   }
-  // The first `size` bytes of `from` (32 readable), cut at 32, then blanks.
   static void label(char* into, const char* from, std::size_t size) {
-    const __m128i n = bytes(static_cast<unsigned char>(std::min(size, label_width)));
+    const __m128i n = _mm_set1_epi8(static_cast<char>(std::min(size, label_width)));
     const __m128i fill = splat<u8(chars::fill)>();
     for (int k = 0; k < 2; ++k) {
       const __m128i at = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-      const __m128i keep = _mm_cmpgt_epi8(n, _mm_add_epi8(at, bytes(std::uint8_t(16 * k))));
+      const __m128i keep =
+          _mm_cmpgt_epi8(n, _mm_add_epi8(at, _mm_set1_epi8(static_cast<char>(16 * k))));
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(into + 16 * k),
                        _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, fill)));
     }
   }
-  // Where the first LF at or after `from` is, or held or beyond when none is
-  // held (the caller takes only one below held); sixteen bytes at a time while
-  // they are readable.
   static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
                              std::size_t readable) {
     std::size_t i = from;
