@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,12 @@ struct cell {
   fixed_text label;
   std::int32_t n[6] = {-9, -9, -9, -9, -9, -9};
 };
+
+// A cell record's items: its label and six integers.
+std::array<item, 7> cell_items(cell& c) {
+  return {text_item(c.label),   integer_item(c.n[0]), integer_item(c.n[1]), integer_item(c.n[2]),
+          integer_item(c.n[3]), integer_item(c.n[4]), integer_item(c.n[5])};
+}
 
 void read_cell(cell& c) {
   free_format_read(
@@ -784,9 +791,7 @@ TEST_F(file_reads, known_kinds_read_as_the_plain_reader) {
       const std::string content = record + "8: 1 2 3 4 5 6\n";
       cell c, next;
       std::size_t position = 0;
-      const item items[] = {text_item(c.label),   integer_item(c.n[0]), integer_item(c.n[1]),
-                            integer_item(c.n[2]), integer_item(c.n[3]), integer_item(c.n[4]),
-                            integer_item(c.n[5])};
+      const std::array<item, 7> items = cell_items(c);
       const run_outcome r = run_capturing([&] {
         open(content);
         free_format_read_records(1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 2,
@@ -838,9 +843,7 @@ TEST_F(file_reads, many_records_per_call) {
     use_record_lane(known);
     open(content);
     cell c;
-    const item items[] = {text_item(c.label),   integer_item(c.n[0]), integer_item(c.n[1]),
-                          integer_item(c.n[2]), integer_item(c.n[3]), integer_item(c.n[4]),
-                          integer_item(c.n[5])};
+    const std::array<item, 7> items = cell_items(c);
     std::string seen;
     free_format_read_records(
         1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 5, [&](std::int64_t k) {
@@ -876,9 +879,7 @@ TEST_F(file_reads, records_taken_by_the_lane_end_where_the_general_read_ends) {
     use_record_lane(known);
     open(content);
     cell c;
-    const item items[] = {text_item(c.label),   integer_item(c.n[0]), integer_item(c.n[1]),
-                          integer_item(c.n[2]), integer_item(c.n[3]), integer_item(c.n[4]),
-                          integer_item(c.n[5])};
+    const std::array<item, 7> items = cell_items(c);
     const connection& in = *find_connection(1);
     free_format_read_records(
         1, here, record_kinds<t, i, i, i, i, i, i>{}, items, 39, [&](std::int64_t k) {
