@@ -43,6 +43,7 @@ add_library(textio STATIC
   textio/named_files.cpp
   textio/number_values.cpp
   textio/free_format.cpp
+  textio/line_finder.cpp
   textio/memory_pages.cpp
   textio/list_grammar.cpp
   textio/start_up.cpp)
@@ -71,10 +72,6 @@ endfunction()
 tri2tec_layer_guard(textio textio_includes
   "Checking that textio includes nothing from outside textio/" ${textio_files})
 
-# What a byte is to a read is said in textio/character_classes.h alone: the
-# build stops where another textio file compares a byte with a character.
-tri2tec_layer_guard(textio textio_bytes
-  "Checking that only the class table of textio compares bytes with characters" ${textio_files})
 
 add_library(convert STATIC
   convert/conversion.cpp
@@ -90,11 +87,18 @@ file(GLOB convert_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/convert/*.h
                                           ${PROJECT_SOURCE_DIR}/convert/*.cpp)
 tri2tec_layer_guard(convert convert_includes
   "Checking that convert includes only textio's public headers" ${convert_files})
+
+# What a byte is is said in textio/character_classes.h alone: the build
+# stops where another file of either layer compares a byte with a character.
+tri2tec_layer_guard(convert bytes
+  "Checking that only the class table compares bytes with characters" ${textio_files}
+  ${convert_files})
 target_link_libraries(convert PUBLIC textio)
 
 # The checker's own work (tri2tec-check), over the converter's readers.
 add_library(mesh_check STATIC
   convert/mesh_check.cpp
-  convert/file_lines.cpp
+  convert/mesh_defects.cpp
+  convert/check_report.cpp
   convert/orientation.cpp)
 target_link_libraries(mesh_check PUBLIC convert)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/mesh_check.h"
+#include "textio/character_classes.h"
 #include "textio/connection.h"
 #include "textio/diagnostics.h"
 #include "textio/named_files.h"
@@ -56,11 +57,24 @@ void write(std::string_view text, int unit = stdout_unit) {
   put(*find_connection(unit), text.data(), text.size(), console);
 }
 
+// Ends the run once all that was written is out: a report that could not be
+// written all is no report, and ends as a mesh that could not be checked.
+[[noreturn]] void finish(int status) {
+  write_out(*find_connection(stdout_unit), console);
+  stop_run(status);
+}
+
+bool is_option(const std::string& a) { return a.size() > 1 && chars::is_minus(a.front()); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = start_up(argc, argv);
+  // Every failure comes back here or to the check of a mesh; standard
+  // output's refusals with them.
+  install_check_observer();
+  find_connection(stdout_unit)->quiet = false;
   try {
-    const std::vector<std::string> arguments = start_up(argc, argv);
     std::vector<std::string> roots;
     bool options = true;
     for (const std::string& a : arguments) {
@@ -69,11 +83,11 @@ int main(int argc, char** argv) {
       } else if (options && (a == "--help" || a == "-h")) {
         write(usage);
         write(help);
-        stop_run(check_clean);
+        finish(check_clean);
       } else if (options && a == "--version") {
         write("tri2tec-check " TRI2TEC_VERSION "\n");
-        stop_run(check_clean);
-      } else if (options && a.size() > 1 && a.front() == '-') {
+        finish(check_clean);
+      } else if (options && is_option(a)) {
         write("tri2tec-check: unknown option " + a + "\n", stderr_unit);
         write(usage, stderr_unit);
         stop_run(check_impossible);
@@ -85,14 +99,16 @@ int main(int argc, char** argv) {
       write(usage, stderr_unit);
       stop_run(check_impossible);
     }
-    install_check_observer();
     int status = check_clean;
     for (const std::string& root : roots) {
       std::string out;
       status = std::max(status, check_mesh(root, out));
       write(out);
     }
-    stop_run(status);
+    finish(status);
+  } catch (const refused& r) {
+    write("tri2tec-check: the report could not be written: " + r.message + "\n", stderr_unit);
+    stop_run(check_impossible);
   } catch (const std::bad_alloc&) {
     fail_out_of_memory();
   }

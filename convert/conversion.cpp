@@ -1,5 +1,6 @@
 #include "convert/conversion.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "convert/mesh_store.h"
 #include "convert/plot_fields.h"
 #include "convert/plot_writer.h"
+#include "textio/character_classes.h"
 #include "textio/connection.h"
 #include "textio/fixed_text.h"
 #include "textio/free_format.h"
@@ -55,11 +57,21 @@ private:
   bool items_ = false;
 };
 
+bool not_blank(char c) { return !chars::is_blank(c); }
+
 // A text without its leading and trailing blanks and TABs.
 std::string_view trim_blanks_and_tabs(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  const auto first = std::ranges::find_if(text, not_blank);
+  if (first == text.end()) return {};
+  const auto last = std::ranges::find_if(text.rbegin(), text.rend(), not_blank).base();
+  return {first, last};
+}
+
+// What apostrophes or a shell's double quotes would change, and a CR or LF,
+// which would be dropped inside the apostrophes.
+bool changed_when_quoted(char c) {
+  return chars::is_quote(c) || chars::is_bang(c) || chars::is_line_end(c) ||
+         chars::is_shell_special(c);
 }
 
 // The quoted form of a refused argument, "'dir/mesh'", where typing it
@@ -71,8 +83,7 @@ std::string_view trim_blanks_and_tabs(std::string_view text) {
 std::optional<std::string> quoted_form(std::string_view argument) {
   constexpr std::size_t longest_root = 28;
   const std::string_view path = trim_blanks_and_tabs(argument);
-  if (path.size() > longest_root || path.find_first_of("'\"$`\\!\r\n") != std::string_view::npos)
-    return {};
+  if (path.size() > longest_root || std::ranges::any_of(path, changed_when_quoted)) return {};
   return "\"'" + std::string(path) + "'\"";
 }
 
@@ -102,7 +113,7 @@ void run_conversion(const std::vector<std::string>& arguments) {
     const text_read_end end = free_format_read(argv.view(), loc::root_argument, {text_item(fn)});
     // runs/mesh would read as the root name runs, and convert another mesh
     // than the one named. A slash with nothing after it (mesh/) is harmless.
-    if (end.at_slash && end.after_slash.find_first_not_of(" \t") != std::string_view::npos) {
+    if (end.at_slash && std::ranges::any_of(end.after_slash, not_blank)) {
       // The advice must work when typed, so it takes the whole argument,
       // not the 32 characters that were read.
       const std::string root = "Root name '" + std::string(fn.trimmed()) + "' ends at a slash: ";

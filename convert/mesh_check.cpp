@@ -1,35 +1,32 @@
 #include "convert/mesh_check.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
+#include <span>
+#include <tuple>
 #include <vector>
 
-#include "convert/file_lines.h"
 #include "convert/locations.h"
+#include "convert/mesh_defects.h"
 #include "convert/mesh_input.h"
 #include "convert/mesh_store.h"
-#include "convert/orientation.h"
+#include "textio/character_classes.h"
 #include "textio/connection.h"
 #include "textio/fixed_text.h"
-#include "textio/free_format.h"
+#include "textio/line_finder.h"
 #include "textio/named_files.h"
-#include "textio/os.h"
 
 namespace {
-
-// A run-time failure, handed back by the observer instead of ending the run.
-struct refused {
-  failure_location where;
-  std::string message;
-  std::int64_t offset;
-};
 
 [[noreturn]] void throw_refused(const failure_location& where, std::string_view message,
                                 std::int64_t offset) {
   throw refused{where, std::string(message), offset};
 }
+
+// The files' lines are found through this connection, after the reads.
+constexpr int lines_unit = 2;
+constexpr failure_location lines_at{0, "convert/mesh_check.cpp", lines_unit};
+// A line after the counted records, read alone.
+constexpr failure_location line_alone{0, "convert/mesh_check.cpp", no_connection};
 
 // The names of the items of each record kind, for the line of a refused value.
 const char* const cell_items[] = {"label",          "first corner",    "second corner",
@@ -42,8 +39,8 @@ int item_in(std::string_view message) {
   const std::size_t at = message.find("item ");
   if (at == std::string_view::npos) return 0;
   int n = 0;
-  for (std::size_t i = at + 5; i < message.size() && message[i] >= '0' && message[i] <= '9'; ++i)
-    n = n * 10 + (message[i] - '0');
+  for (std::size_t i = at + 5; i < message.size() && chars::is_digit(message[i]); ++i)
+    n = n * 10 + int(chars::digit_value(message[i]));
   return n;
 }
 
@@ -69,306 +66,115 @@ std::string plural(std::int64_t n, std::string_view one, std::string_view many) 
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// A node number as the element file gives it: counted from 0.
-std::int64_t in_file(std::int32_t stored) { return std::int32_t(std::uint32_t(stored) - 1u); }
-
-// One kind of defect: its lines, the first few of which are shown.
-struct defect {
-  std::int64_t record;  // from 1, in the file the defect is in
-  std::string text;
-  std::int64_t other_record = 0;  // a record the text names, whose line is added
-  line_query at{};
-  line_query other{};
-};
-struct defect_kind {
-  defect_kind(bool is_error, bool nodes, std::string more)
-      : error(is_error), in_nodes(nodes), rest(std::move(more)) {}
-  bool error;
-  bool in_nodes;     // in the node file, else the element file
-  std::string rest;  // what the "... and N more" line calls them
-  std::vector<defect> found;
-  std::int64_t count = 0;
-  void add(std::int64_t record, std::string text, std::int64_t other_record = 0) {
-    ++count;
-    if (found.size() < std::size_t(lines_shown))
-      found.push_back({record, std::move(text), other_record});
+// One input file of a mesh, and where each of its reads ended.
+struct mesh_input_file {
+  mesh_input_file(std::string name, bool node_file) : nodes(node_file) {
+    outcome.name = std::move(name);
   }
-};
-
-// One input file of a mesh.
-struct mesh_file {
-  mesh_file(std::string file, bool node_file) : name(std::move(file)), nodes(node_file) {}
-  std::string name;
+  checked_file outcome;
   bool nodes;
   read_ends ends;           // where each read ended (mesh_input.h)
-  bool read = false;        // read cleanly
-  bool checkable = true;    // it exists and could be opened and read
-  std::string error;        // the line of its refused value, or why it is not checkable
-  line_query refused_at{};  // the line of that value
+  std::int64_t refused_at = 0;  // the offset of its refused value
 };
 
 // Reads one file with the converter's reader, as the converter reads it.
-void read_file(mesh_file& f, mesh_store& mesh) {
-  if (!test_existence(f.name)) {
-    f.checkable = false;
-    f.error = f.name + ": error: the file does not exist";
+void read_file(mesh_input_file& f, mesh_store& mesh) {
+  checked_file& o = f.outcome;
+  if (!test_existence(o.name)) {
+    o.checkable = false;
+    o.error = o.name + ": error: the file does not exist";
     return;
   }
   // Its lines are found by reading it again, which a pipe cannot give.
-  os::file_status st;
-  if (os::status_by_name(f.name.c_str(), st) && st.fifo) {
-    f.checkable = false;
-    f.error = f.name + ": error: a named pipe, which cannot be read twice";
+  if (is_named_pipe(o.name)) {
+    o.checkable = false;
+    o.error = o.name + ": error: a named pipe, which cannot be read twice";
     return;
   }
   try {
     if (f.nodes)
-      read_node_file(mesh, f.name, f.ends);
+      read_node_file(mesh, o.name, f.ends);
     else
-      read_element_file(mesh, f.name, f.ends);
-    f.read = true;
+      read_element_file(mesh, o.name, f.ends);
+    o.read = true;
   } catch (const refused& r) {
     // The reader left the file connected.
     if (connection* c = r.where.connection > no_connection ? find_connection(r.where.connection)
                                                            : nullptr)
       close_connection(*c, nullptr);
     if (r.offset == no_offset) {
-      f.checkable = false;
-      f.error = f.name + ": error: " + r.message;
+      o.checkable = false;
+      o.error = o.name + ": error: " + r.message;
       return;
     }
-    f.refused_at.offset = r.offset;
-    f.error =
+    f.refused_at = r.offset;
+    o.error =
         refused_item(r.where, std::int64_t(f.ends.size()), item_in(r.message)) + ": " + r.message;
   }
 }
 
-// Whether a line after the counted records reads as a record of the file's
-// kind: the converter's read of such a record, made on the line alone.
-bool reads_as_record(std::string_view line, bool nodes) {
-  if (line.find_first_not_of(" \t\r") == std::string_view::npos) return false;
-  constexpr failure_location here{0, "convert/mesh_check.cpp", no_connection};
+// Whether the line `lines` found reads as a record of the file's kind: the
+// converter's read of such a record, made on the line alone. A refused read
+// of the file itself is passed on.
+bool reads_as_record(line_finder& lines, bool nodes) {
   fixed_text label;
   std::int32_t n[6] = {};
   float xy[2] = {};
   try {
     if (nodes)
-      free_format_read(line, here,
-                       {text_item(label), real_item(xy[0]), real_item(xy[1]), integer_item(n[0])});
+      lines.read_line(line_alone, {text_item(label), real_item(xy[0]), real_item(xy[1]),
+                                   integer_item(n[0])});
     else
-      free_format_read(
-          line, here,
-          {text_item(label), integer_item(n[0]), integer_item(n[1]), integer_item(n[2]),
-           integer_item(n[3]), integer_item(n[4]), integer_item(n[5])});
-  } catch (const refused&) {
+      lines.read_line(line_alone, {text_item(label), integer_item(n[0]), integer_item(n[1]),
+                                   integer_item(n[2]), integer_item(n[3]), integer_item(n[4]),
+                                   integer_item(n[5])});
+  } catch (const refused& r) {
+    if (r.where.connection == lines_unit) throw;
     return false;
   }
   return true;
 }
 
-// What a mesh read cleanly should not hold.
-struct findings {
-  defect_kind corner_outside{true, false, "cells with a corner that names no node"};
-  defect_kind corner_twice{true, false, "cells that name a node twice"};
-  defect_kind not_finite{true, true, "nodes with a NaN or infinite coordinate"};
-  defect_kind zero_area{false, false, "cells of zero area"};
-  defect_kind turned{false, false, "cells turned the other way"};
-  defect_kind unused{false, true, "nodes that no cell uses"};
-  defect_kind same_place{false, true, "nodes at the coordinates of an earlier node"};
-  defect_kind cells_after{false, false, "records after the counted cells"};
-  defect_kind nodes_after{false, true, "records after the counted nodes"};
-  defect_kind* all[9] = {&corner_outside, &corner_twice, &not_finite,  &zero_area,  &turned,
-                         &unused,         &same_place,   &cells_after, &nodes_after};
-};
-
-const char* const corner_names[] = {"first", "second", "third"};
-
-void check_cells(const mesh_store& mesh, findings& f) {
-  const std::int32_t ncell = mesh.ncell, nnode = mesh.nnode;
-  std::vector<std::int8_t> turn(std::size_t(std::max(ncell, 0)));
-  std::int64_t anticlockwise = 0, clockwise = 0;
-  const std::string nodes = nnode > 0 ? "the nodes are 0 to " + std::to_string(nnode - 1)
-                                      : "the node file holds no nodes";
-  for (std::int32_t k = 1; k <= ncell; ++k) {
-    const std::int32_t* c = mesh.corners(k);
-    bool inside = true;
-    for (int i = 0; i < 3; ++i) {
-      if (c[i] >= 1 && c[i] <= nnode) continue;
-      inside = false;
-      f.corner_outside.add(k, "cell record " + std::to_string(k) + ": " + corner_names[i] +
-                                  " corner " + std::to_string(in_file(c[i])) +
-                                  " names no node: " + nodes);
-    }
-    const bool distinct = c[0] != c[1] && c[1] != c[2] && c[0] != c[2];
-    if (!distinct) {
-      const std::int32_t twice = c[0] == c[1] || c[0] == c[2] ? c[0] : c[1];
-      f.corner_twice.add(k, "cell record " + std::to_string(k) + ": node " +
-                                std::to_string(in_file(twice)) +
-                                " is named twice among its corners");
-    }
-    if (!inside || !distinct) continue;
-    const float* a = mesh.coordinates(c[0]);
-    const float* b = mesh.coordinates(c[1]);
-    const float* d = mesh.coordinates(c[2]);
-    bool finite = true;
-    for (const float* p : {a, b, d}) finite = finite && std::isfinite(p[0]) && std::isfinite(p[1]);
-    if (!finite) continue;
-    const int o = orientation(a, b, d);
-    turn[std::size_t(k - 1)] = std::int8_t(o);
-    if (o > 0) ++anticlockwise;
-    if (o < 0) ++clockwise;
-    if (o == 0)
-      f.zero_area.add(
-          k, "cell record " + std::to_string(k) + ": zero area, its corners lie on one line");
-  }
-  // The fewer are the ones turned the other way; at a tie, the clockwise.
-  const int odd = clockwise <= anticlockwise ? -1 : 1;
-  const std::int64_t most = odd < 0 ? anticlockwise : clockwise;
-  const std::string against = std::string(odd < 0 ? "turned clockwise" : "turned anticlockwise") +
-                              ", against " + plural(most, "cell", "cells") + " turned " +
-                              (odd < 0 ? "anticlockwise" : "clockwise");
-  for (std::int32_t k = 1; k <= ncell; ++k)
-    if (turn[std::size_t(k - 1)] == odd)
-      f.turned.add(k, "cell record " + std::to_string(k) + ": " + against);
-}
-
-// A finite coordinate as a key whose order is the coordinates' order, 0 and
-// -0 being one place: x, then y.
-std::uint32_t ordered(float v) {
-  if (v == 0) v = 0;  // -0 is 0
-  std::uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  return bits >> 31 ? ~bits : bits | 0x80000000u;
-}
-std::uint64_t place_key(const float* p) {
-  return std::uint64_t(ordered(p[0])) << 32 | ordered(p[1]);
-}
-
-// Sorts keys by 16 bits at a time, the lowest first.
-void radix_sort(std::vector<std::uint64_t>& keys) {
-  std::vector<std::uint64_t> other(keys.size());
-  for (int shift = 0; shift < 64; shift += 16) {
-    std::vector<std::size_t> start(65537);
-    for (const std::uint64_t k : keys) ++start[((k >> shift) & 0xffff) + 1];
-    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    for (const std::uint64_t k : keys) other[start[(k >> shift) & 0xffff]++] = k;
-    keys.swap(other);
-  }
-}
-
-// Nodes at the place of an earlier node: `places` holds the keys of the
-// finite nodes, in any order.
-void check_places(const mesh_store& mesh, std::vector<std::uint64_t>& places, findings& f) {
-  // Nearly always no two nodes share a place, which the places alone,
-  // sorted, show; only where two do are the nodes themselves sorted.
-  radix_sort(places);
-  if (std::adjacent_find(places.begin(), places.end()) == places.end()) return;
-  std::vector<std::int32_t> placed;  // the finite nodes, to be sorted by place
-  placed.reserve(places.size());
-  for (std::int32_t k = 1; k <= mesh.nnode; ++k) {
-    const float* p = mesh.coordinates(k);
-    if (std::isfinite(p[0]) && std::isfinite(p[1])) placed.push_back(k);
-  }
-  // Equal values are the same place: 0 and -0 are.
-  const auto before = [&](std::int32_t a, std::int32_t b) {
-    const float* p = mesh.coordinates(a);
-    const float* q = mesh.coordinates(b);
-    if (p[0] != q[0]) return p[0] < q[0];
-    if (p[1] != q[1]) return p[1] < q[1];
-    return a < b;
-  };
-  std::sort(placed.begin(), placed.end(), before);
-  std::vector<std::pair<std::int32_t, std::int32_t>> again;  // node, the first at its place
-  for (std::size_t i = 1, first = 0; i < placed.size(); ++i) {
-    const float* p = mesh.coordinates(placed[first]);
-    const float* q = mesh.coordinates(placed[i]);
-    if (p[0] == q[0] && p[1] == q[1])
-      again.emplace_back(placed[i], placed[first]);
-    else
-      first = i;
-  }
-  std::sort(again.begin(), again.end());
-  for (const auto& [k, first] : again)
-    f.same_place.add(k,
-                     "node record " + std::to_string(k) + ": node " + std::to_string(k - 1) +
-                         " is at the coordinates of node " + std::to_string(first - 1),
-                     first);
-}
-
-void check_nodes(const mesh_store& mesh, findings& f) {
-  const std::int32_t ncell = mesh.ncell, nnode = mesh.nnode;
-  if (nnode <= 0) return;
-  std::vector<bool> used(std::size_t(nnode) + 1);
-  for (std::int32_t k = 1; k <= ncell; ++k) {
-    const std::int32_t* c = mesh.corners(k);
-    for (int i = 0; i < 3; ++i)
-      if (c[i] >= 1 && c[i] <= nnode) used[std::size_t(c[i])] = true;
-  }
-  std::vector<std::uint64_t> places;  // of the finite nodes
-  places.reserve(std::size_t(nnode));
-  for (std::int32_t k = 1; k <= nnode; ++k) {
-    const float* p = mesh.coordinates(k);
-    const auto record = [k] { return "node record " + std::to_string(k) + ": "; };
-    if (std::isfinite(p[0]) && std::isfinite(p[1])) {
-      places.push_back(place_key(p));
-    } else {
-      const int i = std::isfinite(p[0]) ? 1 : 0;
-      f.not_finite.add(
-          k, record() + (i == 0 ? "x" : "y") + " is " + (std::isnan(p[i]) ? "NaN" : "infinite"));
-    }
-    if (!used[std::size_t(k)])
-      f.unused.add(k, record() + "node " + std::to_string(k - 1) + " is a corner of no cell");
-  }
-  check_places(mesh, places, f);
-}
-
-// Finds the records after the counted ones, and the lines of those, of the
-// defects in `f` and of the file's refused value; false when the file
+// Finds the lines of the file's refused value and of its defects in
+// `found`, and the records after the counted ones; false when the file
 // cannot be read.
-bool place_lines(mesh_file& file, findings& f, defect_kind& after) {
-  if (file.read) {
+bool place_lines(mesh_input_file& file, mesh_defects& found) {
+  const defect_kind after = file.nodes ? defect_kind::nodes_after : defect_kind::cells_after;
+  // Each query: its offset, whether its line is that of the first value
+  // from there on, and where the line goes.
+  std::vector<std::tuple<std::int64_t, bool, std::int64_t*>> queries;
+  if (!file.outcome.read) queries.emplace_back(file.refused_at, false, &file.outcome.refused_line);
+  const auto record_start = [&](std::int64_t record) {
+    return record == 0 ? 0 : file.ends[std::size_t(record - 1)];
+  };
+  for (const defect_row& row : defect_rows) {
+    if ((row.file == mesh_file::node) != file.nodes || row.kind == after) continue;
+    for (defect& d : found[row.kind].shown) {
+      queries.emplace_back(record_start(d.record), true, &d.line);
+      if (d.other_record != defect::none)
+        queries.emplace_back(record_start(d.other_record), true, &d.other_line);
+    }
+  }
+  std::sort(queries.begin(), queries.end());
+  try {
+    line_finder lines(lines_unit, file.outcome.name, lines_at);
+    for (const auto& [offset, first_value, line] : queries) *line = lines.line_of(offset, first_value);
+    if (!file.outcome.read) return true;
     const std::int64_t counted = std::int64_t(file.ends.size()) - 1;
     const std::string text = "a " + std::string(file.nodes ? "node" : "cell") +
                              " record after the " + plural(counted, "counted one", "counted ones") +
                              ": it is never read";
-    const bool readable =
-        lines_from(file.name, file.ends.back(), [&](std::int64_t offset, std::string_view line) {
-          if (!reads_as_record(line, file.nodes)) return;
-          ++after.count;
-          if (after.found.size() < std::size_t(lines_shown)) {
-            after.found.push_back({0, text});
-            after.found.back().at.offset = offset;
-          }
-        });
-    if (!readable) return false;
-  }
-  std::vector<line_query*> queries;
-  if (!file.read) queries.push_back(&file.refused_at);
-  for (defect_kind* kind : f.all) {
-    if (kind->in_nodes != file.nodes) continue;
-    for (defect& d : kind->found) {
-      if (d.record > 0) d.at = {file.ends[std::size_t(d.record - 1)], true};
-      queries.push_back(&d.at);
-      if (d.other_record > 0) {
-        d.other = {file.ends[std::size_t(d.other_record - 1)], true};
-        queries.push_back(&d.other);
-      }
+    for (bool more = lines.next_line(file.ends.back()); more; more = lines.next_line()) {
+      if (!reads_as_record(lines, file.nodes)) continue;
+      defect d{defect::none, text};
+      d.offset = lines.line_offset();
+      d.line = lines.line_number();
+      found[after].add(std::move(d));
     }
+  } catch (const refused&) {
+    return false;
   }
-  return queries.empty() || find_lines(file.name, queries);
-}
-
-void write_kind(const defect_kind& kind, const mesh_file& file, std::string& out) {
-  const std::string severity = kind.error ? ": error: " : ": warning: ";
-  for (const defect& d : kind.found) {
-    out += file.name + ":" + std::to_string(d.at.line) + severity + d.text;
-    if (d.other_record > 0) out += " (line " + std::to_string(d.other.line) + ")";
-    out += '\n';
-  }
-  if (kind.count > std::int64_t(kind.found.size()))
-    out += file.name + severity + "... and " +
-           std::to_string(kind.count - std::int64_t(kind.found.size())) + " more " + kind.rest +
-           ", " + std::to_string(kind.count) + " in all\n";
+  return true;
 }
 
 }  // namespace
@@ -377,49 +183,17 @@ void install_check_observer() { observe_failures(throw_refused); }
 
 int check_mesh(std::string_view root, std::string& out) {
   mesh_store mesh;
-  mesh_file files[2] = {mesh_file(std::string(root) + ".e", false),
-                        mesh_file(std::string(root) + ".n", true)};
+  mesh_input_file files[2] = {{std::string(root) + ".e", false}, {std::string(root) + ".n", true}};
   read_file(files[0], mesh);
   read_file(files[1], mesh);
-  findings f;
-  const bool both_read = files[0].read && files[1].read;
-  if (both_read) {
-    check_cells(mesh, f);
-    check_nodes(mesh, f);
-  }
-  int status = check_clean;
-  std::int64_t errors = 0, warnings = 0;
-  for (mesh_file& file : files) {
-    if (file.checkable && !place_lines(file, f, file.nodes ? f.nodes_after : f.cells_after)) {
-      file.checkable = false;
-      file.error = file.name + ": error: the file could not be read again";
-    }
-    if (!file.checkable) {
-      out += file.error + '\n';
-      status = check_impossible;
-    } else if (!file.read) {
-      out +=
-          file.name + ":" + std::to_string(file.refused_at.line) + ": error: " + file.error + '\n';
-      status = std::max(status, check_errors);
-      ++errors;
+  const bool both_read = files[0].outcome.read && files[1].outcome.read;
+  mesh_defects found = both_read ? find_defects(mesh) : mesh_defects{};
+  for (mesh_input_file& file : files) {
+    if (file.outcome.checkable && !place_lines(file, found)) {
+      file.outcome.checkable = false;
+      file.outcome.error = file.outcome.name + ": error: the file could not be read again";
     }
   }
-  for (const defect_kind* kind : f.all) {
-    write_kind(*kind, files[kind->in_nodes ? 1 : 0], out);
-    (kind->error ? errors : warnings) += kind->count;
-  }
-  if (errors > 0) status = std::max(status, check_errors);
-  out += std::string(root) + ": ";
-  if (status == check_impossible) {
-    out += "not checked\n";
-  } else if (!both_read) {
-    out += plural(errors, "error", "errors") + ", reading stopped at the first refused value\n";
-  } else {
-    out += plural(mesh.ncell, "cell", "cells") + ", " + plural(mesh.nnode, "node", "nodes") + ": ";
-    out += errors + warnings == 0
-               ? std::string("no defects")
-               : plural(errors, "error", "errors") + ", " + plural(warnings, "warning", "warnings");
-    out += '\n';
-  }
-  return status;
+  const checked_file outcomes[2] = {files[0].outcome, files[1].outcome};
+  return write_report(root, outcomes, found, mesh.ncell, mesh.nnode, out);
 }

@@ -1,26 +1,29 @@
 // The checker's work for one mesh: its two files read with the converter's
 // own readers, the first value they refuse named by file and line, and
-// after a clean read what a mesh should not hold, one defect a line in the
-// form compilers use ("FILE:LINE: error: TEXT" or "warning:").
+// after a clean read what a mesh should not hold (convert/mesh_defects.h),
+// reported by convert/check_report.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// Exit statuses of tri2tec-check: the highest over its roots.
-inline constexpr int check_clean = 0;   // no error (warnings may stand)
-inline constexpr int check_errors = 1;  // an error was found
-inline constexpr int check_impossible =
-    2;  // a file could not be read, or the command line is wrong
+#include "convert/check_report.h"
+#include "textio/diagnostics.h"
 
-// Lines of each kind of defect shown before the rest are only counted.
-inline constexpr int lines_shown = 5;
+// A run-time failure, handed back by the observer of install_check_observer
+// instead of ending the run.
+struct refused {
+  failure_location where;
+  std::string message;
+  std::int64_t offset;
+};
 
 // Checks ROOT.e and ROOT.n, appending its lines and its summary line to
 // `out`; returns its status. Needs the failure observer of
 // install_check_observer in place.
 int check_mesh(std::string_view root, std::string& out);
 
-// Makes every run-time failure of a read come back to check_mesh in place
-// of ending the run. For the whole run of the checker.
+// Makes every run-time failure come back as `refused` in place of ending
+// the run. For the whole run of the checker.
 void install_check_observer();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "textio/character_classes.h"
 #include "textio/fixed_text.h"
 
 #include "convert/corner_fields.h"  // SSE2's multiplier(), where built with it
@@ -190,7 +191,7 @@ five_digits exact_digits(float v) {
   const std::uint32_t digits =
       digit(0) * 10000 + digit(2) * 1000 + digit(3) * 100 + digit(4) * 10 + digit(5);
   const int e = int(digit(8) * 10 + digit(9));
-  return {digits, (text[7] == '-' ? -e : e) + 1};
+  return {digits, (chars::is_minus(text[7]) ? -e : e) + 1};
 }
 
 }  // namespace

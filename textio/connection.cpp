@@ -86,7 +86,10 @@ connection memory_source(std::string_view text) {
 std::size_t refill(connection& c, const failure_location& where) {
   c.buffer_offset += std::int64_t(c.end);
   c.next = c.end = 0;
-  if (c.memory) return 0;
+  if (c.memory) {
+    if (c.next_part) c.end = c.next_part(c, c.part_context);
+    return c.end;
+  }
   for (;;) {
     const long n = os::read(c.fd, c.buffer.data(), c.buffer.size());
     if (n >= 0) {

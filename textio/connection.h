@@ -45,6 +45,11 @@ struct connection {
   // Reading, where the buffer's first byte stands in the source: only the
   // failure reports that point at a value (diagnostics.h) ask for it.
   std::int64_t buffer_offset = 0;
+  // An in-memory text given in parts, one buffer at a time (a line of a
+  // file, which need not be held whole): a refill asks `next_part` to put
+  // the next part into the buffer and say its size, 0 at the text's end.
+  std::size_t (*next_part)(connection& c, void* context) = nullptr;
+  void* part_context = nullptr;
 
   std::string_view trimmed_name() const;
   // Reading, the offset in the source of the next byte unread.

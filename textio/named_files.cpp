@@ -101,6 +101,12 @@ bool test_existence(std::string_view name) {
   return os::exists(std::string(trimmed).c_str());
 }
 
+bool is_named_pipe(std::string_view name) {
+  const std::string_view trimmed = trim_blanks(name);
+  os::file_status st;
+  return usable(trimmed) && os::status_by_name(std::string(trimmed).c_str(), st) && st.fifo;
+}
+
 std::optional<file_identity> identify_file(std::string_view name) {
   const std::string_view trimmed = trim_blanks(name);
   os::file_status st;

@@ -26,6 +26,10 @@ struct input_file {
 // included). Never fails and opens nothing.
 bool test_existence(std::string_view name);
 
+// True when the trimmed name names a named pipe, whose bytes can be read
+// once only. Never fails and opens nothing.
+bool is_named_pipe(std::string_view name);
+
 // The identity of the file of the trimmed name; nothing when there is no
 // such file. Never fails and opens nothing.
 std::optional<file_identity> identify_file(std::string_view name);

@@ -13,7 +13,10 @@ set(cases
   "probe.cpp|  #  include \"textio/char_source.h\"|yes"
   "probe.cpp|#include \"textio/record_lane.h\"|yes"
   "probe.cpp|#include \"textio/reader_hooks.h\"|yes"
+  "probe.cpp|#include \"textio/os.h\"|yes"
   "probe.cpp|#include \"textio/free_format.h\"|no"
+  "probe.cpp|#include \"textio/line_finder.h\"|no"
+  "probe.cpp|#include \"textio/character_classes.h\"|no"
   "probe.cpp|#include \"textio/memory_pages.h\"|no"
   "probe.cpp|#include \"convert/mesh_store.h\"|no"
   "probe.cpp|#include <vector>|no")

@@ -1,0 +1,61 @@
+#include "convert/check_report.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string plural(std::int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+void write_kind(const defect_row& row, const defects_of_kind& d, const checked_file& file,
+                std::string& out) {
+  const std::string severity = row.level == severity::error ? ": error: " : ": warning: ";
+  for (const defect& shown : d.shown) {
+    out += file.name + ":" + std::to_string(shown.line) + severity + shown.text;
+    if (shown.other_record != defect::none) out += " (line " + std::to_string(shown.other_line) + ")";
+    out += '\n';
+  }
+  const std::int64_t more = d.count - std::int64_t(d.shown.size());
+  if (more > 0)
+    out += file.name + severity + "... and " + std::to_string(more) + " more " +
+           (more == 1 ? row.one : row.many) + ", " + std::to_string(d.count) + " in all\n";
+}
+
+}  // namespace
+
+int write_report(std::string_view root, const checked_file (&files)[2], const mesh_defects& found,
+                 std::int32_t ncell, std::int32_t nnode, std::string& out) {
+  int status = check_clean;
+  std::int64_t errors = 0, warnings = 0;
+  for (const checked_file& file : files) {
+    if (!file.checkable) {
+      out += file.error + '\n';
+      status = check_impossible;
+    } else if (!file.read) {
+      out += file.name + ":" + std::to_string(file.refused_line) + ": error: " + file.error + '\n';
+      status = std::max(status, check_errors);
+      ++errors;
+    }
+  }
+  for (const defect_row& row : defect_rows) {
+    const defects_of_kind& d = found[row.kind];
+    write_kind(row, d, files[row.file == mesh_file::node ? 1 : 0], out);
+    (row.level == severity::error ? errors : warnings) += d.count;
+  }
+  if (errors > 0) status = std::max(status, check_errors);
+  const bool both_read = files[0].read && files[1].read;
+  out += std::string(root) + ": ";
+  if (status == check_impossible) {
+    out += "not checked\n";
+  } else if (!both_read) {
+    out += plural(errors, "error", "errors") + ", reading stopped at the first refused value\n";
+  } else {
+    out += plural(ncell, "cell", "cells") + ", " + plural(nnode, "node", "nodes") + ": ";
+    out += errors + warnings == 0
+               ? std::string("no defects")
+               : plural(errors, "error", "errors") + ", " + plural(warnings, "warning", "warnings");
+    out += '\n';
+  }
+  return status;
+}

@@ -1,0 +1,155 @@
+#include "textio/line_finder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "textio/character_classes.h"
+#include "textio/list_grammar.h"
+#include "textio/named_files.h"
+
+line_finder::line_finder(int unit, std::string_view name, const failure_location& where)
+    : unit_(unit), where_(where) {
+  try {
+    connect_file(unit, name, where);
+  } catch (...) {
+    // A failure handed to an observer leaves the record of the open behind.
+    if (connection* c = find_connection(unit)) close_connection(*c, nullptr);
+    throw;
+  }
+  in_ = find_connection(unit);
+}
+
+line_finder::~line_finder() {
+  if (connection* c = find_connection(unit_)) close_connection(*c, nullptr);
+}
+
+bool line_finder::at_end() { return in_->next == in_->end && refill(*in_, where_) == 0; }
+
+namespace {
+
+// The LFs among n bytes, counted in blocks whose counts fit a byte, a loop
+// that the compiler makes into a few instructions for many bytes.
+std::int64_t lf_count(const char* p, std::size_t n) {
+  std::int64_t lfs = 0;
+  while (n > 0) {
+    const std::size_t block = std::min<std::size_t>(n, 255);
+    std::uint8_t in_block = 0;
+    for (std::size_t i = 0; i < block; ++i) in_block = std::uint8_t(in_block + chars::is_lf(p[i]));
+    lfs += in_block;
+    p += block;
+    n -= block;
+  }
+  return lfs;
+}
+
+}  // namespace
+
+void line_finder::take(std::size_t n) {
+  const char* const p = in_->buffer.data() + in_->next;
+  line_ += lf_count(p, n);
+  if (n > 0) last_ = p[n - 1];
+  in_->next += n;
+}
+
+void line_finder::pass_to(std::int64_t offset) {
+  while (in_->read_offset() < offset && !at_end())
+    take(std::size_t(std::min<std::int64_t>(offset - in_->read_offset(),
+                                            std::int64_t(in_->end - in_->next))));
+}
+
+std::int64_t line_finder::line_of(std::int64_t offset, bool first_value) {
+  pass_to(offset);
+  if (first_value) {
+    while (!at_end()) {
+      const char* const p = in_->buffer.data() + in_->next;
+      const char* const end = in_->buffer.data() + in_->end;
+      const char* const value = std::find_if(
+          p, end, [](char c) { return !chars::is_blank(c) && !chars::is_line_end(c); });
+      take(std::size_t(value - p));
+      if (value != end) break;
+    }
+  }
+  // At the end, the last line is the one the final LF ends.
+  return at_end() && chars::is_lf(last_) && line_ > 1 ? line_ - 1 : line_;
+}
+
+bool line_finder::next_line(std::int64_t offset) {
+  pass_to(offset);
+  return next_line();
+}
+
+bool line_finder::next_line() {
+  if (in_line_) skip_rest_of_line();
+  if (at_end()) return false;
+  line_offset_ = in_->read_offset();
+  found_line_ = line_;
+  in_line_ = true;
+  cr_held_ = false;
+  return true;
+}
+
+void line_finder::skip_rest_of_line() {
+  while (!at_end()) {
+    const char* const p = in_->buffer.data() + in_->next;
+    const std::size_t n = in_->end - in_->next;
+    if (const void* lf = std::memchr(p, chars::lf, n)) {
+      take(std::size_t(static_cast<const char*>(lf) - p) + 1);
+      break;
+    }
+    take(n);
+  }
+  in_line_ = false;
+}
+
+std::size_t line_finder::next_part(connection& part) {
+  char* const out = part.buffer.data();
+  const std::size_t room = part.buffer.size();
+  std::size_t n = 0;
+  if (cr_held_) {
+    out[n++] = chars::cr;
+    cr_held_ = false;
+  }
+  while (in_line_ && n < room) {
+    if (at_end()) {
+      in_line_ = false;  // the file's last line, without a line end
+      break;
+    }
+    const char* const p = in_->buffer.data() + in_->next;
+    const std::size_t have = std::min(room - n, in_->end - in_->next);
+    const void* const lf = std::memchr(p, chars::lf, have);
+    const std::size_t copy = lf ? std::size_t(static_cast<const char*>(lf) - p) : have;
+    std::memcpy(out + n, p, copy);
+    n += copy;
+    // The bytes copied hold no LF: only the one found is counted.
+    if (copy > 0) last_ = p[copy - 1];
+    in_->next += copy;
+    if (lf) {
+      take(1);
+      in_line_ = false;
+      if (n > 0 && chars::is_cr(out[n - 1])) --n;  // a CR LF ends the line together
+    }
+  }
+  // A CR that ends a part may be the first of the line's CR LF.
+  if (in_line_ && n > 0 && chars::is_cr(out[n - 1])) {
+    cr_held_ = true;
+    --n;
+  }
+  return n;
+}
+
+void line_finder::read_line(const failure_location& where, std::initializer_list<item> items) {
+  connection part;
+  part.memory = true;
+  part.granted = access_mode::read;
+  try {
+    part.buffer.resize(transfer_size);
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory();
+  }
+  part.next_part = [](connection& c, void* finder) {
+    return static_cast<line_finder*>(finder)->next_part(c);
+  };
+  part.part_context = this;
+  list_reader(items).read(part, where);
+}
