@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -77,6 +78,102 @@ TEST(orientation, same_sign_as_whole_numbers) {
               expected)
         << ax << " " << ay << " " << bx << " " << by << " " << cx << " " << cy;
   }
+}
+
+// The exact sign of the six products' sum, in integers: each product of two
+// binary32 values is a 48-bit integer times a power of two, added in 16-bit
+// digits, whose lowest is 2^-320, into limbs that carry none until the end.
+class exact_sum {
+public:
+  void add_product(float p, float q) {
+    if (p == 0 || q == 0) return;
+    int ep = 0, eq = 0;
+    const std::int64_t m = std::int64_t(std::ldexp(std::frexp(p, &ep), 24)) *
+                           std::int64_t(std::ldexp(std::frexp(q, &eq), 24));
+    const int shift = ep + eq - 48 + 320;
+    ASSERT_GE(shift, 0);
+    std::uint64_t shifted = std::uint64_t(m < 0 ? -m : m) << (shift % 16);
+    for (std::size_t k = std::size_t(shift / 16); shifted != 0; ++k, shifted >>= 16)
+      limb_.at(k) += (m < 0 ? -1 : 1) * std::int64_t(shifted & 0xffff);
+  }
+  int sign() const {
+    // Carried from the lowest digit up, each left from 0 to 65535: what
+    // is carried out of the highest is the sign.
+    std::int64_t carry = 0;
+    bool nonzero = false;
+    for (const std::int64_t l : limb_) {
+      const std::int64_t v = l + carry;
+      carry = v >= 0 ? v / 65536 : -((-v + 65535) / 65536);
+      nonzero = nonzero || v != carry * 65536;
+    }
+    if (carry != 0) return carry < 0 ? -1 : 1;
+    return nonzero ? 1 : 0;
+  }
+
+private:
+  std::array<std::int64_t, 48> limb_{};
+};
+
+float mantissa_of(std::mt19937_64& random) {
+  return std::uniform_real_distribution<float>(-1, 1)(random);
+}
+
+int exact_sign(point a, point b, point c) {
+  exact_sum s;
+  s.add_product(a.x, b.y);
+  s.add_product(-a.y, b.x);
+  s.add_product(b.x, c.y);
+  s.add_product(-b.y, c.x);
+  s.add_product(c.x, a.y);
+  s.add_product(-c.y, a.x);
+  return s.sign();
+}
+
+// Off any one grid: coordinates of very different magnitudes, where the
+// products' sum loses bits and its exact expansion has parts of either
+// sign, the largest deciding.
+TEST(orientation, exact_where_magnitudes_differ) {
+  // The products, in the order summed: 2^100, 0, 1, -2^100, 0, -2^-60. The
+  // plain sum is -2^-60; the exact one is 1 - 2^-60.
+  const point p{0x1p50f, 0}, q{0x1p110f, 0x1p50f}, r{0x1p50f, 0x1p-110f};
+  EXPECT_EQ(exact_sign(p, q, r), 1);
+  EXPECT_EQ(turn(p, q, r), 1);
+  EXPECT_EQ(turn(q, p, r), -1);
+  std::mt19937_64 random(20270105);
+  // The same shape, a = (X, 0), b = (B, Y), c = (X, Z): X * Y summed in and
+  // taken out again, and B * Z and X * Z of magnitudes far apart, which
+  // the sum of X * Y rounds away in part or whole.
+  std::uniform_int_distribution<int> gap(20, 60);
+  for (int i = 0; i < 20000; ++i) {
+    const int e = gap(random), f = gap(random);
+    const auto m = [&] { return 1 + std::abs(mantissa_of(random)); };  // from 1 to 2
+    const float x = std::ldexp(m(), e / 2), y = std::ldexp(m(), e / 2 + 10);
+    const float z = std::ldexp(m(), -f) * (i % 2 ? 1 : -1);
+    const float bx = std::ldexp(m(), f - 10) * (i % 3 ? 1 : -1);
+    const point pa{x, 0}, pb{bx, y}, pc{x, z};
+    ASSERT_EQ(turn(pa, pb, pc), exact_sign(pa, pb, pc))
+        << std::hexfloat << x << " " << y << " " << z << " " << bx;
+  }
+  std::uniform_int_distribution<int> exponent(-60, 60);
+  std::uniform_real_distribution<float> mantissa(-1, 1);
+  std::uniform_real_distribution<float> along(-2, 2);
+  const auto value = [&] { return std::ldexp(mantissa(random), exponent(random)); };
+  int decided_exactly = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const point a{value(), value()}, b{value(), value()};
+    // c near the line through a and b, rounded onto it in single precision,
+    // or a point of its own magnitudes.
+    const float t = along(random);
+    const point c = i % 4 == 0 ? point{value(), value()}
+                               : point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+    const int expected = exact_sign(a, b, c);
+    decided_exactly += expected != sign_in_double(a, b, c);
+    ASSERT_EQ(turn(a, b, c), expected)
+        << std::hexfloat << a.x << " " << a.y << " " << b.x << " " << b.y << " " << c.x << " "
+        << c.y;
+  }
+  // The cases reach where the usual form in double decides wrongly.
+  EXPECT_GT(decided_exactly, 100);
 }
 
 }  // namespace
