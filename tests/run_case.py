@@ -7,6 +7,9 @@ A case directory holds:
   stdin           standard input (no file: empty)
   stdin-file      standard input is this path of the work directory, opened for
                   reading: a file that setup made, or . for the directory itself
+  stdout-file     standard output is this path of the work directory (or an
+                  absolute path, such as /dev/full), opened for writing;
+                  expect.stdout is then what reached it, which is none
   setup           shell commands run in the work directory before the run; a
                   FIFO it makes is compared by kind, never opened, so a writer
                   it starts in the background feeds the program alone (give
@@ -57,7 +60,7 @@ import sys
 import tempfile
 import time
 
-CONTROL = {"args", "stdin", "stdin-file", "setup", "await-setup", "close-fds", "memory-limit",
+CONTROL = {"args", "stdin", "stdin-file", "stdout-file", "setup", "await-setup", "close-fds", "memory-limit",
            "as-nobody", "umask", "requires", "README"}
 # What a control file asks of the system.
 IMPLIED = {"memory-limit": "address-space-limit", "close-fds": "closed-descriptors",
@@ -213,6 +216,7 @@ def run_case():
     stdin_data = read(os.path.join(case, "stdin"), b"")
     closed = [int(n) for n in read(os.path.join(case, "close-fds"), b"").split()]
     stdin_file = read(os.path.join(case, "stdin-file"), b"").strip()
+    stdout_file = read(os.path.join(case, "stdout-file"), b"").strip()
     limit = int(read(os.path.join(case, "memory-limit"), b"0").strip() or b"0")
     umask_text = read(os.path.join(case, "umask"), b"").strip()
     umask = int(umask_text, 8) if umask_text else None
@@ -255,8 +259,14 @@ def run_case():
         if stdin_file:
             stdin_fd = os.open(os.path.join(work, os.fsdecode(stdin_file)), os.O_RDONLY)
         given = {"stdin": stdin_fd} if stdin_fd is not None else {"input": stdin_data}
+        stdout_fd = None
+        if stdout_file:
+            stdout_fd = os.open(os.path.join(work, os.fsdecode(stdout_file)), os.O_WRONLY)
+            given.update(stdout=stdout_fd, stderr=subprocess.PIPE)
+        else:
+            given.update(capture_output=True)
         try:
-            run = subprocess.run(command, cwd=work, capture_output=True, timeout=60,
+            run = subprocess.run(command, cwd=work, timeout=60,
                                  preexec_fn=in_child if closed or limit or umask is not None else None, **given)
         except subprocess.TimeoutExpired:
             print("FAILED: the program did not end within 60 seconds")
@@ -264,6 +274,10 @@ def run_case():
         finally:
             if stdin_fd is not None:
                 os.close(stdin_fd)
+            if stdout_fd is not None:
+                os.close(stdout_fd)
+        if stdout_fd is not None:
+            run.stdout = b""
         refused = None if update else refused_by_wine(run, case)
         if refused:
             print("note: %s" % refused)
