@@ -21,14 +21,16 @@ namespace {
 
 // A run-time failure, handed back by the observer instead of ending the run.
 struct refused {
+  failure_kind kind;
   failure_location where;
   std::string message;
+  std::int64_t record;
+  std::int32_t item;
   std::int64_t offset;
 };
 
-[[noreturn]] void throw_refused(const failure_location& where, std::string_view message,
-                                std::int64_t offset) {
-  throw refused{where, std::string(message), offset};
+[[noreturn]] void throw_refused(const failure& f) {
+  throw refused{f.kind, f.where, std::string(f.message), f.record, f.item, f.offset};
 }
 
 // The names of the items of each record kind, for the line of a refused value.
@@ -36,16 +38,6 @@ const char* const cell_items[] = {"label",          "first corner",    "second c
                                   "third corner",   "first neighbour", "second neighbour",
                                   "third neighbour"};
 const char* const node_items[] = {"label", "x", "y", "boundary marker"};
-
-// The number after "item " in a message of the reader, or 0.
-int item_in(std::string_view message) {
-  const std::size_t at = message.find("item ");
-  if (at == std::string_view::npos) return 0;
-  int n = 0;
-  for (std::size_t i = at + 5; i < message.size() && message[i] >= '0' && message[i] <= '9'; ++i)
-    n = n * 10 + (message[i] - '0');
-  return n;
-}
 
 // "cell record 4, item 4 (third corner)" for a failure at `where` in the
 // read of record `record` (0 for the count record).
@@ -132,14 +124,16 @@ void read_file(mesh_file& f, mesh_store& mesh) {
     if (connection* c = r.where.connection > no_connection ? find_connection(r.where.connection)
                                                            : nullptr)
       close_connection(*c, nullptr);
-    if (r.offset == no_offset) {
+    // Only what the file holds has a line: an open, a read or memory
+    // refused leaves the file unchecked.
+    if (r.kind != failure_kind::value_refused && r.kind != failure_kind::input_ended) {
       f.checkable = false;
       f.error = f.name + ": error: " + r.message;
       return;
     }
     f.refused_at.offset = r.offset;
-    f.error =
-        refused_item(r.where, std::int64_t(f.ends.size()), item_in(r.message)) + ": " + r.message;
+    const std::int32_t item = r.kind == failure_kind::value_refused ? r.item : 0;
+    f.error = refused_item(r.where, r.record, item) + ": " + r.message;
   }
 }
 

@@ -42,6 +42,19 @@ public:
   connection& source() const { return in_; }
   const failure_location& where() const { return where_; }
 
+  // The read's record among a file's records (from 1, else 0) and the item
+  // being read (from 1), which a failure names.
+  std::int64_t record = 0;
+  std::int32_t item = 0;
+
+  // Ends the run with a failure of the input at `offset`, naming the
+  // record and item above.
+  [[noreturn, gnu::cold]] void fail(failure_kind kind, std::string_view message,
+                                    std::int64_t at) const {
+    fail_run({.kind = kind, .where = where_, .message = message, .record = record, .item = item,
+              .offset = at});
+  }
+
   // The next character without taking it, or -1 where the source has none
   // left (its end is not taken by looking at it).
   int peek() {
@@ -68,7 +81,7 @@ public:
   // Takes the end of the source: the last record's end the first time, the
   // end-of-file failure after that.
   line_end end_source() {
-    if (in_.at_end) fail_run_at(where_, "End of file", offset());
+    if (in_.at_end) fail(failure_kind::input_ended, "End of file", offset());
     in_.at_end = true;
     return line_end::end_of_source;
   }

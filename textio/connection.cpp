@@ -29,8 +29,8 @@ void enter_standard(int number, std::string name, int fd, access_mode granted, b
   }
 }
 
-[[noreturn]] void fail_with_errno(const failure_location& where) {
-  fail_run(where, os::error_text(errno));
+[[noreturn]] void fail_with_errno(failure_kind kind, const failure_location& where) {
+  fail_run({.kind = kind, .where = where, .message = os::error_text(errno)});
 }
 
 // Hands bytes straight to the handle. For console output a refusal drops the
@@ -38,7 +38,7 @@ void enter_standard(int number, std::string name, int fd, access_mode granted, b
 void write_direct(connection& c, const char* from, std::size_t size,
                   const failure_location& where) {
   if (os::write_all(c.fd, from, size) || c.quiet) return;
-  fail_with_errno(where);
+  fail_with_errno(failure_kind::write_refused, where);
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ std::size_t refill(connection& c, const failure_location& where) {
       c.end = std::size_t(n);
       return c.end;
     }
-    if (errno != EINTR) fail_with_errno(where);
+    if (errno != EINTR) fail_with_errno(failure_kind::read_refused, where);
   }
 }
 
@@ -119,7 +119,7 @@ void write_out(connection& c, const failure_location& where) {
 
 void cut_here(connection& c, const failure_location& where) {
   write_out(c, where);
-  if (os::truncate(c.fd, c.position) != 0) fail_with_errno(where);
+  if (os::truncate(c.fd, c.position) != 0) fail_with_errno(failure_kind::write_refused, where);
   c.length = c.position;
   c.at_end = true;
 }
@@ -136,7 +136,7 @@ void close_connection(connection& c, const failure_location* where) {
     const int fd = c.fd;
     c.fd = -1;  // released whatever close() says: never close it twice
     // A failed close of a written file can mean its last bytes were lost.
-    if (os::close(fd) != 0 && where && c.wrote) fail_with_errno(*where);
+    if (os::close(fd) != 0 && where && c.wrote) fail_with_errno(failure_kind::close_refused, *where);
   }
   for (auto it = table.begin(); it != table.end(); ++it) {
     if (it->get() == &c) {
