@@ -22,6 +22,9 @@
 #include "textio/connection.h"
 #include "textio/diagnostics.h"
 
+// What peek shows where the source has no character left: no byte's value.
+inline constexpr int source_end = -1;
+
 enum class line_end : unsigned char {
   none,           // the next character is no line end: nothing was taken
   lone_cr,        // a CR on its own was taken
@@ -55,13 +58,13 @@ public:
               .offset = at});
   }
 
-  // The next character without taking it, or -1 where the source has none
-  // left (its end is not taken by looking at it).
+  // The next character without taking it, or source_end where the source
+  // has none left (its end is not taken by looking at it).
   int peek() {
     if (at_ < end_) [[likely]]
       return static_cast<unsigned char>(*at_);
     refill_buffer();
-    return at_ < end_ ? static_cast<unsigned char>(*at_) : -1;
+    return at_ < end_ ? static_cast<unsigned char>(*at_) : source_end;
   }
   // Takes the character that peek showed.
   void skip() { ++at_; }
@@ -69,7 +72,7 @@ public:
   // Takes what stands next if it is a line end, and says what it was.
   line_end take_line_end() {
     const int c = peek();
-    if (c < 0) return end_source();
+    if (c == source_end) return end_source();
     if (chars::is_lf(c)) return skip(), line_end::record_end;
     if (!chars::is_cr(c)) return line_end::none;
     skip();
@@ -81,8 +84,8 @@ public:
   // Takes the end of the source: the last record's end the first time, the
   // end-of-file failure after that.
   line_end end_source() {
-    if (in_.at_end) fail(failure_kind::input_ended, "End of file", offset());
-    in_.at_end = true;
+    if (in_.source_ended) fail(failure_kind::input_ended, "End of file", offset());
+    in_.source_ended = true;
     return line_end::end_of_source;
   }
 
@@ -97,8 +100,8 @@ public:
       const bool used_up = c == end;
       at_ = c;
       if (!used_up) return static_cast<unsigned char>(*c);
-    } while (peek() >= 0);
-    return -1;
+    } while (peek() != source_end);
+    return source_end;
   }
 
   // Takes every character up to and including the next LF, which the
@@ -111,7 +114,7 @@ public:
         return true;
       }
       at_ = end_;
-    } while (peek() >= 0);
+    } while (peek() != source_end);
     return false;
   }
 
@@ -119,7 +122,7 @@ public:
   // after them as peek does; `any` tells whether there were some.
   int skip_blanks(bool& any) {
     const int c = peek();
-    any = c >= 0 && chars::is_blank(c);
+    any = c != source_end && chars::is_blank(c);
     return any ? take_while([](int b) { return chars::is_blank(b); }) : c;
   }
 

@@ -12,14 +12,14 @@ namespace {
 // Three standard connections and at most one file.
 std::vector<std::unique_ptr<connection>> table;
 
-void enter_standard(int number, std::string name, int fd, access_mode granted, bool at_end) {
+void enter_standard(int number, std::string name, int fd, access_mode granted) {
   connection& c = enter_connection(number);
   c.name = std::move(name);
   c.fd = fd;
   c.granted = granted;
   c.standard = true;
   c.quiet = granted == access_mode::write;
-  c.at_end = at_end;
+  c.ends_here = granted == access_mode::write;  // a stream is never cut
   os::file_status st;
   c.terminal = os::status(fd, st) && st.terminal;
   try {
@@ -65,9 +65,9 @@ connection& enter_connection(int number) {
 
 void start_standard_connections() {
   table.clear();
-  enter_standard(stdin_unit, "stdin", os::stdin_fd, access_mode::read, false);
-  enter_standard(stdout_unit, "stdout", os::stdout_fd, access_mode::write, true);
-  enter_standard(stderr_unit, "stderr", os::stderr_fd, access_mode::write, true);
+  enter_standard(stdin_unit, "stdin", os::stdin_fd, access_mode::read);
+  enter_standard(stdout_unit, "stdout", os::stdout_fd, access_mode::write);
+  enter_standard(stderr_unit, "stderr", os::stderr_fd, access_mode::write);
 }
 
 connection memory_source(std::string_view text) {
@@ -121,7 +121,7 @@ void cut_here(connection& c, const failure_location& where) {
   write_out(c, where);
   if (os::truncate(c.fd, c.position) != 0) fail_with_errno(failure_kind::write_refused, where);
   c.length = c.position;
-  c.at_end = true;
+  c.ends_here = true;
 }
 
 void close_connection(connection& c, const failure_location* where) {

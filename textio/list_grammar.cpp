@@ -235,7 +235,7 @@ private:
   // before it.
   token next_token() {
     const int c = s_.skip_blanks(blanks_before_);
-    if (c < 0) {
+    if (c == source_end) {
       s_.end_source();
       return token::end_of_source;
     }
@@ -280,7 +280,7 @@ private:
     repeat_at_ = value_at_;
     value_at_ = s_.offset();
     const int after = s_.peek();
-    return after < 0 || chars::is_separator(after);
+    return after == source_end || chars::is_separator(after);
   }
 
   // A text: digits that may be a repeat count, then a delimited text or an
@@ -326,7 +326,7 @@ private:
     s_.skip();
     for (;;) {
       const int c = s_.peek();
-      if (c < 0) {
+      if (c == source_end) {
         s_.end_source();
         continue;
       }
@@ -341,7 +341,7 @@ private:
     }
     // An exclamation mark is no separator: it begins whatever is read next.
     const int after = s_.peek();
-    if (after >= 0 && !chars::is_separator(after) && !chars::is_bang(after))
+    if (after != source_end && !chars::is_separator(after) && !chars::is_bang(after))
       fail(opening, "Invalid string input in item %d", s_.item);
   }
 
@@ -364,7 +364,7 @@ private:
       if (repeat_count(repeat)) return pend(repeat, true, it.kind), no_value_at(repeat_at_);
       n = numeral(real);
     }
-    if (c >= 0 && !chars::is_separator(c)) {
+    if (c != source_end && !chars::is_separator(c)) {
       bool taken = true;
       s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add_as<real>(v)); });
       if (!taken) fail(bad_number_message(it.kind));

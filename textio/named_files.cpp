@@ -88,7 +88,8 @@ void connect(int number, std::string_view name, const failure_location& where, u
   c.terminal = st.terminal;
   c.has_length = st.regular;
   c.length = st.length;
-  c.at_end = st.regular && st.length == 0;
+  // An empty file has no record to read, and nothing to cut.
+  c.source_ended = c.ends_here = st.regular && st.length == 0;
   try {
     c.name.assign(name);
     c.buffer.resize(transfer_size);
