@@ -81,7 +81,8 @@ add_library(convert STATIC
   convert/mesh_store.cpp
   convert/mesh_input.cpp
   convert/plot_fields.cpp
-  convert/plot_writer.cpp)
+  convert/plot_writer.cpp
+  convert/root_advice.cpp)
 target_include_directories(convert PUBLIC ${PROJECT_SOURCE_DIR})
 
 # convert sees the reader through its public face alone: the build stops

@@ -1,11 +1,12 @@
 # cmake -DSTAMP=FILE -P check_convert_includes.cmake FILE...
 # Fails when a convert file includes a header of the reader's insides (the
-# grammar, the character source, number values, the class table, the record
-# lane, the hook for tests): convert reads through free_format.h alone.
+# grammar, the character source, number values, the record lane, the hook
+# for tests): convert reads through free_format.h, and classifies bytes by
+# the class table alone.
 # Touches STAMP when none does.
 cmake_policy(SET CMP0057 NEW)
 set(public connection.h diagnostics.h fixed_text.h free_format.h items.h memory_pages.h
-           named_files.h os.h start_up.h)
+           named_files.h os.h start_up.h character_classes.h)
 set(bad "")
 math(EXPR last "${CMAKE_ARGC} - 1")
 foreach(i RANGE ${last})
