@@ -97,5 +97,6 @@ target_link_libraries(convert PUBLIC textio)
 add_library(mesh_check STATIC
   convert/mesh_check.cpp
   convert/file_lines.cpp
-  convert/orientation.cpp)
+  convert/orientation.cpp
+  convert/label_numbering.cpp)
 target_link_libraries(mesh_check PUBLIC convert)
