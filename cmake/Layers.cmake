@@ -98,5 +98,6 @@ add_library(mesh_check STATIC
   convert/mesh_check.cpp
   convert/file_lines.cpp
   convert/orientation.cpp
-  convert/label_numbering.cpp)
+  convert/label_numbering.cpp
+  convert/input_hints.cpp)
 target_link_libraries(mesh_check PUBLIC convert)
