@@ -99,5 +99,6 @@ add_library(mesh_check STATIC
   convert/file_lines.cpp
   convert/orientation.cpp
   convert/label_numbering.cpp
-  convert/input_hints.cpp)
+  convert/input_hints.cpp
+  convert/plot_precision.cpp)
 target_link_libraries(mesh_check PUBLIC convert)
