@@ -18,6 +18,14 @@ std::string_view trim_blanks_and_tabs(std::string_view text) {
 
 bool holds_only_blanks(std::string_view text) { return trim_blanks_and_tabs(text).empty(); }
 
+// The shell's view of a word, not the reader's: bytes that bash takes as
+// themselves anywhere in a word, and those that it still treats specially
+// between double quotes. The completion of tri2tec's root names quotes in
+// the same three ways: bare, in double quotes, a backslash before each byte.
+constexpr std::string_view shell_plain =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:@%+=^,-";
+constexpr std::string_view shell_special_in_double_quotes = "\"$`\\!";
+
 // The quoted form of a refused argument, "'dir/mesh'", where typing it
 // converts that mesh with the usual plot file name: the argument, without
 // its surrounding blanks and TABs, leaves room for ".tec" in 32 characters
@@ -27,8 +35,11 @@ bool holds_only_blanks(std::string_view text) { return trim_blanks_and_tabs(text
 std::optional<std::string> quoted_form(std::string_view argument) {
   constexpr std::size_t longest_root = 28;
   const std::string_view path = trim_blanks_and_tabs(argument);
-  if (path.size() > longest_root || path.find_first_of("'\"$`\\!\r\n") != std::string_view::npos)
-    return {};
+  if (path.size() > longest_root) return {};
+  for (const char c : path)
+    if (chars::is_quote(c) || chars::is_line_end(c) ||
+        shell_special_in_double_quotes.find(c) != std::string_view::npos)
+      return {};
   return "\"'" + std::string(path) + "'\"";
 }
 
@@ -78,7 +89,7 @@ constexpr failure_location advice_read{0, "convert/root_advice.cpp", no_connecti
 
 // Longest root names that keep the whole ".tec", and that keep ".e" and ".n".
 constexpr std::size_t full_plot_name = 28;
-constexpr std::size_t longest_root = 30;
+constexpr std::size_t widest_root = 30;
 
 // What tri2tec does with one argument, up to the opening of its files.
 struct trial {
@@ -112,14 +123,6 @@ bool converts(const trial& t, std::string_view root) {
   return !t.prompts && !t.unreadable && !t.reading.ends_at_slash && !t.names.coincide() &&
          t.reading.fn.trimmed() == root;
 }
-
-// The shell's view of a word, not the reader's: bytes that bash takes as
-// themselves anywhere in a word, and those that it still treats specially
-// between double quotes. The completion of tri2tec's root names quotes in
-// the same three ways: bare, in double quotes, a backslash before each byte.
-constexpr std::string_view shell_plain =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:@%+=^,-";
-constexpr std::string_view shell_special_in_double_quotes = "\"$`\\!";
 
 std::string shell_word(std::string_view text) {
   if (!text.empty() && text.find_first_not_of(shell_plain) == std::string_view::npos)
@@ -169,7 +172,7 @@ std::string no_argument_for(std::string_view name) {
   std::string why;
   if (name.empty())
     why = "a root name given as its argument is never empty";
-  else if (name.size() > longest_root)
+  else if (name.size() > widest_root)
     why = "its file names hold 32 characters, which leave no room for \".e\" and \".n\" after " +
           std::to_string(name.size());
   else if (chars::is_fill(name.back()))
@@ -213,7 +216,7 @@ root_advice advise_root(std::string_view root) {
     a.fate = root_fate::refused;
     does = given + " is refused: its file names hold 32 characters, and a root name of more "
                    "than " +
-           std::to_string(longest_root) +
+           std::to_string(widest_root) +
            " leaves the element, node and plot files one name";
   } else if (as_given.reading.fn.trimmed() != root) {
     a.fate = root_fate::reads_another;
