@@ -17,9 +17,8 @@
 
 namespace {
 
-[[noreturn]] void throw_refused(const failure_location& where, std::string_view message,
-                                std::int64_t offset) {
-  throw refused{where, std::string(message), offset};
+[[noreturn]] void throw_refused(const failure& f) {
+  throw refused{f.kind, f.where, std::string(f.message), f.record, f.item, f.offset};
 }
 
 // The files' lines are found through this connection, after the reads.
@@ -33,16 +32,6 @@ const char* const cell_items[] = {"label",          "first corner",    "second c
                                   "third corner",   "first neighbour", "second neighbour",
                                   "third neighbour"};
 const char* const node_items[] = {"label", "x", "y", "boundary marker"};
-
-// The number after "item " in a message of the reader, or 0.
-int item_in(std::string_view message) {
-  const std::size_t at = message.find("item ");
-  if (at == std::string_view::npos) return 0;
-  int n = 0;
-  for (std::size_t i = at + 5; i < message.size() && chars::is_digit(message[i]); ++i)
-    n = n * 10 + int(chars::digit_value(message[i]));
-  return n;
-}
 
 // "cell record 4, item 4 (third corner)" for a failure at `where` in the
 // read of record `record` (0 for the count record).
@@ -102,14 +91,16 @@ void read_file(mesh_input_file& f, mesh_store& mesh) {
     if (connection* c = r.where.connection > no_connection ? find_connection(r.where.connection)
                                                            : nullptr)
       close_connection(*c, nullptr);
-    if (r.offset == no_offset) {
+    // Only what the file holds has a line: an open, a read or memory
+    // refused leaves the file unchecked.
+    if (r.kind != failure_kind::value_refused && r.kind != failure_kind::input_ended) {
       o.checkable = false;
       o.error = o.name + ": error: " + r.message;
       return;
     }
     f.refused_at = r.offset;
-    o.error =
-        refused_item(r.where, std::int64_t(f.ends.size()), item_in(r.message)) + ": " + r.message;
+    const std::int32_t item = r.kind == failure_kind::value_refused ? r.item : 0;
+    o.error = refused_item(r.where, r.record, item) + ": " + r.message;
   }
 }
 

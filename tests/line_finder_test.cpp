@@ -25,9 +25,8 @@ struct observed {
   std::string message;
   std::int64_t offset;
 };
-[[noreturn]] void throw_observed(const failure_location&, std::string_view message,
-                                 std::int64_t offset) {
-  throw observed{std::string(message), offset};
+[[noreturn]] void throw_observed(const failure& f) {
+  throw observed{std::string(f.message), f.offset};
 }
 
 class line_finder_test : public testing::Test {
