@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/mesh_defects.h"
 
@@ -22,11 +23,14 @@ struct checked_file {
   bool checkable = true;      // it exists and could be opened and read
   std::string error;          // the text of its refused value, or the line of why it is not checkable
   std::int64_t refused_line = 0;
+  std::vector<std::string> notes;  // "note:" lines under the refused value's error
 };
 
 // Appends the report of the mesh `root` to `out` and returns its status:
-// the files' errors, then the defects found (their lines filled in), then
-// the summary, which counts `ncell` cells and `nnode` nodes where both files
-// were read.
-int write_report(std::string_view root, const checked_file (&files)[2], const mesh_defects& found,
-                 std::int32_t ncell, std::int32_t nnode, std::string& out);
+// what tri2tec would do with the root itself, where that is a warning
+// (`root_warning`, empty for none), the files' errors, then the defects
+// found (their lines filled in), then the summary, which counts `ncell`
+// cells and `nnode` nodes where both files were read.
+int write_report(std::string_view root, std::string_view root_warning,
+                 const checked_file (&files)[2], const mesh_defects& found, std::int32_t ncell,
+                 std::int32_t nnode, std::string& out);

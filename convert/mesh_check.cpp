@@ -1,14 +1,18 @@
 #include "convert/mesh_check.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <vector>
 
+#include "convert/input_hints.h"
+#include "convert/label_numbering.h"
 #include "convert/locations.h"
 #include "convert/mesh_defects.h"
 #include "convert/mesh_input.h"
 #include "convert/mesh_store.h"
+#include "convert/root_advice.h"
 #include "textio/character_classes.h"
 #include "textio/connection.h"
 #include "textio/fixed_text.h"
@@ -57,13 +61,17 @@ std::string plural(std::int64_t n, std::string_view one, std::string_view many) 
 
 // One input file of a mesh, and where each of its reads ended.
 struct mesh_input_file {
-  mesh_input_file(std::string name, bool node_file) : nodes(node_file) {
+  mesh_input_file(std::string name, bool node_file) : nodes(node_file), labels(node_file) {
     outcome.name = std::move(name);
   }
   checked_file outcome;
   bool nodes;
-  read_ends ends;           // where each read ended (mesh_input.h)
-  std::int64_t refused_at = 0;  // the offset of its refused value
+  read_ends ends;                // where each read ended (mesh_input.h)
+  label_numbering labels;        // the records' labels against the generator's numbering
+  std::int64_t refused_at = 0;   // the offset of its refused value
+  std::int64_t refused_record = 0;  // the record that read refused (0: the count record)
+  std::int64_t count = 0;           // the count the file gives, once read
+  std::string refusal;              // the refused read, as the reader words it
 };
 
 // Reads one file with the converter's reader, as the converter reads it.
@@ -80,11 +88,12 @@ void read_file(mesh_input_file& f, mesh_store& mesh) {
     o.error = o.name + ": error: a named pipe, which cannot be read twice";
     return;
   }
+  const label_seen feed = [&](std::int64_t, std::string_view label) { f.labels.add(label); };
   try {
     if (f.nodes)
-      read_node_file(mesh, o.name, f.ends);
+      read_node_file(mesh, o.name, f.ends, feed);
     else
-      read_element_file(mesh, o.name, f.ends);
+      read_element_file(mesh, o.name, f.ends, feed);
     o.read = true;
   } catch (const refused& r) {
     // The reader left the file connected.
@@ -99,9 +108,57 @@ void read_file(mesh_input_file& f, mesh_store& mesh) {
       return;
     }
     f.refused_at = r.offset;
+    f.refused_record = r.record;
     const std::int32_t item = r.kind == failure_kind::value_refused ? r.item : 0;
-    o.error = refused_item(r.where, r.record, item) + ": " + r.message;
+    f.refusal = refused_item(r.where, r.record, item) + ": " + r.message;
+    o.error = f.refusal;
   }
+}
+
+// The notes under a refused value whose cause is more than the value, and
+// a count larger than the records, which a generator's file shows as a
+// record refused on its closing lines: said as that, the reader's own words
+// kept in a note.
+void explain_refusal(mesh_input_file& file, const mesh_store& mesh) {
+  line_finder head(lines_unit, file.outcome.name, lines_at);
+  const std::string first = head.first_bytes(hint_head_size);
+  head.line_of(file.refused_at);
+  const std::int64_t start = head.line_start();
+  line_finder again(lines_unit, file.outcome.name, lines_at);
+  std::string line;
+  if (again.next_line(start)) line = again.line_text(hint_line_size);
+  checked_file& o = file.outcome;
+  for (const input_note& n : input_notes(first, line, {file.nodes, file.refused_record == 0}))
+    o.notes.push_back(n.text);
+  if (file.refused_record < 1 || generator_closing_line(line) == closing_line::none) return;
+  const std::int64_t count = file.nodes ? mesh.nnode : mesh.ncell;
+  const short_of_count s = records_short_of_count(count, file.refused_record - 1, file.nodes);
+  o.error = s.text;
+  o.notes.insert(o.notes.begin(), {s.note, "tri2tec refuses it so: " + file.refusal});
+}
+
+// The text of the line that holds the first value from `offset` on, up to
+// hint_line_size bytes.
+std::string line_of_value(const std::string& name, std::int64_t offset) {
+  std::int64_t start = 0;
+  {
+    line_finder lines(lines_unit, name, lines_at);
+    lines.line_of(offset, true);
+    start = lines.line_start();
+  }
+  line_finder lines(lines_unit, name, lines_at);
+  return lines.next_line(start) ? lines.line_text(hint_line_size) : std::string();
+}
+
+// A decimal comma is read as a separator, mostly without a refusal (0,5 is
+// the two values 0 and 5): the node file's first record shows whether the
+// file was written so.
+void check_decimal_comma(const mesh_input_file& file, mesh_defects& found) {
+  if (!file.nodes || !file.outcome.read || file.ends.size() < 2) return;
+  for (const input_note& n : input_notes({}, line_of_value(file.outcome.name, file.ends[0]),
+                                         {.node_file = true, .count_record = false}))
+    if (n.kind == hint_kind::decimal_comma)
+      found[defect_kind::decimal_comma].add({1, "node record 1: " + n.text});
 }
 
 // Whether the line `lines` found reads as a record of the file's kind: the
@@ -129,7 +186,7 @@ bool reads_as_record(line_finder& lines, bool nodes) {
 // Finds the lines of the file's refused value and of its defects in
 // `found`, and the records after the counted ones; false when the file
 // cannot be read.
-bool place_lines(mesh_input_file& file, mesh_defects& found) {
+bool place_lines(mesh_input_file& file, const mesh_store& mesh, mesh_defects& found) {
   const defect_kind after = file.nodes ? defect_kind::nodes_after : defect_kind::cells_after;
   // Each query: its offset, whether its line is that of the first value
   // from there on, and where the line goes.
@@ -148,9 +205,17 @@ bool place_lines(mesh_input_file& file, mesh_defects& found) {
   }
   std::sort(queries.begin(), queries.end());
   try {
+    if (!file.outcome.read) {
+      {
+        line_finder lines(lines_unit, file.outcome.name, lines_at);
+        for (const auto& [offset, first_value, line] : queries)
+          *line = lines.line_of(offset, first_value);
+      }
+      explain_refusal(file, mesh);
+      return true;
+    }
     line_finder lines(lines_unit, file.outcome.name, lines_at);
     for (const auto& [offset, first_value, line] : queries) *line = lines.line_of(offset, first_value);
-    if (!file.outcome.read) return true;
     const std::int64_t counted = std::int64_t(file.ends.size()) - 1;
     const std::string text = "a " + std::string(file.nodes ? "node" : "cell") +
                              " record after the " + plural(counted, "counted one", "counted ones") +
@@ -180,11 +245,24 @@ int check_mesh(std::string_view root, std::string& out) {
   const bool both_read = files[0].outcome.read && files[1].outcome.read;
   mesh_defects found = both_read ? find_defects(mesh) : mesh_defects{};
   for (mesh_input_file& file : files) {
-    if (file.outcome.checkable && !place_lines(file, found)) {
+    const std::optional<label_break>& b = file.labels.first_break();
+    if (!b) continue;
+    defect d{b->record, b->text, b->other_record > 0 ? b->other_record : defect::none};
+    d.note = b->note;
+    found[file.nodes ? defect_kind::nodes_numbering : defect_kind::cells_numbering].add(
+        std::move(d));
+  }
+  try {
+    check_decimal_comma(files[1], found);
+  } catch (const refused&) {
+    // Not read again: the file's other lines say so.
+  }
+  for (mesh_input_file& file : files) {
+    if (file.outcome.checkable && !place_lines(file, mesh, found)) {
       file.outcome.checkable = false;
       file.outcome.error = file.outcome.name + ": error: the file could not be read again";
     }
   }
   const checked_file outcomes[2] = {files[0].outcome, files[1].outcome};
-  return write_report(root, outcomes, found, mesh.ncell, mesh.nnode, out);
+  return write_report(root, advise_root(root).text, outcomes, found, mesh.ncell, mesh.nnode, out);
 }

@@ -7,6 +7,7 @@
 
 #include "convert/orientation.h"
 #include "convert/plot_fields.h"
+#include "convert/plot_precision.h"
 
 namespace {
 
@@ -173,6 +174,30 @@ void check_nodes(const mesh_store& mesh, mesh_defects& f) {
   check_places(mesh, places, f);
 }
 
+// What the plot file's fields do, the note that says why under the first.
+void check_written(const mesh_store& mesh, mesh_defects& f) {
+  const precision_losses losses = find_precision_losses(mesh);
+  if (losses.empty()) return;
+  // A map's mesh may have most of its cells here: a text only for those shown.
+  const auto add = [](defects_of_kind& d, const auto& make) {
+    if (d.shown.size() < std::size_t(lines_shown)) return d.add(make());
+    ++d.count;
+  };
+  for (const merged_node& m : losses.merged)
+    add(f[defect_kind::written_same_place],
+        [&] { return defect{m.record, merged_text(mesh, m), m.first}; });
+  for (const std::int32_t k : losses.flat)
+    add(f[defect_kind::written_flat], [&] { return defect{k, flat_text(k)}; });
+  for (const std::int32_t k : losses.turned)
+    add(f[defect_kind::written_turned], [&] { return defect{k, turned_text(k)}; });
+  for (const defect_kind k :
+       {defect_kind::written_same_place, defect_kind::written_flat, defect_kind::written_turned}) {
+    if (f[k].shown.empty()) continue;
+    f[k].shown.front().note = precision_note(mesh, losses);
+    break;
+  }
+}
+
 }  // namespace
 
 mesh_defects find_defects(const mesh_store& mesh) {
@@ -181,5 +206,6 @@ mesh_defects find_defects(const mesh_store& mesh) {
   check_count(mesh.nnode, "nodes", "node record", "N", f[defect_kind::negative_nodes]);
   check_cells(mesh, f);
   check_nodes(mesh, f);
+  check_written(mesh, f);
   return f;
 }

@@ -15,6 +15,8 @@
 inline constexpr int lines_shown = 5;
 
 enum class defect_kind : std::uint8_t {
+  cells_numbering,  // found as the element file is read: a label breaks the numbering
+  nodes_numbering,  // the same in the node file
   negative_cells,
   negative_nodes,
   corner_outside,
@@ -24,8 +26,12 @@ enum class defect_kind : std::uint8_t {
   turned,
   unused,
   same_place,
-  cells_after,  // found in the element file itself, not in the store
-  nodes_after,  // found in the node file itself
+  written_same_place,  // the plot file's five digits make two nodes one point
+  written_flat,        // ... make a cell flat
+  written_turned,      // ... turn a cell over
+  decimal_comma,       // the node file's first record reads a decimal comma as two values
+  cells_after,         // found in the element file itself, not in the store
+  nodes_after,         // found in the node file itself
 };
 
 enum class severity : std::uint8_t { error, warning };
@@ -33,17 +39,24 @@ enum class mesh_file : std::uint8_t { element, node };
 
 // A kind of defect: how bad it is, the file its lines point into, and what
 // the line that counts the ones not shown ("... and N more NOUN, M in all")
-// calls one of them and more than one.
+// calls one of them and more than one; and where it stands in the report.
 struct defect_row {
   defect_kind kind;
   severity level;
   mesh_file file;
   const char* one;
   const char* many;
+  // Found while the file is read, before any value it refuses: reported
+  // before that refusal, which it may explain.
+  bool before_refusal = false;
 };
 
 // In the order of the report.
 inline constexpr defect_row defect_rows[] = {
+    {defect_kind::cells_numbering, severity::error, mesh_file::element,
+     "label that breaks the numbering", "labels that break the numbering", true},
+    {defect_kind::nodes_numbering, severity::error, mesh_file::node,
+     "label that breaks the numbering", "labels that break the numbering", true},
     {defect_kind::negative_cells, severity::error, mesh_file::element, "negative count",
      "negative counts"},
     {defect_kind::negative_nodes, severity::error, mesh_file::node, "negative count",
@@ -62,6 +75,14 @@ inline constexpr defect_row defect_rows[] = {
      "nodes that no cell uses"},
     {defect_kind::same_place, severity::warning, mesh_file::node,
      "node at the coordinates of an earlier node", "nodes at the coordinates of an earlier node"},
+    {defect_kind::written_same_place, severity::warning, mesh_file::node,
+     "node written at the point of an earlier node", "nodes written at the point of an earlier node"},
+    {defect_kind::written_flat, severity::warning, mesh_file::element, "cell written flat",
+     "cells written flat"},
+    {defect_kind::written_turned, severity::warning, mesh_file::element, "cell written turned over",
+     "cells written turned over"},
+    {defect_kind::decimal_comma, severity::error, mesh_file::node,
+     "record with a decimal comma", "records with a decimal comma"},
     {defect_kind::cells_after, severity::warning, mesh_file::element,
      "record after the counted cells", "records after the counted cells"},
     {defect_kind::nodes_after, severity::warning, mesh_file::node, "record after the counted nodes",
@@ -84,6 +105,7 @@ struct defect {
   std::string text;
   std::int64_t other_record = none;  // a record the text names, whose line is added
   std::int64_t offset = none;        // for a defect that no record of the store holds
+  std::string note;  // a "note:" line under it, where the cause is more than the text says
   std::int64_t line = 0;
   std::int64_t other_line = 0;
 };
@@ -104,6 +126,7 @@ struct mesh_defects {
   const defects_of_kind& operator[](defect_kind k) const { return of[std::size_t(k)]; }
 };
 
-// Every defect of the store's mesh, apart from the records after the
-// counted ones, which the files alone show.
+// Every defect of the store's mesh, what the plot file's five significant
+// digits do to it included, apart from what only the files show: the
+// records after the counted ones, and labels that break the numbering.
 mesh_defects find_defects(const mesh_store& mesh);

@@ -170,7 +170,7 @@ TEST(check_report, the_more_line_names_what_it_counts) {
   files[1].name = "m.n";
   files[1].read = true;
   std::string out;
-  EXPECT_EQ(write_report("m", files, found, mesh.ncell, mesh.nnode, out), check_errors);
+  EXPECT_EQ(write_report("m", "", files, found, mesh.ncell, mesh.nnode, out), check_errors);
   EXPECT_EQ(out,
             "m.e:2: error: cell record 1: first corner 4 names no node: the nodes are 0 to 3\n"
             "m.e:2: error: cell record 1: second corner 5 names no node: the nodes are 0 to 3\n"
@@ -182,7 +182,7 @@ TEST(check_report, the_more_line_names_what_it_counts) {
             "m: 3 cells, 4 nodes: 6 errors, 1 warning\n");
   found[defect_kind::corner_outside].count = 8;
   out.clear();
-  write_report("m", files, found, mesh.ncell, mesh.nnode, out);
+  write_report("m", "", files, found, mesh.ncell, mesh.nnode, out);
   EXPECT_NE(out.find("m.e: error: ... and 3 more corners that name no node, 8 in all\n"),
             std::string::npos);
 }

@@ -47,9 +47,32 @@ std::int64_t lf_count(const char* p, std::size_t n) {
 
 void line_finder::take(std::size_t n) {
   const char* const p = in_->buffer.data() + in_->next;
-  line_ += lf_count(p, n);
+  if (const std::int64_t lfs = lf_count(p, n); lfs > 0) {
+    line_ += lfs;
+    const char* const last_lf = std::find_if(std::make_reverse_iterator(p + n),
+                                             std::make_reverse_iterator(p), chars::is_lf)
+                                    .base();
+    line_start_ = in_->read_offset() + (last_lf - p);
+  }
   if (n > 0) last_ = p[n - 1];
   in_->next += n;
+}
+
+std::string line_finder::first_bytes(std::size_t most) {
+  if (at_end()) return {};
+  return std::string(in_->buffer.data() + in_->next, std::min(most, in_->end - in_->next));
+}
+
+std::string line_finder::line_text(std::size_t most) {
+  connection part;
+  try {
+    part.buffer.resize(most);
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory();
+  }
+  std::string text(part.buffer.data(), next_part(part));
+  if (in_line_) skip_rest_of_line();
+  return text;
 }
 
 void line_finder::pass_to(std::int64_t offset) {

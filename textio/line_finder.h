@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "textio/connection.h"
@@ -40,6 +41,17 @@ public:
   std::int64_t line_offset() const { return line_offset_; }
   std::int64_t line_number() const { return found_line_; }
 
+  // Where the line of the next byte begins: past the last LF taken.
+  std::int64_t line_start() const { return line_start_; }
+
+  // The first `most` bytes of the file, or all of them; asked before
+  // anything else of the finder.
+  std::string first_bytes(std::size_t most);
+
+  // The first `most` bytes of the line that next_line found, without its
+  // line end (LF, or CR LF); the rest of the line is passed over.
+  std::string line_text(std::size_t most);
+
   // Reads the line that next_line found alone, without its line end (LF,
   // or CR LF), as free_format_read reads an in-memory text; a value it
   // refuses is reported at `where` (offsets counted from the line's start).
@@ -56,6 +68,7 @@ private:
   connection* in_;
   const failure_location& where_;
   std::int64_t line_ = 1;           // of the next byte
+  std::int64_t line_start_ = 0;     // of that line
   char last_ = 0;                   // the byte taken last, or NUL
   bool in_line_ = false;            // next_line found a line whose LF is not taken yet
   std::int64_t line_offset_ = 0;    // of the line next_line found

@@ -147,7 +147,10 @@ def main():
                 os.remove(plot)
             status, shown = shell.run(line.rstrip())
             if line.startswith("tri2tec-check "):
-                converted = status == 0 and "%s: 2 cells, 4 nodes: no defects" % root in shown
+                # A root that tri2tec needs quoted draws the warning that says so.
+                converted = status == 0 and any(
+                    "%s: 2 cells, 4 nodes: %s" % (root, clean) in shown
+                    for clean in ("no defects", "0 errors, 1 warning"))
             else:
                 converted = (status == 0 and os.path.exists(plot)
                              and "# of cells :           2" in shown)
