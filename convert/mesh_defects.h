@@ -17,6 +17,7 @@ inline constexpr int lines_shown = 5;
 enum class defect_kind : std::uint8_t {
   cells_numbering,  // found as the element file is read: a label breaks the numbering
   nodes_numbering,  // the same in the node file
+  decimal_comma,    // the node file's first record reads a decimal comma as two values
   negative_cells,
   negative_nodes,
   corner_outside,
@@ -29,7 +30,6 @@ enum class defect_kind : std::uint8_t {
   written_same_place,  // the plot file's five digits make two nodes one point
   written_flat,        // ... make a cell flat
   written_turned,      // ... turn a cell over
-  decimal_comma,       // the node file's first record reads a decimal comma as two values
   cells_after,         // found in the element file itself, not in the store
   nodes_after,         // found in the node file itself
 };
@@ -57,6 +57,8 @@ inline constexpr defect_row defect_rows[] = {
      "label that breaks the numbering", "labels that break the numbering", true},
     {defect_kind::nodes_numbering, severity::error, mesh_file::node,
      "label that breaks the numbering", "labels that break the numbering", true},
+    {defect_kind::decimal_comma, severity::error, mesh_file::node, "record with a decimal comma",
+     "records with a decimal comma"},
     {defect_kind::negative_cells, severity::error, mesh_file::element, "negative count",
      "negative counts"},
     {defect_kind::negative_nodes, severity::error, mesh_file::node, "negative count",
@@ -81,8 +83,6 @@ inline constexpr defect_row defect_rows[] = {
      "cells written flat"},
     {defect_kind::written_turned, severity::warning, mesh_file::element, "cell written turned over",
      "cells written turned over"},
-    {defect_kind::decimal_comma, severity::error, mesh_file::node,
-     "record with a decimal comma", "records with a decimal comma"},
     {defect_kind::cells_after, severity::warning, mesh_file::element,
      "record after the counted cells", "records after the counted cells"},
     {defect_kind::nodes_after, severity::warning, mesh_file::node, "record after the counted nodes",

@@ -169,21 +169,19 @@ std::string quoted_name(std::string_view name) {
 
 // Why no argument gives tri2tec the root name `name`, and what to do.
 std::string no_argument_for(std::string_view name) {
+  const std::string rename = "rename " + quoted_name(std::string(name) + ".e") + " and " +
+                             quoted_name(std::string(name) + ".n") + " to a root name of at most " +
+                             std::to_string(full_plot_name) + " letters, digits, '.', '-' or '_'";
+  // Too long a name is why it was refused, said already.
+  if (name.size() > widest_root) return rename;
   std::string why;
   if (name.empty())
     why = "a root name given as its argument is never empty";
-  else if (name.size() > widest_root)
-    why = "its file names hold 32 characters, which leave no room for \".e\" and \".n\" after " +
-          std::to_string(name.size());
   else if (chars::is_fill(name.back()))
     why = "a root name never ends in a blank";
   else
     why = "no argument reads back as this root name";
-  const std::string files = quoted_name(std::string(name) + ".e") + " and " +
-                            quoted_name(std::string(name) + ".n");
-  return "tri2tec cannot be given it (" + why + "): rename " + files +
-         " to a root name of at most " + std::to_string(full_plot_name) +
-         " letters, digits, '.', '-' or '_'";
+  return "tri2tec cannot be given it (" + why + "): " + rename;
 }
 
 std::string tec_is_cut(std::string_view plot_file) {

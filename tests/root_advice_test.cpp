@@ -138,9 +138,7 @@ TEST_F(root_advice_test, texts) {
   EXPECT_EQ(advise_root(r31).text,
             "tri2tec " + r31 +
                 " is refused: its file names hold 32 characters, and a root name of more than 30 "
-                "leaves the element, node and plot files one name; tri2tec cannot be given it "
-                "(its file names hold 32 characters, which leave no room for \".e\" and \".n\" "
-                "after 31): rename '" +
+                "leaves the element, node and plot files one name; rename '" +
                 r31 + ".e' and '" + r31 +
                 ".n' to a root name of at most 28 letters, digits, '.', '-' or '_'");
   EXPECT_EQ(advise_root("runs/" + r29).text,
