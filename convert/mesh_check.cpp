@@ -214,18 +214,30 @@ bool place_lines(mesh_input_file& file, const mesh_store& mesh, mesh_defects& fo
       explain_refusal(file, mesh);
       return true;
     }
-    line_finder lines(lines_unit, file.outcome.name, lines_at);
-    for (const auto& [offset, first_value, line] : queries) *line = lines.line_of(offset, first_value);
+    if (!queries.empty()) {
+      line_finder lines(lines_unit, file.outcome.name, lines_at);
+      for (const auto& [offset, first_value, line] : queries)
+        *line = lines.line_of(offset, first_value);
+    }
+    // The records after the counted ones are looked for without counting
+    // the lines of the counted ones, which only the few found need.
     const std::int64_t counted = std::int64_t(file.ends.size()) - 1;
     const std::string text = "a " + std::string(file.nodes ? "node" : "cell") +
                              " record after the " + plural(counted, "counted one", "counted ones") +
                              ": it is never read";
-    for (bool more = lines.next_line(file.ends.back()); more; more = lines.next_line()) {
-      if (!reads_as_record(lines, file.nodes)) continue;
-      defect d{defect::none, text};
-      d.offset = lines.line_offset();
-      d.line = lines.line_number();
-      found[after].add(std::move(d));
+    {
+      line_finder rest(lines_unit, file.outcome.name, lines_at);
+      rest.pass_over(file.ends.back());
+      for (bool more = rest.next_line(); more; more = rest.next_line()) {
+        if (!reads_as_record(rest, file.nodes)) continue;
+        defect d{defect::none, text};
+        d.offset = rest.line_offset();
+        found[after].add(std::move(d));
+      }
+    }
+    if (!found[after].shown.empty()) {
+      line_finder lines(lines_unit, file.outcome.name, lines_at);
+      for (defect& d : found[after].shown) d.line = lines.line_of(d.offset);
     }
   } catch (const refused&) {
     return false;

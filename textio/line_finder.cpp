@@ -7,6 +7,7 @@
 #include "textio/character_classes.h"
 #include "textio/list_grammar.h"
 #include "textio/named_files.h"
+#include "textio/os.h"
 
 line_finder::line_finder(int unit, std::string_view name, const failure_location& where)
     : unit_(unit), where_(where) {
@@ -28,20 +29,9 @@ bool line_finder::at_end() { return in_->next == in_->end && refill(*in_, where_
 
 namespace {
 
-// The LFs among n bytes, counted in blocks whose counts fit a byte, a loop
-// that the compiler makes into a few instructions for many bytes.
-std::int64_t lf_count(const char* p, std::size_t n) {
-  std::int64_t lfs = 0;
-  while (n > 0) {
-    const std::size_t block = std::min<std::size_t>(n, 255);
-    std::uint8_t in_block = 0;
-    for (std::size_t i = 0; i < block; ++i) in_block = std::uint8_t(in_block + chars::is_lf(p[i]));
-    lfs += in_block;
-    p += block;
-    n -= block;
-  }
-  return lfs;
-}
+// The LFs among n bytes: a compare with one constant, which the compiler
+// makes into a few instructions for many bytes.
+std::int64_t lf_count(const char* p, std::size_t n) { return std::count(p, p + n, chars::lf); }
 
 }  // namespace
 
@@ -56,6 +46,19 @@ void line_finder::take(std::size_t n) {
   }
   if (n > 0) last_ = p[n - 1];
   in_->next += n;
+}
+
+void line_finder::pass_over(std::int64_t offset) {
+  if (offset <= in_->read_offset()) return;
+  if (!os::seek(in_->fd, offset)) {
+    while (in_->read_offset() < offset && !at_end())
+      in_->next += std::size_t(
+          std::min<std::int64_t>(offset - in_->read_offset(), std::int64_t(in_->end - in_->next)));
+    return;
+  }
+  // The buffer now starts at `offset`, empty: the next refill reads from there.
+  in_->buffer_offset = offset;
+  in_->next = in_->end = 0;
 }
 
 std::string line_finder::first_bytes(std::size_t most) {

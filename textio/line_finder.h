@@ -41,6 +41,10 @@ public:
   std::int64_t line_offset() const { return line_offset_; }
   std::int64_t line_number() const { return found_line_; }
 
+  // Goes on at `offset` without counting the lines before it: the lines
+  // of what follows are then unknown. Seeks where the file can.
+  void pass_over(std::int64_t offset);
+
   // Where the line of the next byte begins: past the last LF taken.
   std::int64_t line_start() const { return line_start_; }
 
