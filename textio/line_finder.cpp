@@ -29,13 +29,14 @@ bool line_finder::at_end() { return in_->next == in_->end && refill(*in_, where_
 namespace {
 
 // The LFs among n bytes, counted in blocks whose counts fit a byte, a loop
-// that the compiler makes into a few instructions for many bytes.
+// that the compiler makes into a few instructions for many bytes (the
+// class table's lookup, a load a byte, would keep it to one byte at a time).
 std::int64_t lf_count(const char* p, std::size_t n) {
   std::int64_t lfs = 0;
   while (n > 0) {
     const std::size_t block = std::min<std::size_t>(n, 255);
     std::uint8_t in_block = 0;
-    for (std::size_t i = 0; i < block; ++i) in_block = std::uint8_t(in_block + chars::is_lf(p[i]));
+    for (std::size_t i = 0; i < block; ++i) in_block = std::uint8_t(in_block + (p[i] == chars::lf));
     lfs += in_block;
     p += block;
     n -= block;
