@@ -78,7 +78,8 @@ add_library(convert STATIC
   convert/mesh_store.cpp
   convert/mesh_input.cpp
   convert/plot_fields.cpp
-  convert/plot_writer.cpp)
+  convert/plot_writer.cpp
+  convert/root_advice.cpp)
 target_include_directories(convert PUBLIC ${PROJECT_SOURCE_DIR})
 
 # convert sees the reader through its public face alone: the build stops
@@ -100,5 +101,8 @@ add_library(mesh_check STATIC
   convert/mesh_check.cpp
   convert/mesh_defects.cpp
   convert/check_report.cpp
-  convert/orientation.cpp)
+  convert/orientation.cpp
+  convert/label_numbering.cpp
+  convert/input_hints.cpp
+  convert/plot_precision.cpp)
 target_link_libraries(mesh_check PUBLIC convert)

@@ -9,7 +9,6 @@
 #include "convert/mesh_defects.h"
 #include "convert/mesh_input.h"
 #include "convert/mesh_store.h"
-#include "textio/character_classes.h"
 #include "textio/connection.h"
 #include "textio/fixed_text.h"
 #include "textio/line_finder.h"
@@ -17,9 +16,15 @@
 
 namespace {
 
-[[noreturn]] void throw_refused(const failure_location& where, std::string_view message,
-                                std::int64_t offset) {
-  throw refused{where, std::string(message), offset};
+[[noreturn]] void throw_refused(const failure& f) {
+  throw refused{f.kind, f.where, std::string(f.message), f.record, f.item, f.offset};
+}
+
+// Whether a failure is over what a file holds, which has a line: a value
+// refused, or an end that comes too early. An open, a read or memory
+// refused is the system's.
+bool in_the_input(const refused& r) {
+  return r.kind == failure_kind::value_refused || r.kind == failure_kind::input_ended;
 }
 
 // The files' lines are found through this connection, after the reads.
@@ -33,16 +38,6 @@ const char* const cell_items[] = {"label",          "first corner",    "second c
                                   "third corner",   "first neighbour", "second neighbour",
                                   "third neighbour"};
 const char* const node_items[] = {"label", "x", "y", "boundary marker"};
-
-// The number after "item " in a message of the reader, or 0.
-int item_in(std::string_view message) {
-  const std::size_t at = message.find("item ");
-  if (at == std::string_view::npos) return 0;
-  int n = 0;
-  for (std::size_t i = at + 5; i < message.size() && chars::is_digit(message[i]); ++i)
-    n = n * 10 + int(chars::digit_value(message[i]));
-  return n;
-}
 
 // "cell record 4, item 4 (third corner)" for a failure at `where` in the
 // read of record `record` (0 for the count record).
@@ -102,14 +97,14 @@ void read_file(mesh_input_file& f, mesh_store& mesh) {
     if (connection* c = r.where.connection > no_connection ? find_connection(r.where.connection)
                                                            : nullptr)
       close_connection(*c, nullptr);
-    if (r.offset == no_offset) {
+    if (!in_the_input(r)) {
       o.checkable = false;
       o.error = o.name + ": error: " + r.message;
       return;
     }
     f.refused_at = r.offset;
-    o.error =
-        refused_item(r.where, std::int64_t(f.ends.size()), item_in(r.message)) + ": " + r.message;
+    const std::int32_t item = r.kind == failure_kind::value_refused ? r.item : 0;
+    o.error = refused_item(r.where, r.record, item) + ": " + r.message;
   }
 }
 
@@ -129,7 +124,7 @@ bool reads_as_record(line_finder& lines, bool nodes) {
                                    integer_item(n[2]), integer_item(n[3]), integer_item(n[4]),
                                    integer_item(n[5])});
   } catch (const refused& r) {
-    if (r.where.connection == lines_unit) throw;
+    if (!in_the_input(r)) throw;
     return false;
   }
   return true;

@@ -14,8 +14,11 @@
 // A run-time failure, handed back by the observer of install_check_observer
 // instead of ending the run.
 struct refused {
+  failure_kind kind;
   failure_location where;
   std::string message;
+  std::int64_t record;
+  std::int32_t item;
   std::int64_t offset;
 };
 

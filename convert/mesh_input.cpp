@@ -1,7 +1,6 @@
 #include "convert/mesh_input.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "convert/locations.h"
 #include "textio/connection.h"
@@ -27,13 +26,10 @@ constexpr failure_location node_record{at::node_record, at::source, mesh_unit};
 constexpr failure_location close_node{at::close_node, at::source, mesh_unit};
 }  // namespace loc
 
-// No integer value reads as this, so a count still holding it got none.
-constexpr std::int32_t no_value = std::numeric_limits<std::int32_t>::min();
-
+// A count must be given: a record that starts with a null value is refused.
 std::int32_t read_count(const failure_location& where) {
-  std::int32_t count = no_value;
-  free_format_read(mesh_unit, where, {integer_item(count)});
-  if (count == no_value) fail_run(where, "Bad integer for item 1 in list input");
+  std::int32_t count = 0;
+  free_format_read(mesh_unit, where, {required_integer_item(count)});
   return count;
 }
 
@@ -49,17 +45,27 @@ constexpr item_kind text = item_kind::text, integer = item_kind::integer, real =
 using cell_kinds = record_kinds<text, integer, integer, integer, integer, integer, integer>;
 using node_kinds = record_kinds<text, real, real, integer>;
 
-// The reads of a file's records, each followed by `store`, and the offset
-// where each read ended appended to `ends`: for the checker, which so reads
-// exactly as the conversion does, record lane included.
+// What the checker learns of a file's reads: where each ended, and each
+// record's label.
+struct read_notes {
+  read_ends& ends;
+  const label_seen& labels;
+};
+
+// The reads of a file's records, each followed by `store`, the offset where
+// each read ended appended to the notes' ends, and the label `label` holds
+// handed on: for the checker, which so reads exactly as the conversion
+// does, record lane included.
 template <class Kinds, class Store>
 void read_records_noting_ends(const failure_location& where, std::span<const item> items,
-                              std::int32_t count, read_ends& ends, Store& store) {
+                              std::int32_t count, const read_notes& notes, const fixed_text& label,
+                              Store& store) {
   const connection& in = *find_connection(mesh_unit);
-  ends.push_back(in.read_offset());
+  notes.ends.push_back(in.read_offset());
   free_format_read_records(mesh_unit, where, Kinds{}, items, count, [&](std::int64_t k) {
+    if (notes.labels) notes.labels(k + 1, label.trimmed());
     store(k);
-    ends.push_back(in.read_offset());
+    notes.ends.push_back(in.read_offset());
   });
 }
 
@@ -67,7 +73,7 @@ void read_records_noting_ends(const failure_location& where, std::span<const ite
 // notes in `ends` where each read ended. The conversion's instantiation is
 // the reading alone.
 template <bool noting_ends>
-void read_elements(mesh_store& mesh, std::string_view fne, read_ends* ends) {
+void read_elements(mesh_store& mesh, std::string_view fne, const read_notes* notes) {
   connect_file(mesh_unit, fne, loc::open_element);
   mesh.ncell = read_count(loc::element_count);
   fixed_text label;                // parsed, then dropped
@@ -95,7 +101,7 @@ void read_elements(mesh_store& mesh, std::string_view fne, read_ends* ends) {
     if (k + 2 <= mesh.ncell) mesh.cell(k + 2, loc::cell_record);
   };
   if constexpr (noting_ends)
-    read_records_noting_ends<cell_kinds>(loc::cell_record, items, mesh.ncell, *ends, store);
+    read_records_noting_ends<cell_kinds>(loc::cell_record, items, mesh.ncell, *notes, label, store);
   else
     free_format_read_records(mesh_unit, loc::cell_record, cell_kinds{}, items, mesh.ncell, store);
   disconnect_file(mesh_unit, loc::close_element);
@@ -103,7 +109,7 @@ void read_elements(mesh_store& mesh, std::string_view fne, read_ends* ends) {
 
 // The same for the node file.
 template <bool noting_ends>
-void read_nodes(mesh_store& mesh, std::string_view fnn, read_ends* ends) {
+void read_nodes(mesh_store& mesh, std::string_view fnn, const read_notes* notes) {
   connect_file(mesh_unit, fnn, loc::open_node);
   mesh.nnode = read_count(loc::node_count);
   fixed_text label;         // parsed, then dropped
@@ -121,7 +127,7 @@ void read_nodes(mesh_store& mesh, std::string_view fnn, read_ends* ends) {
     if (k + 2 <= mesh.nnode) mesh.point(k + 2, loc::node_record);
   };
   if constexpr (noting_ends)
-    read_records_noting_ends<node_kinds>(loc::node_record, items, mesh.nnode, *ends, store);
+    read_records_noting_ends<node_kinds>(loc::node_record, items, mesh.nnode, *notes, label, store);
   else
     free_format_read_records(mesh_unit, loc::node_record, node_kinds{}, items, mesh.nnode, store);
   disconnect_file(mesh_unit, loc::close_node);
@@ -132,12 +138,16 @@ void read_nodes(mesh_store& mesh, std::string_view fnn, read_ends* ends) {
 void read_element_file(mesh_store& mesh, std::string_view fne) {
   read_elements<false>(mesh, fne, nullptr);
 }
-void read_element_file(mesh_store& mesh, std::string_view fne, read_ends& ends) {
-  read_elements<true>(mesh, fne, &ends);
+void read_element_file(mesh_store& mesh, std::string_view fne, read_ends& ends,
+                       const label_seen& labels) {
+  const read_notes notes{ends, labels};
+  read_elements<true>(mesh, fne, &notes);
 }
 void read_node_file(mesh_store& mesh, std::string_view fnn) {
   read_nodes<false>(mesh, fnn, nullptr);
 }
-void read_node_file(mesh_store& mesh, std::string_view fnn, read_ends& ends) {
-  read_nodes<true>(mesh, fnn, &ends);
+void read_node_file(mesh_store& mesh, std::string_view fnn, read_ends& ends,
+                    const label_seen& labels) {
+  const read_notes notes{ends, labels};
+  read_nodes<true>(mesh, fnn, &notes);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,14 @@ void read_node_file(mesh_store& mesh, std::string_view fnn);
 // where the records after the counted ones begin.
 using read_ends = std::vector<std::int64_t>;
 
-// The same reads, noting where each ended in `ends`. They read exactly as
-// the ones above, through the same calls of the reader.
-void read_element_file(mesh_store& mesh, std::string_view fne, read_ends& ends);
-void read_node_file(mesh_store& mesh, std::string_view fnn, read_ends& ends);
+// Each record's label as it was read, without its trailing blanks: record k
+// counted from 1. The labels are otherwise dropped.
+using label_seen = std::function<void(std::int64_t record, std::string_view label)>;
+
+// The same reads, noting where each ended in `ends` and handing each
+// record's label to `labels` (if given). They read exactly as the ones
+// above, through the same calls of the reader.
+void read_element_file(mesh_store& mesh, std::string_view fne, read_ends& ends,
+                       const label_seen& labels = {});
+void read_node_file(mesh_store& mesh, std::string_view fnn, read_ends& ends,
+                    const label_seen& labels = {});

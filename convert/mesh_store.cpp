@@ -62,7 +62,8 @@ void zeroed_table::prepare(std::size_t bytes, std::size_t whole, const failure_l
       if (moved == nullptr) pages::unmap(room, target);
     }
     if (moved == nullptr) moved = pages::move(data_, size_, target, nullptr);
-    if (moved == nullptr) fail_run(where, pages::failure_text());
+    if (moved == nullptr)
+      fail_run({.kind = failure_kind::memory, .where = where, .message = pages::failure_text()});
     data_ = moved;
     size_ = target;
     // Only a grown table: a small mesh would pay for whole large pages.

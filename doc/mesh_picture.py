@@ -1,9 +1,14 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws a mesh as its plot file shows it: loads the plot file with VTK's
 reader of the format and draws the triangles with matplotlib, on equal axes
-(a round hole stays round). Node numbers, from 1 as the plot file counts
-them, and cell numbers, in italics, are drawn where they fit on the page:
-all of them on a small mesh, none on a large one.
+(a round hole stays round). Node numbers and cell numbers, in italics, are
+drawn where they fit on the page: all of them on a small mesh, none on a
+large one. Both count from 0, as the mesh files do (the generator's labels,
+the corners and neighbours of the element file) and as tri2tec-check names
+nodes; the plot file's own corners count from 1. Up to 200 cells, the
+cells of even number and those of odd number are shaded apart, which sets
+each cell off from the next in the file's order; the shading means nothing
+else.
 
 MESH is a root name (ROOT, for ROOT.e and ROOT.n) or a plot file (a name
 ending in .tec). Given a root, the plot file is made first where it is
@@ -12,7 +17,8 @@ path unless given) in the mesh's directory with the root name typed at its
 prompt, so that the name may hold blanks, quotes or slashes. The picture is
 written to PNG_FILE, by default ROOT.png beside the mesh.
 
-Needs Debian's python3-vtk9 and python3-matplotlib.
+Needs Debian's python3-vtk9 and python3-matplotlib, so it runs on Debian's
+own interpreter, /usr/bin/python3.
 Usage: mesh_picture.py [--program PROGRAM] MESH [PNG_FILE]
 """
 import io
@@ -197,10 +203,10 @@ def draw(points, corners, numbers, title, output):
     node_fits, cell_fits, incentres = numbers_that_fit(points, corners, shortest, used,
                                                        numbers.max() + 1, scale)
     for n in np.flatnonzero(node_fits):
-        axes.annotate(str(n + 1), (x[n], y[n]), textcoords="offset points", xytext=(4, 3),
+        axes.annotate(str(n), (x[n], y[n]), textcoords="offset points", xytext=(4, 3),
                       fontsize=FONT, color=NODE)
     for k in np.flatnonzero(cell_fits):
-        axes.text(incentres[k, 0], incentres[k, 1], str(numbers[k] + 1), ha="center",
+        axes.text(incentres[k, 0], incentres[k, 1], str(numbers[k]), ha="center",
                   va="center", fontsize=FONT, color=EDGE, fontstyle="italic")
 
     said = []
@@ -208,7 +214,9 @@ def draw(points, corners, numbers, title, output):
         said.append("node numbers" + ("" if node_fits[used].all() else " where they fit"))
     if cell_fits.any():
         said.append("cell numbers in italics" + ("" if cell_fits.all() else " where they fit"))
-    if not said:
+    if said:
+        said[-1] += ", from 0"
+    else:
         said.append("numbers too small to read here" if outlined else
                     "cells too small to outline here")
     axes.set_title(title + "; " + ", ".join(said), fontsize=10, wrap=True)

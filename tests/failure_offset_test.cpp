@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "convert/mesh_input.h"
@@ -20,13 +21,15 @@ namespace {
 constexpr failure_location here{33, "tests/failure_offset_test.cpp", 1};
 
 struct observed {
+  failure_kind kind;
   std::string message;
+  std::int64_t record;
+  std::int32_t item;
   std::int64_t offset;
 };
 
-[[noreturn]] void throw_observed(const failure_location&, std::string_view message,
-                                 std::int64_t offset) {
-  throw observed{std::string(message), offset};
+[[noreturn]] void throw_observed(const failure& f) {
+  throw observed{f.kind, std::string(f.message), f.record, f.item, f.offset};
 }
 
 class failure_offsets : public testing::Test {
@@ -72,25 +75,34 @@ void read_two_cells(bool compiled_kinds) {
 
 // Records that fail, and where the failing value begins: at the first `@`,
 // which is taken out; with no `@`, at the end of the file.
+// The kind, record and item that the failure names come with it: the
+// second record fails, at `item` (0 where the message names none).
 struct offset_case {
   const char* text;
   const char* message;
+  failure_kind kind;
+  std::int32_t item;
 };
+constexpr failure_kind refused = failure_kind::value_refused, ended = failure_kind::input_ended;
 const offset_case offset_cases[] = {
-    {"7: 1 2 3 4 5 6\n8: 4 @4.0 5 1 -1 2\n", "Bad integer for item 3 in list input"},
-    {"7: 1 2 3 4 5 6\n8: 4 0 5 1 -1 @2147483648\n", "Integer overflow while reading item 7"},
-    {"7: 1 2 3 4 5 6\n@'8\nnine\r\nten'x 4 0 5 1 -1 2\n", "Invalid string input in item 1"},
-    {"7: 1 2 3 4 5 6\n8: @0*1 0 5 1 -1 2\n", "Zero repeat count in item 2 of list input"},
-    {"7: 1 2 3 4 5 6\n8: @200000001*1\n", "Repeat count overflow in item 2 of list input"},
+    {"7: 1 2 3 4 5 6\n8: 4 @4.0 5 1 -1 2\n", "Bad integer for item 3 in list input", refused, 3},
+    {"7: 1 2 3 4 5 6\n8: 4 0 5 1 -1 @2147483648\n", "Integer overflow while reading item 7", refused,
+     7},
+    {"7: 1 2 3 4 5 6\n@'8\nnine\r\nten'x 4 0 5 1 -1 2\n", "Invalid string input in item 1", refused,
+     1},
+    {"7: 1 2 3 4 5 6\n8: @0*1 0 5 1 -1 2\n", "Zero repeat count in item 2 of list input", refused,
+     2},
+    {"7: 1 2 3 4 5 6\n8: @200000001*1\n", "Repeat count overflow in item 2 of list input", refused,
+     2},
     {"7: 1 2 3 4 5 6\n@2*'a\nb' 1 2 3\n",
-     "Read type CHARACTER where INTEGER was expected for item 2"},
-    {"7: 1 2 3 4 5 6\n8: 1 2 3 4 5 2*@x\n", "Bad integer for item 7 in list input"},
-    {"7: 1 2 3 4 5 6\n8: 1 2 3 4 5 3*@x\n", "Bad integer for item 7 in list input"},
+     "Read type CHARACTER where INTEGER was expected for item 2", refused, 2},
+    {"7: 1 2 3 4 5 6\n8: 1 2 3 4 5 2*@x\n", "Bad integer for item 7 in list input", refused, 7},
+    {"7: 1 2 3 4 5 6\n8: 1 2 3 4 5 3*@x\n", "Bad integer for item 7 in list input", refused, 7},
     {"7: 1 2 3 4 5 6\r\n8: 1 2\r\n 3 @00000000000000000000000000000000000000000x 5 6\r\n",
-     "Bad integer for item 5 in list input"},
-    {"7: 1 2 3 4 5 6\n8: 1 2 3\n", "End of file"},
-    {"7: 1 2 3 4 5 6\n8: 1 2 3 4 5 6 7", "End of file"},
-    {"7: 1 2 3 4 5 6\n'8: 1 2 3 4 5 6\n", "End of file"},
+     "Bad integer for item 5 in list input", refused, 5},
+    {"7: 1 2 3 4 5 6\n8: 1 2 3\n", "End of file", ended, 5},
+    {"7: 1 2 3 4 5 6\n8: 1 2 3 4 5 6 7", "End of file", ended, 7},
+    {"7: 1 2 3 4 5 6\n'8: 1 2 3 4 5 6\n", "End of file", ended, 1},
 };
 
 // Each failure at every place around the edge of the first transfer buffer,
@@ -119,6 +131,9 @@ TEST_F(failure_offsets, where_the_failing_value_begins) {
         } catch (const observed& o) {
           EXPECT_EQ(o.message, c.message);
           EXPECT_EQ(o.offset, std::int64_t(at == std::string::npos ? content.size() : pad + at));
+          EXPECT_EQ(o.kind, c.kind);
+          EXPECT_EQ(o.record, compiled ? 2 : 1);  // one record a read when not compiled
+          EXPECT_EQ(o.item, c.item);
         }
         close_connection(*find_connection(1), nullptr);
       }
@@ -134,12 +149,58 @@ TEST_F(failure_offsets, opening_carries_no_offset) {
     connect_file(1, "d.e", here);
     ADD_FAILURE() << "a directory was connected";
   } catch (const observed& o) {
+    EXPECT_EQ(o.kind, failure_kind::open_refused);
     EXPECT_EQ(o.offset, no_offset);
   }
 }
 
+// A required value that a read gives none is refused as a value of the
+// wrong kind is, at the null that left it empty; so is a count that no
+// value follows, which the reads of a mesh file require.
+TEST_F(failure_offsets, required_value_not_given) {
+  observe_failures(throw_observed);
+  // The second item, not required, is given no value either, later.
+  const char* const texts[] = {"@, ,\n", "@/\n", "@1* /\n", "\n\n  @/ 5\n", "@3*, 7\n",
+                               "\r\n@;;\n"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::string content = text;
+    const std::size_t at = content.find('@');
+    content.erase(at, 1);
+    write("m.e", content);
+    connect_file(1, "m.e", here);
+    std::int32_t count = 4, other = 0;
+    try {
+      free_format_read(1, here, {required_integer_item(count), integer_item(other)});
+      ADD_FAILURE() << "the read ended without a failure";
+    } catch (const observed& o) {
+      EXPECT_EQ(o.kind, failure_kind::value_refused);
+      EXPECT_EQ(o.message, "Bad integer for item 1 in list input");
+      EXPECT_EQ(o.item, 1);
+      EXPECT_EQ(o.offset, std::int64_t(at));
+    }
+    close_connection(*find_connection(1), nullptr);
+    mesh_store mesh;
+    try {
+      read_element_file(mesh, "m.e");
+      ADD_FAILURE() << "the count was taken";
+    } catch (const observed& o) {
+      EXPECT_EQ(o.message, "Bad integer for item 1 in list input");
+      EXPECT_EQ(o.offset, std::int64_t(at));
+    }
+    close_connection(*find_connection(1), nullptr);
+  }
+  // An item that need not be given keeps what it held.
+  write("m.e", ", 5\n");
+  connect_file(1, "m.e", here);
+  std::int32_t kept = 4, count = 0;
+  free_format_read(1, here, {integer_item(kept), required_integer_item(count)});
+  EXPECT_EQ(kept, 4);
+  EXPECT_EQ(count, 5);
+}
+
 // An observer that returns gets the report written after all, as without one.
-void returning(const failure_location&, std::string_view, std::int64_t) {}
+void returning(const failure&) {}
 
 TEST_F(failure_offsets, observer_that_returns_leaves_the_report) {
   observe_failures(returning);
@@ -170,9 +231,14 @@ TEST_F(failure_offsets, ends_of_the_reads_of_a_mesh) {
   write("m.e", cells);
   mesh_store mesh;
   read_ends ends;
-  read_element_file(mesh, "m.e", ends);
+  std::vector<std::string> labels;
+  read_element_file(mesh, "m.e", ends, [&](std::int64_t k, std::string_view label) {
+    EXPECT_EQ(k, std::ssize(labels) + 1);
+    labels.emplace_back(label);
+  });
   const read_ends expected = {8, 33, 60, 78};
   EXPECT_EQ(ends, expected);
+  EXPECT_EQ(labels, (std::vector<std::string>{"0:", "onetwo", "2:"}));
   write("m.n", "1\n0: 0.5 0.25 1");
   ends.clear();
   read_node_file(mesh, "m.n", ends);

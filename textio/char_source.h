@@ -22,6 +22,9 @@
 #include "textio/connection.h"
 #include "textio/diagnostics.h"
 
+// What peek shows where the source has no character left: no byte's value.
+inline constexpr int source_end = -1;
+
 enum class line_end : unsigned char {
   none,           // the next character is no line end: nothing was taken
   lone_cr,        // a CR on its own was taken
@@ -42,13 +45,26 @@ public:
   connection& source() const { return in_; }
   const failure_location& where() const { return where_; }
 
-  // The next character without taking it, or -1 where the source has none
-  // left (its end is not taken by looking at it).
+  // The read's record among a file's records (from 1, else 0) and the item
+  // being read (from 1), which a failure names.
+  std::int64_t record = 0;
+  std::int32_t item = 0;
+
+  // Ends the run with a failure of the input at `offset`, naming the
+  // record and item above.
+  [[noreturn, gnu::cold]] void fail(failure_kind kind, std::string_view message,
+                                    std::int64_t at) const {
+    fail_run({.kind = kind, .where = where_, .message = message, .record = record, .item = item,
+              .offset = at});
+  }
+
+  // The next character without taking it, or source_end where the source
+  // has none left (its end is not taken by looking at it).
   int peek() {
     if (at_ < end_) [[likely]]
       return static_cast<unsigned char>(*at_);
     refill_buffer();
-    return at_ < end_ ? static_cast<unsigned char>(*at_) : -1;
+    return at_ < end_ ? static_cast<unsigned char>(*at_) : source_end;
   }
   // Takes the character that peek showed.
   void skip() { ++at_; }
@@ -56,7 +72,7 @@ public:
   // Takes what stands next if it is a line end, and says what it was.
   line_end take_line_end() {
     const int c = peek();
-    if (c < 0) return end_source();
+    if (c == source_end) return end_source();
     if (chars::is_lf(c)) return skip(), line_end::record_end;
     if (!chars::is_cr(c)) return line_end::none;
     skip();
@@ -68,8 +84,8 @@ public:
   // Takes the end of the source: the last record's end the first time, the
   // end-of-file failure after that.
   line_end end_source() {
-    if (in_.at_end) fail_run_at(where_, "End of file", offset());
-    in_.at_end = true;
+    if (in_.source_ended) fail(failure_kind::input_ended, "End of file", offset());
+    in_.source_ended = true;
     return line_end::end_of_source;
   }
 
@@ -84,8 +100,8 @@ public:
       const bool used_up = c == end;
       at_ = c;
       if (!used_up) return static_cast<unsigned char>(*c);
-    } while (peek() >= 0);
-    return -1;
+    } while (peek() != source_end);
+    return source_end;
   }
 
   // Takes every character up to and including the next LF, which the
@@ -98,7 +114,7 @@ public:
         return true;
       }
       at_ = end_;
-    } while (peek() >= 0);
+    } while (peek() != source_end);
     return false;
   }
 
@@ -106,7 +122,7 @@ public:
   // after them as peek does; `any` tells whether there were some.
   int skip_blanks(bool& any) {
     const int c = peek();
-    any = c >= 0 && chars::is_blank(c);
+    any = c != source_end && chars::is_blank(c);
     return any ? take_while([](int b) { return chars::is_blank(b); }) : c;
   }
 

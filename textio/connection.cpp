@@ -12,14 +12,14 @@ namespace {
 // Three standard connections and at most one file.
 std::vector<std::unique_ptr<connection>> table;
 
-void enter_standard(int number, std::string name, int fd, access_mode granted, bool at_end) {
+void enter_standard(int number, std::string name, int fd, access_mode granted) {
   connection& c = enter_connection(number);
   c.name = std::move(name);
   c.fd = fd;
   c.granted = granted;
   c.standard = true;
   c.quiet = granted == access_mode::write;
-  c.at_end = at_end;
+  c.ends_here = granted == access_mode::write;  // a stream is never cut
   os::file_status st;
   c.terminal = os::status(fd, st) && st.terminal;
   try {
@@ -29,8 +29,8 @@ void enter_standard(int number, std::string name, int fd, access_mode granted, b
   }
 }
 
-[[noreturn]] void fail_with_errno(const failure_location& where) {
-  fail_run(where, os::error_text(errno));
+[[noreturn]] void fail_with_errno(failure_kind kind, const failure_location& where) {
+  fail_run({.kind = kind, .where = where, .message = os::error_text(errno)});
 }
 
 // Hands bytes straight to the handle. For console output a refusal drops the
@@ -38,7 +38,7 @@ void enter_standard(int number, std::string name, int fd, access_mode granted, b
 void write_direct(connection& c, const char* from, std::size_t size,
                   const failure_location& where) {
   if (os::write_all(c.fd, from, size) || c.quiet) return;
-  fail_with_errno(where);
+  fail_with_errno(failure_kind::write_refused, where);
 }
 
 }  // namespace
@@ -65,9 +65,9 @@ connection& enter_connection(int number) {
 
 void start_standard_connections() {
   table.clear();
-  enter_standard(stdin_unit, "stdin", os::stdin_fd, access_mode::read, false);
-  enter_standard(stdout_unit, "stdout", os::stdout_fd, access_mode::write, true);
-  enter_standard(stderr_unit, "stderr", os::stderr_fd, access_mode::write, true);
+  enter_standard(stdin_unit, "stdin", os::stdin_fd, access_mode::read);
+  enter_standard(stdout_unit, "stdout", os::stdout_fd, access_mode::write);
+  enter_standard(stderr_unit, "stderr", os::stderr_fd, access_mode::write);
 }
 
 connection memory_source(std::string_view text) {
@@ -96,7 +96,7 @@ std::size_t refill(connection& c, const failure_location& where) {
       c.end = std::size_t(n);
       return c.end;
     }
-    if (errno != EINTR) fail_with_errno(where);
+    if (errno != EINTR) fail_with_errno(failure_kind::read_refused, where);
   }
 }
 
@@ -122,9 +122,9 @@ void write_out(connection& c, const failure_location& where) {
 
 void cut_here(connection& c, const failure_location& where) {
   write_out(c, where);
-  if (os::truncate(c.fd, c.position) != 0) fail_with_errno(where);
+  if (os::truncate(c.fd, c.position) != 0) fail_with_errno(failure_kind::write_refused, where);
   c.length = c.position;
-  c.at_end = true;
+  c.ends_here = true;
 }
 
 void close_connection(connection& c, const failure_location* where) {
@@ -139,7 +139,7 @@ void close_connection(connection& c, const failure_location* where) {
     const int fd = c.fd;
     c.fd = -1;  // released whatever close() says: never close it twice
     // A failed close of a written file can mean its last bytes were lost.
-    if (os::close(fd) != 0 && where && c.wrote) fail_with_errno(*where);
+    if (os::close(fd) != 0 && where && c.wrote) fail_with_errno(failure_kind::close_refused, *where);
   }
   for (auto it = table.begin(); it != table.end(); ++it) {
     if (it->get() == &c) {

@@ -41,7 +41,13 @@ struct connection {
   std::int64_t position = 0;  // where the next byte is written
   bool has_length = false;    // a regular file, which has a length and can be cut
   std::int64_t length = 0;
-  bool at_end = false;  // end-of-file state: the last record end was delivered
+  // Reading: the end of the source has been taken, as the last record's
+  // end (or it was empty, and has no record): asking for more is the
+  // end-of-file failure.
+  bool source_ended = false;
+  // Writing: the file holds nothing past the current position, so it needs
+  // no cut (it was empty, or was cut here).
+  bool ends_here = false;
   // Reading, where the buffer's first byte stands in the source: only the
   // failure reports that point at a value (diagnostics.h) ask for it.
   std::int64_t buffer_offset = 0;
@@ -105,7 +111,7 @@ void cut_here(connection& c, const failure_location& where);
 // a regular file that did not end here already. A pipe or device has no
 // length and is never cut.
 inline void cut_older_rest(connection& c, const failure_location& where) {
-  if (c.has_length && !c.at_end) cut_here(c, where);
+  if (c.has_length && !c.ends_here) cut_here(c, where);
 }
 
 // Closes and removes the connection: held bytes are written out, the handle

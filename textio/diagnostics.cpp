@@ -32,11 +32,13 @@ std::size_t clamp(int n, std::size_t room) {
 void observe_failures(failure_observer o) { observer = o; }
 
 void fail_run(const failure_location& where, std::string_view message) {
-  fail_run_at(where, message, no_offset);
+  fail_run({.kind = failure_kind::other, .where = where, .message = message});
 }
 
-void fail_run_at(const failure_location& where, std::string_view message, std::int64_t offset) {
-  if (observer) observer(where, message, offset);
+void fail_run(const failure& f) {
+  if (observer) observer(f);
+  const failure_location& where = f.where;
+  const std::string_view message = f.message;
   if (report_begun) end_run(status_report_failed);
   report_begun = true;
 
@@ -76,7 +78,15 @@ void fail_system(std::string_view message) {
   end_run(status_system_failed);
 }
 
-void fail_out_of_memory() { fail_system("Memory allocation failed"); }
+void fail_out_of_memory() {
+  constexpr std::string_view message = "Memory allocation failed";
+  if (observer) {
+    const int error = errno;  // for the report, should the observer return
+    observer({.kind = failure_kind::memory, .where = {0, "", no_connection}, .message = message});
+    errno = error;
+  }
+  fail_system(message);
+}
 
 void stop_run(int status) { end_run(status); }
 

@@ -24,36 +24,53 @@ struct failure_location {
 
 inline constexpr std::string_view failure_prefix = "Runtime error: ";
 
+// What went wrong, for a program that handles a failure itself.
+enum class failure_kind : std::uint8_t {
+  value_refused,  // a value of the input refused, or a value that must be given not given
+  input_ended,    // the input ended before the read had what it needs
+  open_refused,   // the system refused to open a file, or the name may not be opened
+  read_refused,   // the system refused a read
+  write_refused,  // the system refused a write or a cut
+  close_refused,  // the system refused a close
+  memory,         // a memory request could not be met
+  other,          // a rule of the program's own (a root name refused, a unit not connected)
+};
+
+// Where in its source a failing value begins, counted in bytes from the
+// start of the file (of the text, for an in-memory text): the value's first
+// character (after its repeat count r*, if it has one: the first character
+// after the asterisk); the opening quote of a delimited text, whatever line
+// ends it runs over; the first digit of a repeat count that is refused, or
+// of the repeat r*value whose value a later item of another kind is given;
+// for a value not given, the comma, semicolon or slash that left it empty,
+// or the repeat count of the nulls; the source's length for its end. A
+// failure that is no value's has none.
+inline constexpr std::int64_t no_offset = -1;
+
+// One run-time failure: what its report says and what a program that
+// handles it itself needs.
+struct failure {
+  failure_kind kind;
+  failure_location where;
+  std::string_view message;         // the report's message line, without its prefix
+  std::int64_t record = 0;          // the read's number among a file's records, from 1; else 0
+  std::int32_t item = 0;            // the failing item's number, from 1; 0 where none
+  std::int64_t offset = no_offset;  // see no_offset
+};
+
 // Writes the two-line run-time failure report to standard error and ends the
 // run with status_run_failed; with a failure observer installed, hands the
 // failure to it instead.
+[[noreturn]] void fail_run(const failure& f);
+// A failure of kind `other` at `where`.
 [[noreturn]] void fail_run(const failure_location& where, std::string_view message);
 
-// Where in its file a failing value begins, for a program that points at the
-// line of a refused value (tri2tec-check). A read of a file connection that
-// fails over its input (bad integer, integer overflow, bad real, invalid
-// text, zero repeat count, repeat count overflow, repeated value of the wrong
-// kind, end of file) calls fail_run_at with the byte offset from the start of
-// the file of the first byte of the failing value: the value's first
-// character (after its repeat count r*, if it has one: the first character
-// after the asterisk); the opening quote of a delimited text; the first
-// digit of a repeat count that is refused, or of the repeat r*value whose
-// value a later item of another kind is given; the file's length for an end
-// of file. The line ends that a delimited text runs over are not skipped:
-// its offset is that of its opening quote. Every other
-// failure (opening, a refused system read, memory) carries no_offset. For an
-// in-memory text the offset counts from the text's start.
-inline constexpr std::int64_t no_offset = -1;
-[[noreturn]] void fail_run_at(const failure_location& where, std::string_view message,
-                              std::int64_t offset);
-
-// Receives a run-time failure in place of the report: the location and the
-// message the report would show, and the offset above. It must not return
-// (it throws, and the program goes on with its next file); one that does
-// return gets the report written after all. Installed for the whole run by
-// a program that wants its failures so; the converter installs none.
-using failure_observer = void (*)(const failure_location& where, std::string_view message,
-                                  std::int64_t offset);
+// Receives every run-time failure, and a memory request that could not be
+// met (kind memory), in place of the report. It must not return (it throws,
+// and the program goes on with its next file); one that does return gets
+// the report written after all. Installed for the whole run by a program
+// that wants its failures so; the converter installs none.
+using failure_observer = void (*)(const failure& f);
 void observe_failures(failure_observer observer);  // nullptr: reports again
 
 // Writes the system failure report ("Operating system error: ..." and the

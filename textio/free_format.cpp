@@ -126,7 +126,7 @@ void free_format_read_records(int unit, const failure_location& where, record_sh
       }
       refused = k > was ? 1 : refused + 1;
     }
-    reader.read(in, where);
+    reader.read(in, where, k + 1);
     after(k++);
   }
 }
@@ -149,7 +149,8 @@ void whole_line_read(const failure_location& where, char* into, std::size_t widt
       s.done();
       store_text(into, width, line);
       return;
-    case line_end::end_of_source: fail_run(where, "End of file");
+    case line_end::end_of_source:
+      fail_run({.kind = failure_kind::input_ended, .where = where, .message = "End of file"});
     }
   }
 }

@@ -12,17 +12,23 @@
 enum class item_kind : std::uint8_t { text, integer, real };
 
 // A destination of a read. It keeps what it held when the read gives it no
-// value (a null value, or an item after a slash).
+// value (a null value, or an item after a slash), unless it is required: a
+// read that gives a required item no value is refused, as a value of the
+// wrong kind would be, once the read is done.
 struct item {
   item_kind kind;
   void* destination;
-  std::size_t width;  // text items only
+  std::size_t width;      // text items only
+  bool required = false;  // numbers only
 };
 
 inline item text_item(char* into, std::size_t width) { return {item_kind::text, into, width}; }
 inline item text_item(fixed_text& into) { return text_item(into.chars.data(), into.chars.size()); }
 inline item integer_item(std::int32_t& into) { return {item_kind::integer, &into, 0}; }
 inline item real_item(float& into) { return {item_kind::real, &into, 0}; }
+inline item required_integer_item(std::int32_t& into) {
+  return {item_kind::integer, &into, 0, true};
+}
 
 // The record shapes that the record lane serves: a mesh's cell records
 // (a text of width 32, three corners, three neighbours) and node records

@@ -135,23 +135,35 @@ public:
   void read() {
     for (const item& it : items_) read_item(it);
     end_read();
+    if (missing_ > 0) fail_not_given();
   }
   // Where in the source the slash that completed the read ended, if one did.
   std::optional<std::size_t> slash_end() const { return slash_end_; }
 
 private:
   void read_item(const item& it) {
-    ++item_number_;
+    ++s_.item;
+    // A required item that got no value is refused once the read is done,
+    // where a value refused then would be.
+    if (!take_item(it) && it.required && missing_ == 0) {
+      missing_ = s_.item;
+      missing_at_ = no_value_at_;
+    }
+  }
+
+  // Whether the item got a value; where it got none, no_value_at_ is where
+  // the null stood.
+  bool take_item(const item& it) {
     if (repeat_left_ > 0) return take_repeated(it);
-    if (at_ == place::complete) return;
+    if (at_ == place::complete) return false;
     for (;;) {
       const step st = step_at(at_, next_token());
       at_ = st.next;
       switch (st.what) {
       case outcome::go_on: continue;
       case outcome::value: return read_value(it);
-      case outcome::null: return;
-      case outcome::slash: return complete_at_slash();
+      case outcome::null: return no_value_at(s_.offset() - 1);  // the comma just taken
+      case outcome::slash: complete_at_slash(); return no_value_at(s_.offset() - 1);
       }
     }
   }
@@ -161,25 +173,36 @@ private:
     slash_end_ = s_.position();
   }
 
+  bool no_value_at(std::int64_t offset) {
+    no_value_at_ = offset;
+    return false;
+  }
+
+  [[noreturn]] void fail_not_given() {
+    s_.item = missing_;
+    fail(missing_at_, bad_number_message(items_[std::size_t(missing_ - 1)].kind), missing_);
+  }
+
   // A failure of the value begun last, which ends the run: `format` holds
   // the item's number. Or of the value that begins at `offset`, the
   // format's arguments given.
-  [[noreturn]] void fail(const char* format) const { fail(value_at_, format, item_number_); }
+  [[noreturn]] void fail(const char* format) const { fail(value_at_, format, s_.item); }
   template <class... Args>
   [[noreturn, gnu::noinline, gnu::cold]] void fail(std::int64_t offset, const char* format,
                                                    Args... args) const {
     char text[160];
     std::snprintf(text, sizeof text, format, args...);
-    fail_run_at(s_.where(), text, offset);
+    s_.fail(failure_kind::value_refused, text, offset);
   }
 
-  void take_repeated(const item& it) {
+  bool take_repeated(const item& it) {
     --repeat_left_;
-    if (repeat_null_) return;
+    if (repeat_null_) return no_value_at(repeat_at_);
     if (repeat_kind_ != it.kind)
       fail(repeat_at_, "Read type %s where %s was expected for item %d", kind_name(repeat_kind_),
-           kind_name(it.kind), item_number_);
+           kind_name(it.kind), s_.item);
     store(it, it.kind);
+    return true;
   }
 
   // The end of a read: the separator after the last value is taken, as the
@@ -205,14 +228,14 @@ private:
     // and no line end.
     if (last == token::record_end) return;
     if ((last == token::end_of_source || !s_.skip_past_lf()) && !s_.source().memory)
-      fail_run_at(s_.where(), "End of file", s_.offset());
+      s_.fail(failure_kind::input_ended, "End of file", s_.offset());
   }
 
   // The next token; blanks_before_ tells whether blanks or TABs stood
   // before it.
   token next_token() {
     const int c = s_.skip_blanks(blanks_before_);
-    if (c < 0) {
+    if (c == source_end) {
       s_.end_source();
       return token::end_of_source;
     }
@@ -229,13 +252,15 @@ private:
 
   // Every failure of a value points at where it began: its first character,
   // or after a repeat count, the first character after the asterisk.
-  void read_value(const item& it) {
+  // Whether the item got a value: a repeat count of nulls gives it none.
+  bool read_value(const item& it) {
     value_at_ = s_.offset();
     switch (it.kind) {
     case item_kind::text: return read_text(it);
     case item_kind::integer: return read_number<false>(it);
     case item_kind::real: return read_number<true>(it);
     }
+    return false;
   }
 
   void pend(std::uint32_t repeat, bool null, item_kind kind) {
@@ -255,12 +280,12 @@ private:
     repeat_at_ = value_at_;
     value_at_ = s_.offset();
     const int after = s_.peek();
-    return after < 0 || chars::is_separator(after);
+    return after == source_end || chars::is_separator(after);
   }
 
   // A text: digits that may be a repeat count, then a delimited text or an
   // undelimited one. A repeated text is kept for the later items.
-  void read_text(const item& it) {
+  bool read_text(const item& it) {
     length_ = 0;
     std::uint32_t count = 1;
     bool at_start = true;  // nothing of the text itself taken yet
@@ -271,7 +296,7 @@ private:
       at_start = chars::is_asterisk(c);
       if (at_start) {
         count = digits.count(largest_repeat);
-        if (repeat_count(count)) return pend(count, true, item_kind::text);
+        if (repeat_count(count)) return pend(count, true, item_kind::text), no_value_at(repeat_at_);
         length_ = 0;
       }
     }
@@ -281,6 +306,7 @@ private:
       read_undelimited();
     store(it, item_kind::text);
     pend(count, false, item_kind::text);
+    return true;
   }
 
   // Characters up to the next separator, which is left to be taken.
@@ -300,7 +326,7 @@ private:
     s_.skip();
     for (;;) {
       const int c = s_.peek();
-      if (c < 0) {
+      if (c == source_end) {
         s_.end_source();
         continue;
       }
@@ -315,8 +341,8 @@ private:
     }
     // An exclamation mark is no separator: it begins whatever is read next.
     const int after = s_.peek();
-    if (after >= 0 && !chars::is_separator(after) && !chars::is_bang(after))
-      fail(opening, "Invalid string input in item %d", item_number_);
+    if (after != source_end && !chars::is_separator(after) && !chars::is_bang(after))
+      fail(opening, "Invalid string input in item %d", s_.item);
   }
 
   void keep(int c) {
@@ -329,16 +355,16 @@ private:
   // the value ends the run. The item's kind is decided once, not at each
   // character.
   template <bool real>
-  void read_number(const item& it) {
+  bool read_number(const item& it) {
     numeral n(real);
     std::uint32_t repeat = 1;
     int c = s_.take_while([&](int d) { return chars::is_digit(d) && n.add_as<real>(d); });
     if (chars::is_asterisk(c) && n.count(largest_repeat) != numeral::no_count) {
       repeat = n.count(largest_repeat);
-      if (repeat_count(repeat)) return pend(repeat, true, it.kind);
+      if (repeat_count(repeat)) return pend(repeat, true, it.kind), no_value_at(repeat_at_);
       n = numeral(real);
     }
-    if (c >= 0 && !chars::is_separator(c)) {
+    if (c != source_end && !chars::is_separator(c)) {
       bool taken = true;
       s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add_as<real>(v)); });
       if (!taken) fail(bad_number_message(it.kind));
@@ -347,6 +373,7 @@ private:
     convert(kind, n);
     store(it, kind);
     pend(repeat, false, kind);
+    return true;
   }
 
   static const char* bad_number_message(item_kind kind) {
@@ -393,7 +420,6 @@ private:
   std::size_t room_;
   std::size_t length_ = 0;  // of the latest text value, at most room_
   place at_ = place::read_start;
-  std::int32_t item_number_ = 0;          // position of the item being read, from 1
   std::optional<std::size_t> slash_end_;  // just past the slash that completed the read
   std::uint32_t repeat_left_ = 0;         // items still to take the repeated value
   bool repeat_null_ = false;
@@ -403,6 +429,11 @@ private:
   // that is pending, for the failures that point at them.
   std::int64_t value_at_ = 0;
   std::int64_t repeat_at_ = 0;
+  // Where the item read last got no value, if it got none; the first
+  // required item that got none (from 1, else 0), and where.
+  std::int64_t no_value_at_ = 0;
+  std::int32_t missing_ = 0;
+  std::int64_t missing_at_ = 0;
 };
 
 }  // namespace
@@ -418,8 +449,10 @@ list_reader::list_reader(std::span<const item> items) : items_(items) {
   }
 }
 
-std::optional<std::size_t> list_reader::read(connection& in, const failure_location& where) {
+std::optional<std::size_t> list_reader::read(connection& in, const failure_location& where,
+                                             std::int64_t record) {
   char_source s(in, where);
+  s.record = record;
   reader r(s, items_, text_);
   r.read();
   s.done();

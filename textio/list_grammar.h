@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,8 +20,10 @@ public:
   // leaves it at the start of the record after the last one the read took
   // characters from; every failure ends the run, reported at `where`.
   // Returns where the slash that completed the read ended, in the buffer,
-  // if a slash did.
-  std::optional<std::size_t> read(connection& in, const failure_location& where);
+  // if a slash did. `record` is the read's number among a file's records,
+  // from 1 (0 for any other read), which a failure names.
+  std::optional<std::size_t> read(connection& in, const failure_location& where,
+                                  std::int64_t record = 0);
 
 private:
   std::span<const item> items_;

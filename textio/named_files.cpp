@@ -43,6 +43,10 @@ int open_widest(const std::string& path, access_mode& granted) {
   return os::open(path.c_str(), os::open_mode::write_only);
 }
 
+[[noreturn]] void fail_open(const failure_location& where, std::string_view message) {
+  fail_run({.kind = failure_kind::open_refused, .where = where, .message = message});
+}
+
 enum class use { reading, writing };
 
 void connect(int number, std::string_view name, const failure_location& where, use purpose,
@@ -58,8 +62,8 @@ void connect(int number, std::string_view name, const failure_location& where, u
     // looked at before anything is opened.
     for (const input_file& input : inputs) {
       if (found && file_identity{named.device, named.inode} == input.identity) {
-        fail_run(where, "'" + path + "' is the same file as '" +
-                            std::string(trim_blanks(input.name)) + "'");
+        fail_open(where, "'" + path + "' is the same file as '" +
+                             std::string(trim_blanks(input.name)) + "'");
       }
     }
     if (found && named.fifo) {
@@ -76,15 +80,16 @@ void connect(int number, std::string_view name, const failure_location& where, u
   } else {
     errno = ENOENT;
   }
-  if (fd < 0) fail_run(where, failed_open_message(errno, trimmed));
+  if (fd < 0) fail_open(where, failed_open_message(errno, trimmed));
 
   c.fd = fd;
   os::file_status st;
-  if (!os::status(fd, st)) fail_run(where, os::error_text(errno));
+  if (!os::status(fd, st)) fail_open(where, os::error_text(errno));
   c.terminal = st.terminal;
   c.has_length = st.regular;
   c.length = st.length;
-  c.at_end = st.regular && st.length == 0;
+  // An empty file has no record to read, and nothing to cut.
+  c.source_ended = c.ends_here = st.regular && st.length == 0;
   try {
     c.name.assign(name);
     c.buffer.resize(transfer_size);

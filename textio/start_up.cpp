@@ -7,8 +7,12 @@
 #include "textio/connection.h"
 #include "textio/os.h"
 
+bool has_wildcards(std::string_view argument) {
+  return argument.find_first_of("*?") != std::string_view::npos;
+}
+
 std::vector<std::string> expand_wildcards(const std::string& argument) {
-  if (argument.find_first_of("*?") == std::string::npos) return {argument};
+  if (!has_wildcards(argument)) return {argument};
   std::vector<std::string> names = os::matching_names(argument);
   if (names.empty()) return {argument};
   std::sort(names.begin(), names.end());  // bytewise, whatever the locale

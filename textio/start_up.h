@@ -3,10 +3,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Returns the arguments after the program name.
 std::vector<std::string> start_up(int argc, char** argv);
+
+// Whether an argument is a pattern of names: it holds * or ?.
+bool has_wildcards(std::string_view argument);
 
 // An argument holding * or ? becomes the existing names it matches, in
 // bytewise order; with no match it stays as typed. Only * and ? are special,

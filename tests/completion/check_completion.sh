@@ -66,18 +66,40 @@ check Z
 check 'X ' # a second argument, which tri2tec ignores
 check "\"'b c'\" " 
 
-# Each word offered, typed as the shell reads it, names its root.
+# After an opening quote the word opens and closes with it (readline puts
+# it in place of that quote), and the name stands in tri2tec's quotes of the
+# other kind.
+check "'" "'\"X\"'" "'\"Y\"'" "'\"b c\"'" "'\"it'\\''s\"'" "'\"a\$b\"'" "'\"3*m\"'" "'\"q:r\"'" \
+    "'\" lead\"'" "'\"x\"\"y\"'" "'\"o'\\''k m\"'" "'\"e!x\"'" "'\"'\\''p\"'"
+check "'b" "'\"b c\"'"
+check "'\"o'\\''" "'\"o'\\''k m\"'"
+check '"e' "\"'e\"\\!\"x'\""
+check '"a' "\"'a\\\$b'\""
+check '"x' "\"'x\\\"y'\""
+check '"q:' "\"'q:r'\""
+
+# Each word offered, typed as the shell reads it, names its root: as
+# offered for a word begun with nothing, with an apostrophe and with a
+# quotation mark.
 for i in "${!roots[@]}"; do
-    root=${roots[i]} word=${words[i]}
-    [[ -n $word ]] || continue
-    eval "typed=($word)"
-    out=$("$program" "${typed[@]}" 2>&1)
-    status=$?
-    if ((status != 0)) || [[ $out != *"# of cells :           2"* ]]; then
-        fail "tri2tec $word: status $status, $out"
-    elif [[ ! -f "$root.tec" ]]; then
-        fail "tri2tec $word wrote no '$root.tec'"
-    fi
+    root=${roots[i]}
+    [[ -n ${words[i]} ]] || continue
+    for opening in '' "'" '"'; do
+        _tri2tec_word_for "$root" "$opening" || fail "no word for '$root' after [$opening]"
+        word=$_tri2tec_word
+        [[ -n $opening || $word == "${words[i]}" ]] || fail "'$root': word $word, expected ${words[i]}"
+        [[ ${word:0:1} == "$opening" || -z $opening ]] || fail "'$root': $word does not open with $opening"
+        [[ ${word: -1} == "$opening" || -z $opening ]] || fail "'$root': $word does not close with $opening"
+        eval "typed=($word)"
+        rm -f "$root.tec"
+        out=$("$program" "${typed[@]}" 2>&1)
+        status=$?
+        if ((status != 0)) || [[ $out != *"# of cells :           2"* ]]; then
+            fail "tri2tec $word: status $status, $out"
+        elif [[ ! -f "$root.tec" ]]; then
+            fail "tri2tec $word wrote no '$root.tec'"
+        fi
+    done
 done
 out=$("$program" Y)
 [[ $out == *"Y.n "*"DOES NOT EXIST!"* ]] || fail "tri2tec Y: $out"

@@ -17,7 +17,9 @@ copy of examples/ with standard output and standard error on one terminal
 (a pseudo-terminal), so that the lines come in the order a user sees them;
 the carriage returns that the program and the terminal write are left out,
 as the README's lines cannot show them. The README must hold at least the
-two sessions a new user meets: `make run` and one that ends in an error.
+two sessions a new user meets: `make run` and one that ends in an error; and
+its first commands, the set-up that a new user types, must be `make run` and
+`make test`, alone in the first block of commands.
 
 Usage: check_readme.py PROGRAM CHECKER SOURCE_DIR
 Exit status 0 passed, 1 failed.
@@ -40,6 +42,16 @@ def sessions(readme):
         if lines and lines[0].startswith("$ "):
             found.append((readme.count("\n", 0, match.start()) + 1, lines[0][2:], lines[1:]))
     return found
+
+
+def first_commands(readme):
+    """The commands of the README's first block of shell commands, without
+    their comments."""
+    match = re.search(r"^```sh\n(.*?)^```$", readme, re.M | re.S)
+    if not match:
+        return []
+    return [line.split("#")[0].strip() for line in match.group(1).split("\n")
+            if line.split("#")[0].strip()]
 
 
 def on_terminal(command, cwd):
@@ -111,8 +123,12 @@ def main():
                 "tri2tec-check": os.path.abspath(sys.argv[2])}
     source = sys.argv[3]
     with open(os.path.join(source, "README.md")) as f:
-        found = sessions(f.read())
+        readme = f.read()
+    found = sessions(readme)
     failures = []
+    if first_commands(readme) != ["make run", "make test"]:
+        failures.append("the README's first commands are %r, not make run and make test"
+                        % first_commands(readme))
     commands = [command for _, command, _ in found]
     if "make run" not in commands:
         failures.append("the README shows no make run session")

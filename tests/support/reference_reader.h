@@ -25,7 +25,7 @@ struct source {
   bool memory = false;     // an in-memory text rather than a file
   std::size_t at = 0;      // the next byte to take
   bool ended = false;      // the last record end was delivered
-  bool connected = false;  // for a file: connected already (at_end set when empty)
+  bool connected = false;  // for a file: connected already (its source ended when empty)
 };
 
 // How one read ended.
