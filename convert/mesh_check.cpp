@@ -68,7 +68,7 @@ struct mesh_input_file {
   }
   checked_file outcome;
   bool nodes;
-  read_ends ends;           // where each read ended (mesh_input.h)
+  read_ends ends;               // where each read ended (mesh_input.h)
   std::int64_t refused_at = 0;  // the offset of its refused value
 };
 
@@ -94,8 +94,8 @@ void read_file(mesh_input_file& f, mesh_store& mesh) {
     o.read = true;
   } catch (const refused& r) {
     // The reader left the file connected.
-    if (connection* c = r.where.connection > no_connection ? find_connection(r.where.connection)
-                                                           : nullptr)
+    if (connection* c =
+            r.where.connection > no_connection ? find_connection(r.where.connection) : nullptr)
       close_connection(*c, nullptr);
     if (!in_the_input(r)) {
       o.checkable = false;
@@ -117,12 +117,12 @@ bool reads_as_record(line_finder& lines, bool nodes) {
   float xy[2] = {};
   try {
     if (nodes)
-      lines.read_line(line_alone, {text_item(label), real_item(xy[0]), real_item(xy[1]),
-                                   integer_item(n[0])});
+      lines.read_line(line_alone,
+                      {text_item(label), real_item(xy[0]), real_item(xy[1]), integer_item(n[0])});
     else
-      lines.read_line(line_alone, {text_item(label), integer_item(n[0]), integer_item(n[1]),
-                                   integer_item(n[2]), integer_item(n[3]), integer_item(n[4]),
-                                   integer_item(n[5])});
+      lines.read_line(line_alone,
+                      {text_item(label), integer_item(n[0]), integer_item(n[1]), integer_item(n[2]),
+                       integer_item(n[3]), integer_item(n[4]), integer_item(n[5])});
   } catch (const refused& r) {
     if (!in_the_input(r)) throw;
     return false;
@@ -153,7 +153,8 @@ bool place_lines(mesh_input_file& file, mesh_defects& found) {
   std::sort(queries.begin(), queries.end());
   try {
     line_finder lines(lines_unit, file.outcome.name, lines_at);
-    for (const auto& [offset, first_value, line] : queries) *line = lines.line_of(offset, first_value);
+    for (const auto& [offset, first_value, line] : queries)
+      *line = lines.line_of(offset, first_value);
     if (!file.outcome.read) return true;
     const std::int64_t counted = std::int64_t(file.ends.size()) - 1;
     const std::string text = "a " + std::string(file.nodes ? "node" : "cell") +
@@ -162,7 +163,6 @@ bool place_lines(mesh_input_file& file, mesh_defects& found) {
     for (bool more = lines.next_line(file.ends.back()); more; more = lines.next_line()) {
       if (!reads_as_record(lines, file.nodes)) continue;
       defect d{defect::none, text};
-      d.offset = lines.line_offset();
       d.line = lines.line_number();
       found[after].add(std::move(d));
     }

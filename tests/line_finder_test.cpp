@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
+#include <unistd.h>
 
 #include "tests/support/fresh_run.h"
 #include "textio/fixed_text.h"
@@ -144,9 +144,8 @@ TEST_F(line_finder_test, lines_read_alone) {
 // dropped also where the CR ends one part and the LF begins the next; the
 // end of the line is where the read's end of text is.
 TEST_F(line_finder_test, long_lines_in_parts) {
-  for (const std::size_t length :
-       {transfer_size - 2, transfer_size - 1, transfer_size, transfer_size + 1, 3 * transfer_size,
-        3 * transfer_size - 1}) {
+  for (const std::size_t length : {transfer_size - 2, transfer_size - 1, transfer_size,
+                                   transfer_size + 1, 3 * transfer_size, 3 * transfer_size - 1}) {
     const std::string line = std::string(length - 2, 'a') + " 5";
     write("0\n" + line + "\r\n" + line + "\r\n" + std::string(length, '\0'));
     {
