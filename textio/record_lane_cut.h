@@ -33,6 +33,7 @@
 #include <array>
 #include <bit>
 #include <cfloat>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +42,7 @@
 
 #include "textio/character_classes.h"
 #include "textio/number_values.h"
-#include "textio/record_lane.h"
+#include "textio/record_lane_sets.h"
 
 namespace record_lane::cut {
 
@@ -124,18 +125,85 @@ inline constexpr auto u8 = [](char c) { return static_cast<unsigned char>(c); };
 #endif
 }
 
-// Each implementation `set` (record_lane_*.cpp) gives: classify, the window
-// of the 64 bytes at w, bit i for byte i; label, the first `size` bytes of
-// `from` (32 readable) cut at 32, then blanks; find_lf, the first LF at or
-// after `from` (held or beyond when none is held: the caller takes only one
-// below held); and words_values and fast_integers, its own or word_by_word's.
 inline constexpr std::size_t window_size = 64;
 // Read past a value's start by the quick conversions and the label's copy.
 inline constexpr std::size_t slack = 32;
-struct window {
-  std::uint64_t plain;
-  std::uint64_t blank;
+
+// What each implementation `set` (record_lane_*.cpp) gives: classify, the
+// window of the 64 bytes at p; label, the first n bytes at p (32 readable)
+// cut at 32, then blanks; find_lf(p, from, held, readable), the first LF at
+// or after `from`, read below `readable` (held or beyond when none is held);
+// words_values and fast_integers, word_by_word's or wider; and whether a
+// cell record is taken out of line (measured, for the set's shape).
+template <class set>
+concept implementation = requires(const char* p, char* to, std::size_t n, const std::uint64_t* w,
+                                  std::uint32_t* v, const std::uint8_t* at, std::int32_t* out,
+                                  unsigned& others) {
+  { set::classify(p) } -> std::same_as<window>;
+  { set::label(to, p, n) } -> std::same_as<void>;
+  { set::find_lf(p, n, n, n) } -> std::same_as<std::size_t>;
+  { set::template words_values<5>(w, v) } -> std::same_as<bool>;
+  { set::template fast_integers<6>(p, at, at, out, others) } -> std::same_as<bool>;
+  requires std::same_as<decltype(set::cells_out_of_line), const bool>;
 };
+
+// The target that the including file compiles its vector steps for: the
+// AVX2 file's own, none for the others.
+#ifndef TRI2TEC_LANE_TARGET
+#define TRI2TEC_LANE_TARGET
+#endif
+
+// From k on, all ones for the first n of 32 bytes, then zeros.
+inline const char* kept_from(std::size_t n, std::size_t k) {
+  alignas(64) static constexpr unsigned char ones_then_zeros[64] = {
+      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  return reinterpret_cast<const char*>(ones_then_zeros) + (label_width + k - n);
+}
+
+namespace {  // each set's file its own, compiled for the set's target
+
+// classify, find_lf and label once over the vectors of `v`, v::width bytes
+// each: load, store, splat<b>, eq, at_least, select, kept(n, k) (all ones
+// where k + j < n, for byte j), and mask (bit i: the top bit of byte i).
+template <class v>
+struct by_vectors : v {
+  using bytes = typename v::bytes;
+  template <const auto& list, std::size_t... k>
+  TRI2TEC_LANE_TARGET static bytes any_of(bytes x, std::index_sequence<k...>) {
+    return (v::eq(x, v::template splat<u8(list[k])>()) | ...);
+  }
+  TRI2TEC_LANE_TARGET static window classify(const char* w) {
+    window m{0, 0};
+    for (std::size_t k = 0; k < window_size; k += v::width) {
+      const bytes x = v::load(w + k);
+      const bytes from_first = v::at_least(x, v::template splat<plain_first>());
+      const bytes gap = any_of<gaps>(x, std::make_index_sequence<gaps.size()>{});
+      const bytes b = any_of<blank_bytes>(x, std::make_index_sequence<blank_bytes.size()>{});
+      m.plain |= v::mask(from_first & ~gap) << k;
+      m.blank |= v::mask(b) << k;
+    }
+    return m;
+  }
+  TRI2TEC_LANE_TARGET static void label(char* into, const char* from, std::size_t size) {
+    const std::size_t n = std::min(size, label_width);
+    for (std::size_t k = 0; k < label_width; k += v::width)
+      v::store(into + k,
+               v::select(v::kept(n, k), v::load(from + k), v::template splat<u8(chars::fill)>()));
+  }
+  TRI2TEC_LANE_TARGET static std::size_t find_lf(const char* first, std::size_t from,
+                                                 std::size_t held, std::size_t readable) {
+    std::size_t i = from;
+    for (; i < held && i + v::width <= readable; i += v::width)
+      if (const std::uint64_t m =
+              v::mask(v::eq(v::load(first + i), v::template splat<u8(chars::lf)>())))
+        return i + lowest(m);
+    while (i < held && !chars::is_lf(first[i])) ++i;
+    return i;
+  }
+};
+
+}  // namespace
 
 // Where the first n values of a record stand, and its length through its
 // LF; `at` is the record's first byte, or a copy of its first bytes near the
@@ -264,8 +332,6 @@ inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
 // hides this one).
 template <class set>
 struct word_by_word {
-  template <class values>
-  static constexpr bool record_out_of_line = std::is_same_v<values, cell_values>;
   template <std::size_t count>
   static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
     bool digits = true;
@@ -438,21 +504,21 @@ template <class set>
   return r.length;
 }
 
-// Records one after the other, up to the first refused (record_lane.h); each
-// out of line where the set says that costs less (measured, for its shape).
+// Records one after the other, up to the first refused (record_lane.h); a
+// cell record out of line where the set says that costs less.
 template <class set, class values>
 [[gnu::noinline]] std::size_t take_one(const char* first, const char* held, const char* readable,
                                        values& out) {
   return take<set>(first, held, readable, out);
 }
-template <class set, class values>
+template <implementation set, class values>
 [[gnu::always_inline]] inline std::size_t take_records(const char* first, const char* held,
                                                        const char* readable, std::size_t most,
                                                        values* out) {
   std::size_t taken = 0;
   for (std::size_t next = 0; taken < most; ++taken) {
     std::size_t n;
-    if constexpr (requires { requires set::template record_out_of_line<values>; })
+    if constexpr (set::cells_out_of_line && std::is_same_v<values, cell_values>)
       n = take_one<set>(first + next, held, readable, out[taken]);
     else
       n = take<set>(first + next, held, readable, out[taken]);
@@ -461,14 +527,5 @@ template <class set, class values>
   }
   return taken;
 }
-
-// The lane's class of each byte, for the implementations that look bytes up
-// one at a time.
-inline constexpr std::array<std::uint8_t, 256> lane_classes = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (int b = 0; b < 256; ++b)
-    t[std::size_t(b)] = std::uint8_t((lane_plain(b) ? 1 : 0) | (chars::is_blank(b) ? 2 : 0));
-  return t;
-}();
 
 }  // namespace record_lane::cut
