@@ -81,7 +81,7 @@ struct avx2_vectors {
                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(start)));
     const __m256i zero = _mm256_setzero_si256(), nine = splat<9>();
     const auto word = [&](std::size_t i) -> long long {
-      return i < count ? static_cast<long long>(cut::load_eight(at + start[i])) : 0;
+      return i < count ? static_cast<long long>(quick::load_eight(at + start[i])) : 0;
     };
     for (std::size_t h = 0; h < count; h += 4) {
       const __m256i w = _mm256_setr_epi64x(word(h), word(h + 1), word(h + 2), word(h + 3));

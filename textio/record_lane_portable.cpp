@@ -6,14 +6,14 @@
 namespace record_lane {
 namespace {
 
-using cut::ones;
+using quick::ones;
 
 struct words : cut::word_by_word<words> {
   using bytes = std::uint64_t;
   static constexpr std::size_t width = 8;
   static constexpr bool cells_out_of_line = true;
   static constexpr bytes low = ones * 0x7f, top = ones * 0x80;
-  static bytes load(const char* p) { return cut::load_eight(p); }
+  static bytes load(const char* p) { return quick::load_eight(p); }
   static void store(char* p, bytes x) {
     for (std::size_t k = 0; k < width; ++k) p[k] = char(x >> (8 * k));
   }
