@@ -31,8 +31,7 @@ struct avx2_vectors {
   }
   template <unsigned char b>
   TRI2TEC_AVX2 static bytes splat() {
-    return _mm256_load_si256(
-        cut::opaque(reinterpret_cast<const __m256i*>(cut::repeated<b>.data())));
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(cut::repeated<b>.data()));
   }
   TRI2TEC_AVX2 static bytes eq(bytes x, bytes y) { return _mm256_cmpeq_epi8(x, y); }
   TRI2TEC_AVX2 static bytes at_least(bytes x, bytes low) {

@@ -85,31 +85,23 @@ constexpr bool lane_plain(int c) {
   return static_cast<unsigned char>(c) >= plain_first && may_hold(c);
 }
 constexpr bool lane_plain_sound() {
-  for (int b = 0; b < 256; ++b) {
-    if (chars::is_digit(b) || chars::is_exponent_mark(b) || chars::is_sign(b) || chars::is_point(b))
-      if (!lane_plain(b)) return false;
-  }
+  for (int b = 0; b < 256; ++b)
+    if (!lane_plain(b) && (chars::is_digit(b) || chars::is_exponent_mark(b) || chars::is_sign(b) ||
+                           chars::is_point(b)))
+      return false;
   return true;
 }
 static_assert(lane_plain_sound(), "a number's bytes must be plain");
 
-// Thirty-two copies of a byte, for the wide tests to load rather than build.
+// Thirty-two copies of a byte, for the wide tests to read as an operand in
+// memory: not const, so that the compiler cannot build it in registers
+// instead, three instructions each and again at every record. Never written.
 template <unsigned char b>
-alignas(32) inline constexpr std::array<unsigned char, 32> repeated = [] {
+alignas(32) constinit inline std::array<unsigned char, 32> repeated = [] {
   std::array<unsigned char, 32> a{};
   a.fill(b);
   return a;
 }();
-// The compiler would build each such constant in registers, three
-// instructions each and again at every record; read through this, it is an
-// operand in memory instead.
-template <class T>
-[[gnu::always_inline]] inline const T* opaque(const T* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  asm("" : "+r"(p));
-#endif
-  return p;
-}
 inline constexpr auto blank_bytes = chars::members<chars::blank>();
 inline constexpr auto u8 = [](char c) { return static_cast<unsigned char>(c); };
 
