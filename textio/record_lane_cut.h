@@ -93,6 +93,39 @@ constexpr bool lane_plain_sound() {
 }
 static_assert(lane_plain_sound(), "a number's bytes must be plain");
 
+// The lane's classes by two look-ups, by a byte's high and by its low four
+// bits (each table twice, for 32 bytes at once), whose AND is 16 or more
+// for a plain byte and 1 to 15 for a blank: plain bytes are grouped by their
+// high four bits, a bit from 16 up for each set of low four bits met; each
+// blank byte has a bit of its own below 16.
+struct nibble_tables {
+  alignas(32) std::array<unsigned char, 32> high{}, low{};
+};
+inline constexpr nibble_tables nibbles = [] {
+  nibble_tables t;
+  std::array<unsigned, 4> sets{};  // (a fifth set fails the check below)
+  unsigned blank = 1;
+  for (int b = 0; b < 256; ++b) {
+    unsigned set = 0, bit = 0;
+    for (int k = 0; k < 16; ++k) set |= unsigned(lane_plain((b & 0xf0) + k)) << k;
+    for (std::size_t g = 0; g < sets.size() && !bit && lane_plain(b); ++g)
+      if (sets[g] == set || sets[g] == 0) sets[g] = set, bit = 16u << g;
+    if (chars::is_blank(b)) bit = blank, blank <<= 1;
+    const std::size_t h = std::size_t(b) >> 4, l = std::size_t(b) & 15;
+    t.high[h] = t.high[h + 16] |= std::uint8_t(bit);
+    t.low[l] = t.low[l + 16] |= std::uint8_t(bit);
+  }
+  return t;
+}();
+constexpr bool nibbles_sound() {
+  for (int b = 0; b < 256; ++b) {
+    const unsigned c = nibbles.high[std::size_t(b >> 4)] & nibbles.low[std::size_t(b & 15)];
+    if ((c >= 16) != lane_plain(b) || ((c & 15) != 0) != chars::is_blank(b)) return false;
+  }
+  return true;
+}
+static_assert(nibbles_sound(), "the look-ups must give the lane's classes");
+
 // Thirty-two copies of a byte, for the wide tests to read as an operand in
 // memory: not const, so that the compiler cannot build it in registers
 // instead, three instructions each and again at every record. Never written.
@@ -153,25 +186,34 @@ inline const char* kept_from(std::size_t n, std::size_t k) {
 
 namespace {  // each set's file its own, compiled for the set's target
 
-// classify, find_lf and label once over the vectors of `v`, v::width bytes
-// each: load, store, splat<b>, eq, at_least, select, kept(n, k) (all ones
-// where k + j < n, for byte j), and mask (bit i: the top bit of byte i).
+// A set's classes by compares: plain from the lowest plain byte up but the
+// gaps; blank, a blank or a TAB.
 template <class v>
-struct by_vectors : v {
-  using bytes = typename v::bytes;
+struct by_compares {
   template <const auto& list, std::size_t... k>
-  TRI2TEC_LANE_TARGET static bytes any_of(bytes x, std::index_sequence<k...>) {
+  TRI2TEC_LANE_TARGET static auto any_of(auto x, std::index_sequence<k...>) {
     return (v::eq(x, v::template splat<u8(list[k])>()) | ...);
   }
+  TRI2TEC_LANE_TARGET static void classes(auto x, auto& plain, auto& blank) {
+    const auto gap = any_of<gaps>(x, std::make_index_sequence<gaps.size()>{});
+    plain = v::at_least(x, v::template splat<plain_first>()) & ~gap;
+    blank = any_of<blank_bytes>(x, std::make_index_sequence<blank_bytes.size()>{});
+  }
+};
+
+// classify, find_lf and label once over the vectors of `v`, v::width bytes
+// each: load, store, splat<b>, eq, select, kept(n, k) (all ones where k + j
+// < n, for byte j), classes (plain and blank), and mask (bit i: the top bit
+// of byte i, which is all that classes and eq need to set).
+template <class v>
+struct by_vectors : v {
   TRI2TEC_LANE_TARGET static window classify(const char* w) {
     window m{0, 0};
     for (std::size_t k = 0; k < window_size; k += v::width) {
-      const bytes x = v::load(w + k);
-      const bytes from_first = v::at_least(x, v::template splat<plain_first>());
-      const bytes gap = any_of<gaps>(x, std::make_index_sequence<gaps.size()>{});
-      const bytes b = any_of<blank_bytes>(x, std::make_index_sequence<blank_bytes.size()>{});
-      m.plain |= v::mask(from_first & ~gap) << k;
-      m.blank |= v::mask(b) << k;
+      typename v::bytes plain, blank;
+      v::classes(v::load(w + k), plain, blank);
+      m.plain |= v::mask(plain) << k;
+      m.blank |= v::mask(blank) << k;
     }
     return m;
   }

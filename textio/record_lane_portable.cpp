@@ -8,7 +8,7 @@ namespace {
 
 using quick::ones;
 
-struct words : cut::word_by_word<words> {
+struct words : cut::word_by_word<words>, cut::by_compares<words> {
   using bytes = std::uint64_t;
   static constexpr std::size_t width = 8;
   static constexpr bool cells_out_of_line = true;

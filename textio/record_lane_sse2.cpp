@@ -11,7 +11,7 @@
 namespace record_lane {
 namespace {
 
-struct sse2_vectors : cut::word_by_word<sse2_vectors> {
+struct sse2_vectors : cut::word_by_word<sse2_vectors>, cut::by_compares<sse2_vectors> {
   using bytes = __m128i;
   static constexpr std::size_t width = 16;
   static constexpr bool cells_out_of_line = true;
