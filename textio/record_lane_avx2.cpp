@@ -135,12 +135,7 @@ TRI2TEC_AVX2 std::size_t records(const char* first, const char* held, const char
   return cut::take_records<avx2_set>(first, held, readable, most, out);
 }
 
-constexpr lane avx2{"avx2",
-                    records<cell_values>,
-                    records<node_values>,
-                    avx2_set::classify,
-                    avx2_set::find_lf,
-                    avx2_set::label};
+constexpr lane avx2 = cut::lane_of<avx2_set, records<cell_values>, records<node_values>>("avx2");
 
 }  // namespace
 

@@ -422,4 +422,11 @@ template <implementation set, class values>
   return taken;
 }
 
+// The lane table's entry for `set`: its batches, and its own steps.
+template <implementation set, auto cells = take_records<set, cell_values>,
+          auto nodes = take_records<set, node_values>>
+constexpr lane lane_of(const char* name) {
+  return {name, cells, nodes, set::classify, set::find_lf, set::label};
+}
+
 }  // namespace record_lane::cut

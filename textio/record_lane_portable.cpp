@@ -34,12 +34,7 @@ struct words : cut::word_by_word<words>, cut::by_compares<words> {
 static_assert(cut::plain_first < 0x80, "at_least takes bytes below the top bit");
 
 using portable_set = cut::by_vectors<words>;
-constexpr lane portable{"portable",
-                        cut::take_records<portable_set, cell_values>,
-                        cut::take_records<portable_set, node_values>,
-                        portable_set::classify,
-                        portable_set::find_lf,
-                        portable_set::label};
+constexpr lane portable = cut::lane_of<portable_set>("portable");
 
 }  // namespace
 

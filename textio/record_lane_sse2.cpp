@@ -55,12 +55,7 @@ struct sse2_vectors : cut::word_by_word<sse2_vectors>, cut::by_compares<sse2_vec
 };
 
 using sse2_set = cut::by_vectors<sse2_vectors>;
-constexpr lane sse2{"sse2",
-                    cut::take_records<sse2_set, cell_values>,
-                    cut::take_records<sse2_set, node_values>,
-                    sse2_set::classify,
-                    sse2_set::find_lf,
-                    sse2_set::label};
+constexpr lane sse2 = cut::lane_of<sse2_set>("sse2");
 
 }  // namespace
 
