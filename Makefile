@@ -37,7 +37,7 @@ CROSS_NEEDS_windows = x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wi
 CROSS_PREPARE_windows = cmake/make_wine_prefix.sh $(CROSS_B)/wine
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = free_format conversion reference
+FUZZ_TARGETS = free_format conversion reference check
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # Debian's interpreter, which has the packages python3-vtk9 and python3-matplotlib.

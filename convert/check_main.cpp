@@ -73,12 +73,12 @@ bool is_option(const std::string& a) { return a.size() > 1 && chars::is_minus(a.
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments = start_up(argc, argv);
-  // Every failure comes back here or to the check of a mesh; standard
-  // output's refusals with them.
-  install_check_observer();
-  find_connection(stdout_unit)->quiet = false;
   try {
+    const std::vector<std::string> arguments = start_up(argc, argv);
+    // Every failure comes back here or to the check of a mesh; standard
+    // output's refusals with them.
+    install_check_observer();
+    find_connection(stdout_unit)->quiet = false;
     std::vector<std::string> roots;
     bool options = true;
     for (const std::string& a : arguments) {
@@ -111,9 +111,16 @@ int main(int argc, char** argv) {
     }
     finish(status);
   } catch (const refused& r) {
-    write("tri2tec-check: the report could not be written: " + r.message + "\n", stderr_unit);
-    stop_run(check_impossible);
+    // What the check of a mesh does not take back: standard output's
+    // refusals, or memory.
+    if (r.kind != failure_kind::memory) {
+      write("tri2tec-check: the report could not be written: " + r.message + "\n", stderr_unit);
+      stop_run(check_impossible);
+    }
+    observe_failures(nullptr);
+    fail_out_of_memory();
   } catch (const std::bad_alloc&) {
+    observe_failures(nullptr);
     fail_out_of_memory();
   }
 }

@@ -13,7 +13,8 @@ void write_kind(const defect_row& row, const defects_of_kind& d, const checked_f
   const std::string severity = row.level == severity::error ? ": error: " : ": warning: ";
   for (const defect& shown : d.shown) {
     out += file.name + ":" + std::to_string(shown.line) + severity + shown.text;
-    if (shown.other_record != defect::none) out += " (line " + std::to_string(shown.other_line) + ")";
+    if (shown.other_record != defect::none)
+      out += " (line " + std::to_string(shown.other_line) + ")";
     out += '\n';
     if (!shown.note.empty())
       out += file.name + ":" + std::to_string(shown.line) + ": note: " + shown.note + '\n';

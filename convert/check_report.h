@@ -19,9 +19,9 @@ inline constexpr int check_impossible =
 // What became of one input file of a mesh.
 struct checked_file {
   std::string name;
-  bool read = false;          // read cleanly
-  bool checkable = true;      // it exists and could be opened and read
-  std::string error;          // the text of its refused value, or the line of why it is not checkable
+  bool read = false;      // read cleanly
+  bool checkable = true;  // it exists and could be opened and read
+  std::string error;      // the text of its refused value, or the line of why it is not checkable
   std::int64_t refused_line = 0;
   std::vector<std::string> notes;  // "note:" lines under the refused value's error
 };

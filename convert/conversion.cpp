@@ -1,6 +1,5 @@
 #include "convert/conversion.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -25,6 +25,13 @@ namespace {
   throw refused{f.kind, f.where, std::string(f.message), f.record, f.item, f.offset};
 }
 
+// Whether a failure is over what a file holds, which has a line: a value
+// refused, or an end that comes too early. An open, a read or memory
+// refused is the system's.
+bool in_the_input(const refused& r) {
+  return r.kind == failure_kind::value_refused || r.kind == failure_kind::input_ended;
+}
+
 // The files' lines are found through this connection, after the reads.
 constexpr int lines_unit = 2;
 constexpr failure_location lines_at{0, "convert/mesh_check.cpp", lines_unit};
@@ -70,7 +77,6 @@ struct mesh_input_file {
   label_numbering labels;        // the records' labels against the generator's numbering
   std::int64_t refused_at = 0;   // the offset of its refused value
   std::int64_t refused_record = 0;  // the record that read refused (0: the count record)
-  std::int64_t count = 0;           // the count the file gives, once read
   std::string refusal;              // the refused read, as the reader words it
 };
 
@@ -97,12 +103,10 @@ void read_file(mesh_input_file& f, mesh_store& mesh) {
     o.read = true;
   } catch (const refused& r) {
     // The reader left the file connected.
-    if (connection* c = r.where.connection > no_connection ? find_connection(r.where.connection)
-                                                           : nullptr)
+    if (connection* c =
+            r.where.connection > no_connection ? find_connection(r.where.connection) : nullptr)
       close_connection(*c, nullptr);
-    // Only what the file holds has a line: an open, a read or memory
-    // refused leaves the file unchecked.
-    if (r.kind != failure_kind::value_refused && r.kind != failure_kind::input_ended) {
+    if (!in_the_input(r)) {
       o.checkable = false;
       o.error = o.name + ": error: " + r.message;
       return;
@@ -170,14 +174,14 @@ bool reads_as_record(line_finder& lines, bool nodes) {
   float xy[2] = {};
   try {
     if (nodes)
-      lines.read_line(line_alone, {text_item(label), real_item(xy[0]), real_item(xy[1]),
-                                   integer_item(n[0])});
+      lines.read_line(line_alone,
+                      {text_item(label), real_item(xy[0]), real_item(xy[1]), integer_item(n[0])});
     else
-      lines.read_line(line_alone, {text_item(label), integer_item(n[0]), integer_item(n[1]),
-                                   integer_item(n[2]), integer_item(n[3]), integer_item(n[4]),
-                                   integer_item(n[5])});
+      lines.read_line(line_alone,
+                      {text_item(label), integer_item(n[0]), integer_item(n[1]), integer_item(n[2]),
+                       integer_item(n[3]), integer_item(n[4]), integer_item(n[5])});
   } catch (const refused& r) {
-    if (r.where.connection == lines_unit) throw;
+    if (!in_the_input(r)) throw;
     return false;
   }
   return true;

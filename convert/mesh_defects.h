@@ -63,8 +63,8 @@ inline constexpr defect_row defect_rows[] = {
      "negative counts"},
     {defect_kind::negative_nodes, severity::error, mesh_file::node, "negative count",
      "negative counts"},
-    {defect_kind::corner_outside, severity::error, mesh_file::element,
-     "corner that names no node", "corners that name no node"},
+    {defect_kind::corner_outside, severity::error, mesh_file::element, "corner that names no node",
+     "corners that name no node"},
     {defect_kind::corner_twice, severity::error, mesh_file::element, "cell that names a node twice",
      "cells that name a node twice"},
     {defect_kind::not_finite, severity::error, mesh_file::node,
@@ -101,7 +101,7 @@ static_assert([] {
 // lines are filled in by whoever finds the lines of records.
 struct defect {
   static constexpr std::int64_t none = -1;
-  std::int64_t record;  // from 1, in its file; 0 for the count record; none: at `offset`
+  std::int64_t record;  // from 1, in its file; 0 for the count record; none: past the counted ones
   std::string text;
   std::int64_t other_record = none;  // a record the text names, whose line is added
   std::int64_t offset = none;        // for a defect that no record of the store holds

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
+#include <unistd.h>
 
 #include "tests/support/fresh_run.h"
 #include "textio/fixed_text.h"
@@ -22,11 +22,12 @@ constexpr failure_location lines_at{1, "tests/line_finder_test.cpp", 3};
 constexpr failure_location alone{2, "tests/line_finder_test.cpp", no_connection};
 
 struct observed {
+  failure_kind kind;
   std::string message;
   std::int64_t offset;
 };
 [[noreturn]] void throw_observed(const failure& f) {
-  throw observed{std::string(f.message), f.offset};
+  throw observed{f.kind, std::string(f.message), f.offset};
 }
 
 class line_finder_test : public testing::Test {
@@ -143,9 +144,8 @@ TEST_F(line_finder_test, lines_read_alone) {
 // dropped also where the CR ends one part and the LF begins the next; the
 // end of the line is where the read's end of text is.
 TEST_F(line_finder_test, long_lines_in_parts) {
-  for (const std::size_t length :
-       {transfer_size - 2, transfer_size - 1, transfer_size, transfer_size + 1, 3 * transfer_size,
-        3 * transfer_size - 1}) {
+  for (const std::size_t length : {transfer_size - 2, transfer_size - 1, transfer_size,
+                                   transfer_size + 1, 3 * transfer_size, 3 * transfer_size - 1}) {
     const std::string line = std::string(length - 2, 'a') + " 5";
     write("0\n" + line + "\r\n" + line + "\r\n" + std::string(length, '\0'));
     {
@@ -164,6 +164,7 @@ TEST_F(line_finder_test, long_lines_in_parts) {
       lines.read_line(alone, {text_item(a), text_item(b), text_item(c)});
       ADD_FAILURE() << "the line's third item was given a value";
     } catch (const observed& o) {
+      EXPECT_EQ(o.kind, failure_kind::input_ended);
       EXPECT_EQ(o.message, "End of file");
       EXPECT_EQ(o.offset, std::int64_t(length)) << length;
     }
@@ -186,7 +187,12 @@ TEST_F(line_finder_test, a_last_line_keeps_its_lone_cr) {
 }
 
 TEST_F(line_finder_test, a_refused_open_leaves_nothing_connected) {
-  EXPECT_THROW(line_finder(3, dir_.string(), lines_at), observed);
+  try {
+    line_finder lines(3, dir_.string(), lines_at);
+    ADD_FAILURE() << "a directory was connected";
+  } catch (const observed& o) {
+    EXPECT_EQ(o.kind, failure_kind::open_refused);
+  }
   EXPECT_EQ(find_connection(3), nullptr);
 }
 

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -173,10 +175,10 @@ TEST(to_real32, nan_in_any_case) {
 
 TEST(to_real32, refused) {
   for (const std::string_view text :
-       {"1.5q3", "1.5e",  "1.5.2", "0x10", "info",  "nan(1)", "12:",  "in", "infinit",
-        "1e+",   "1e5.0", "1e5e5", "1+",   "--1",   "+",      "-",    "",   "e5",
-        "1,5",   ".5*3",  "5*3",   "1 ",   "1e--5", "1d+-5",  "nana", "-i",
-        "n",     "na",    "-NA",   "i",    "inf-",  "infin"}) {
+       {"1.5q3",   "1.5e", "1.5.2", "0x10",  "info", "nan(1)", "12:",   "in",
+        "infinit", "1e+",  "1e5.0", "1e5e5", "1+",   "--1",    "+",     "-",
+        "",        "e5",   "1,5",   ".5*3",  "5*3",  "1 ",     "1e--5", "1d+-5",
+        "nana",    "-i",   "n",     "na",    "-NA",  "i",      "inf-",  "infin"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(to_real32(text).error, number_error::malformed);
   }
@@ -518,6 +520,126 @@ TEST(numeral, long_values_in_bounded_memory) {
   EXPECT_EQ(zeros_device.integer().error, number_error::malformed);
 
   EXPECT_LE(sizeof(numeral), 256u);
+}
+
+}  // namespace
+
+namespace {
+
+// The value of a run of decimal digits.
+std::uint32_t expected_value(const std::string& digits) {
+  return std::uint32_t(std::stoul(digits));
+}
+
+// Digit words: 1 to 8 digits read as one word give their value; a byte that
+// is no digit, in any place of the word, gives none.
+TEST(quick_ways, digit_words_hold_digits_alone) {
+  for (std::size_t size = 1; size <= 8; ++size) {
+    std::string text = std::string("31415926").substr(0, size) + "xxxxxxxx";
+    std::uint32_t value = 0;
+    ASSERT_TRUE(quick::word_value(quick::digit_word(text.data(), size), value)) << size;
+    EXPECT_EQ(value, expected_value(text.substr(0, size)));
+    for (std::size_t at = 0; at < size; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string t = text;
+        t[at] = char(b);
+        const bool digit = b >= '0' && b <= '9';
+        ASSERT_EQ(quick::word_value(quick::digit_word(t.data(), size), value), digit)
+            << "byte " << b << " at " << at << " of " << size;
+        if (digit) {
+          ASSERT_EQ(value, expected_value(t.substr(0, size)));
+        }
+      }
+    }
+  }
+  // The signs and lengths an integer's digit word is for: the rest is left
+  // to the numeral.
+  std::uint64_t word = 0;
+  unsigned negative = 0;
+  for (const auto& [text, taken, minus] : {std::tuple{"7", true, 0u},
+                                           {"-7", true, 1u},
+                                           {"+12345678", true, 0u},
+                                           {"-99999999", true, 1u},
+                                           {"123456789", false, 0u},
+                                           {"-", false, 1u},
+                                           {"+", false, 0u}}) {
+    const std::string held = std::string(text) + "         ";
+    ASSERT_EQ(quick::integer_word(held.data(), std::strlen(text), word, negative), taken) << text;
+    if (taken) {
+      EXPECT_EQ(negative, minus) << text;
+    }
+  }
+}
+
+// m x 10^q: wherever a quick way gives a binary32, it is the one strtof
+// gives; each way takes what its condition names (all of the binary32 one,
+// nearly all of the binary64 one), and nothing past its reach.
+TEST(quick_ways, binary32_agrees_with_strtof_where_it_applies) {
+  std::mt19937_64 random(17);
+  std::size_t small_taken = 0, small = 0, wide_taken = 0, wide = 0;
+  for (int k = 0; k < 300000; ++k) {
+    const int digits = 1 + int(random() % 19);
+    std::uint64_t m = random() % 10000000000000000000u;
+    for (int d = 19; d > digits; --d) m /= 10;
+    const int q = int(random() % 61) - 30;
+    float f = 0;
+    const bool taken = quick::binary32(m, q, f);
+    const std::string text = std::to_string(m) + "e" + std::to_string(q);
+    if (taken) {
+      ASSERT_EQ(bits(f), bits(std::strtof(text.c_str(), nullptr))) << text;
+    }
+    if (q < -22 || q > 22) {
+      ASSERT_FALSE(taken) << text;
+    }
+    const bool is_small = m <= (1u << 24) && q >= -10 && q <= 10;
+    (is_small ? small : wide) += q >= -22 && q <= 22;
+    (is_small ? small_taken : wide_taken) += taken;
+  }
+  EXPECT_EQ(small_taken, small);
+  EXPECT_GT(wide_taken, wide * 9 / 10);
+  // On a binary32 midpoint the binary64 way cannot tell: it gives none.
+  float f = 0;
+  EXPECT_FALSE(quick::binary32(16777217, 0, f));
+}
+
+// The %e shape: taken apart where it is one, its value from its words' as
+// strtof reads it; any other shape is left to the numeral.
+TEST(quick_ways, e_shape_agrees_with_strtof) {
+  std::mt19937_64 random(5);
+  int taken = 0, within_reach = 0;
+  for (int k = 0; k < 100000; ++k) {
+    char text[48];
+    const int fraction = 1 + int(random() % 15);
+    const int exponent = (k % 2 ? -1 : 1) * int(random() % (k % 10 ? 8 : 100));
+    std::snprintf(text, sizeof text, "%s%d.%0*llu%c%c%02d", k % 3 ? "-" : "", int(random() % 10),
+                  fraction,
+                  static_cast<unsigned long long>(random() % 1000000000000000u) %
+                      static_cast<unsigned long long>(std::pow(10.0, fraction)),
+                  "eEdD"[k % 4], exponent < 0 ? '-' : '+', std::abs(exponent));
+    std::string held = std::string(text) + "        ";
+    quick::e_real r{};
+    std::uint64_t words[2];
+    ASSERT_TRUE(quick::e_words(held.data(), std::strlen(text), r, words)) << text;
+    std::uint32_t values[2];
+    ASSERT_TRUE(quick::word_value(words[0], values[0]) && quick::word_value(words[1], values[1]));
+    float f = 0;
+    std::string spelled = text;
+    for (char& c : spelled)
+      if (c == 'E' || c == 'd' || c == 'D') c = 'e';
+    if (quick::e_value(r, values, f)) {
+      ASSERT_EQ(bits(f), bits(std::strtof(spelled.c_str(), nullptr))) << text;
+      ++taken;
+    }
+    within_reach += std::abs(exponent - fraction) <= 22;
+  }
+  EXPECT_GT(taken, within_reach * 9 / 10);
+  for (const char* text : {"1.5e3", "1.5e+3", "15.e+03", "1.5e+003", "1.5+03", "1.5e+0x", "-1",
+                           "1.5q+03", ".5e+03", "1.5000000000000000e+03"}) {
+    const std::string held = std::string(text) + "        ";
+    quick::e_real r{};
+    std::uint64_t words[2];
+    EXPECT_FALSE(quick::e_words(held.data(), std::strlen(text), r, words)) << text;
+  }
 }
 
 }  // namespace

@@ -164,13 +164,12 @@ TEST(orientation, exact_where_magnitudes_differ) {
     // c near the line through a and b, rounded onto it in single precision,
     // or a point of its own magnitudes.
     const float t = along(random);
-    const point c = i % 4 == 0 ? point{value(), value()}
-                               : point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+    const point c =
+        i % 4 == 0 ? point{value(), value()} : point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
     const int expected = exact_sign(a, b, c);
     decided_exactly += expected != sign_in_double(a, b, c);
-    ASSERT_EQ(turn(a, b, c), expected)
-        << std::hexfloat << a.x << " " << a.y << " " << b.x << " " << b.y << " " << c.x << " "
-        << c.y;
+    ASSERT_EQ(turn(a, b, c), expected) << std::hexfloat << a.x << " " << a.y << " " << b.x << " "
+                                       << b.y << " " << c.x << " " << c.y;
   }
   // The cases reach where the usual form in double decides wrongly.
   EXPECT_GT(decided_exactly, 100);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/reference_reader.h"
+#include "textio/character_classes.h"
 #include "textio/items.h"
 #include "textio/record_lane_sets.h"
 
@@ -477,6 +478,79 @@ TEST(record_lane, takes_records_one_after_the_other_up_to_the_first_refused) {
       if (most >= 2) {
         EXPECT_EQ(v[1].marker, -3) << l->name;
       }
+    }
+  }
+}
+
+// Each set's own steps held to the class table. plain: a byte that a value
+// may hold, that is one from the lowest byte a number may begin with
+// upwards, but a separator, an asterisk or a quote; blank: blank or TAB.
+TEST(record_lane, each_set_classifies_every_byte_at_every_place_as_the_class_table) {
+  int lowest_number_byte = 0;
+  while (!chars::is_digit(lowest_number_byte) && !chars::is_sign(lowest_number_byte) &&
+         !chars::is_point(lowest_number_byte) && !chars::is_exponent_mark(lowest_number_byte))
+    ++lowest_number_byte;
+  const auto plain = [&](int b) {
+    return b >= lowest_number_byte &&
+           !chars::in(b, chars::separator | chars::asterisk | chars::quote);
+  };
+  for (const lane* l : lanes()) {
+    // Over the windows of each step, every byte value stands at every place.
+    for (const int step : {1, 3, 97}) {
+      for (int first = 0; first < 256; ++first) {
+        unsigned char w[64];
+        for (int i = 0; i < 64; ++i) w[i] = static_cast<unsigned char>(first + step * i);
+        const record_lane::window m = l->classify(reinterpret_cast<const char*>(w));
+        for (int i = 0; i < 64; ++i) {
+          ASSERT_EQ((m.plain >> i) & 1, plain(w[i]) ? 1u : 0u)
+              << l->name << ": byte " << int(w[i]) << " at " << i;
+          ASSERT_EQ((m.blank >> i) & 1, chars::is_blank(w[i]) ? 1u : 0u)
+              << l->name << ": byte " << int(w[i]) << " at " << i;
+        }
+      }
+    }
+  }
+}
+
+// find_lf: the first LF at or after `from`, below `held`, reading nothing
+// at or past `readable` (the sanitizers' build checks that); held or
+// beyond when none is held there.
+TEST(record_lane, each_set_finds_the_first_lf_from_every_place) {
+  for (const lane* l : lanes()) {
+    for (std::size_t lf = 0; lf < 140; lf += 1) {
+      for (const std::size_t held : {lf, lf + 1, std::size_t(150)}) {
+        for (const std::size_t beyond : {std::size_t(0), std::size_t(40)}) {
+          std::vector<char> bytes(held + beyond);
+          for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(11 + i % 240);
+          if (lf < bytes.size()) bytes[lf] = '\n';
+          if (lf + 17 < bytes.size()) bytes[lf + 17] = '\n';
+          for (std::size_t from = 0; from <= std::min(held, lf + 2); ++from) {
+            const std::size_t got = l->find_lf(bytes.data(), from, held, bytes.size());
+            if (from <= lf && lf < held) {
+              ASSERT_EQ(got, lf) << l->name << ": from " << from << ", held " << held;
+            } else if (from > lf && lf + 17 < held) {
+              ASSERT_EQ(got, lf + 17) << l->name << ": from " << from << ", held " << held;
+            } else {
+              ASSERT_GE(got, held) << l->name << ": LF at " << lf << ", from " << from;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// label: the first `size` bytes cut at 32, then blanks, and no more written.
+TEST(record_lane, each_set_cuts_and_fills_a_label_of_every_size) {
+  std::string from;
+  for (int i = 0; i < 32; ++i) from += char(i % 3 == 0 ? '\t' : 200 + i);
+  for (const lane* l : lanes()) {
+    for (std::size_t size = 0; size <= 64; ++size) {
+      std::string into(40, 'Z');
+      l->label(into.data(), from.data(), size);
+      const std::size_t kept = std::min<std::size_t>(size, 32);
+      EXPECT_EQ(into, from.substr(0, kept) + std::string(32 - kept, ' ') + "ZZZZZZZZ")
+          << l->name << ": size " << size;
     }
   }
 }

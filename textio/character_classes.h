@@ -116,10 +116,6 @@ constexpr bool is_minus(int c) { return is(c, kind::minus); }
 constexpr bool is_sign(int c) { return is(c, kind::plus) || is(c, kind::minus); }
 constexpr bool is_exponent_mark(int c) { return is(c, kind::exponent_mark); }
 constexpr bool is_word_start(int c) { return is(c, kind::word_start); }
-// Beyond the read: the bytes that a shell's double quotes do not pass on as
-// they are ($, ` and \\; the bang is a kind above), for advice that quotes
-// a name for the shell.
-constexpr bool is_shell_special(int c) { return c == '$' || c == '`' || c == '\\'; }
 // The value of a digit, 0 to 9.
 constexpr std::uint32_t digit_value(int c) { return std::uint32_t(c - zero); }
 

@@ -80,8 +80,8 @@ std::string line_finder::line_text(std::size_t most) {
 
 void line_finder::pass_to(std::int64_t offset) {
   while (in_->read_offset() < offset && !at_end())
-    take(std::size_t(std::min<std::int64_t>(offset - in_->read_offset(),
-                                            std::int64_t(in_->end - in_->next))));
+    take(std::size_t(
+        std::min<std::int64_t>(offset - in_->read_offset(), std::int64_t(in_->end - in_->next))));
 }
 
 std::int64_t line_finder::line_of(std::int64_t offset, bool first_value) {

@@ -70,7 +70,7 @@ private:
 
   int unit_;
   connection* in_;
-  const failure_location& where_;
+  failure_location where_;
   std::int64_t line_ = 1;           // of the next byte
   std::int64_t line_start_ = 0;     // of that line
   char last_ = 0;                   // the byte taken last, or NUL

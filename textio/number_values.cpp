@@ -50,15 +50,12 @@ real32_value numeral::real() const {
   if (!real_ || (at_ != state::mantissa && at_ != state::exponent)) return bad;
   // A mantissa without digits, or of zeros alone, is a zero.
   if (count_ == 0) return {with_sign(0.0f, negative_)};
+  // The kept digits when they are few, with the power of ten.
   float magnitude = 0;
-  if (!exact_quotient(magnitude)) magnitude = rounded_from_text();
+  if (!(count_ <= whole_digits &&
+        quick::binary32(w_, scale_ + (exponent_negative_ ? -exponent_ : exponent_), magnitude)))
+    magnitude = rounded_from_text();
   return {with_sign(magnitude, negative_)};
-}
-
-// The kept digits when they are few, with the power of ten.
-bool numeral::exact_quotient(float& out) const {
-  return count_ <= whole_digits &&
-         exact_binary32_product(w_, scale_ + (exponent_negative_ ? -exponent_ : exponent_), out);
 }
 
 // The standard conversion, which is exact and rounds once, of the kept

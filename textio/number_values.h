@@ -6,15 +6,20 @@
 // - which texts are integers and reals: `numeral`, the one scanner of a
 //   number's characters, a step for each state. It gathers what the text
 //   says (sign, digits, point, exponent) and decides nothing of rounding.
-// - how a real rounds: `numeral::real`, from what the scanner gathered.
+// - how a real rounds: `numeral::real`, from what the scanner gathered,
+//   by the quick ways below where their conditions hold.
+// - the quick ways to a value held whole (`quick`), each with its condition.
 // What a digit is comes from the class table. Separators and repeat counts
 // are the list grammar's: a value arrives here without them.
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "textio/character_classes.h"
@@ -112,7 +117,6 @@ private:
   template <bool real>
   void digit(std::uint32_t d);
   [[gnu::cold]] void long_digit(std::uint32_t d);
-  bool exact_quotient(float& out) const;
   float rounded_from_text() const;
 
   bool real_;
@@ -213,23 +217,164 @@ template <bool real>
   }
 }
 
-// m x 10^q rounded to the nearest binary32 where m (at most 2^24) and 10^q
-// (q from -10 to 10: 5^10 < 2^24) are binary32 values exactly, as one IEEE
-// multiply or divide rounds once; false otherwise, or where float arithmetic
-// may be carried out wider and round twice.
-[[gnu::always_inline]] inline bool exact_binary32_product(std::uint64_t m, std::int64_t q,
-                                                          float& out) {
-#if FLT_EVAL_METHOD == 0
-  static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                     1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  if (m > (std::uint64_t(1) << 24) || q < -10 || q > 10) return false;
-  out = q < 0 ? float(m) / powers[-q] : float(m) * powers[q];
-  return true;
-#else
-  (void)m, (void)q, (void)out;
-  return false;
-#endif
+// Quick ways to a value held whole, each for the texts or values that its
+// condition names; where it applies it gives what the numeral gives, and
+// elsewhere false, and the caller takes the numeral's way.
+namespace quick {
+
+// Where binary32 and binary64 operations round once, to their own format;
+// elsewhere no quick way rounds, and the standard conversion does.
+inline constexpr bool rounds_once = FLT_EVAL_METHOD == 0;
+
+// Eight bytes from p, the first lowest.
+inline std::uint64_t load_eight(const char* p) {
+  std::uint64_t w = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&w, p, 8);
+  } else {
+    for (int k = 7; k >= 0; --k) w = (w << 8) | static_cast<unsigned char>(p[k]);
+  }
+  return w;
 }
+inline constexpr std::uint64_t ones = 0x0101010101010101u;
+
+// Digit words. The 1 to 8 digits at p (eight bytes readable) as a word of
+// digit values, the first digit in the lowest byte and zeros before it, so
+// that the word reads as eight digits; a byte that is no digit becomes one
+// above 9, which holds for the class table's digits alone:
+constexpr bool digits_are_the_tables() {
+  for (int b = 0; b < 256; ++b)
+    if (chars::is_digit(b) != ((unsigned(b) ^ unsigned(chars::zero)) < 10u)) return false;
+  return true;
+}
+static_assert(digits_are_the_tables());
+[[gnu::always_inline]] inline std::uint64_t digit_word(const char* p, std::size_t size) {
+  return (load_eight(p) ^ (ones * chars::zero)) << (8 * (8 - size));
+}
+// A digit word's value, or false when a byte of it is above 9.
+[[gnu::always_inline]] inline bool word_value(std::uint64_t d, std::uint32_t& value) {
+  if ((((d & (ones * 0x7f)) + ones * (0x80 - 10)) | d) & (ones * 0x80)) return false;
+  // Pairs, then fours, then all eight.
+  d = (d * 10 + (d >> 8)) & 0x00ff00ff00ff00ffu;
+  d = (d * 100 + (d >> 16)) & 0x0000ffff0000ffffu;
+  value = std::uint32_t((d * 10000 + (d >> 32)) & 0xffffffffu);
+  return true;
+}
+
+// What each byte may be in a number, one bit each: a sign (and a minus,
+// so that the low two bits are 1 for a sign, 3 for a minus), a digit, the
+// point, an exponent mark.
+enum : std::uint8_t { sign_bit = 1, minus_bit = 2, digit_bit = 4, point_bit = 8, mark_bit = 16 };
+inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[std::size_t(b)] =
+        std::uint8_t((chars::is_sign(b) ? sign_bit : 0) | (chars::is_minus(b) ? minus_bit : 0) |
+                     (chars::is_digit(b) ? digit_bit : 0) | (chars::is_point(b) ? point_bit : 0) |
+                     (chars::is_exponent_mark(b) ? mark_bit : 0));
+  return t;
+}();
+[[gnu::always_inline]] inline unsigned sign_of(char c) {
+  return shape_of[static_cast<unsigned char>(c)] & (sign_bit | minus_bit);
+}
+
+// An integer of an optional sign and 1 to 8 digits (eight bytes readable
+// after the sign): its digit word and whether it is negative; its value is
+// the word's, when word_value finds one. False for any other text.
+[[gnu::always_inline]] inline bool integer_word(const char* p, std::size_t size,
+                                                std::uint64_t& word, unsigned& negative) {
+  const unsigned s = sign_of(p[0]);
+  negative = s >> 1;
+  const std::size_t digits = size - (s & 1);
+  if (digits - 1 >= 8) return false;
+  word = digit_word(p + (s & 1), digits);
+  return true;
+}
+
+// The powers of ten from 10^0: exact up to 10^22 in binary64 (5^22 < 2^53),
+// 10^10 in binary32 (5^10 < 2^24) and 10^9 in 32 bits.
+template <class T, std::size_t n>
+inline constexpr std::array<T, n> tens = [] {
+  std::array<T, n> t{};
+  T p = 1;
+  for (T& x : t) x = p, p *= 10;
+  return t;
+}();
+
+// m x 10^q rounded to the nearest binary32, where one of two ways finds it:
+//  - m up to 2^24 and q from -10 to 10 (5^10 < 2^24): both are binary32
+//    values exactly, and one IEEE multiply or divide rounds once.
+//  - Otherwise q from -22 to 22 (10^q exact in binary64): m's binary64 m'
+//    is within 2^-53 of m (relative), and r = m' times or divided by 10^q
+//    within 2^-53 more, so |r - x| < 2.01 units of r's last place. Each
+//    binary32 midpoint of r's binade is a binary64 whose 29 bits below the
+//    binary32's are exactly 2^28; when r's are more than 3 units from that,
+//    no midpoint lies between x and r, and rounding r to binary32 gives x's
+//    rounding. r is 10^-22 or more, far above binary32's subnormals; from
+//    2^128 on, both round to an infinity.
+[[gnu::always_inline]] inline bool far_from_midpoints(std::uint64_t m, std::int64_t q, float& out) {
+  if (q < -22 || q > 22) return false;
+  const auto& ten = tens<double, 23>;
+  const double r = q >= 0 ? double(m) * ten[std::size_t(q)] : double(m) / ten[std::size_t(-q)];
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(r);
+  const std::uint64_t below = bits & ((std::uint64_t(1) << 29) - 1);
+  if (below - ((std::uint64_t(1) << 28) - 3) <= 6) return false;
+  out = float(r);
+  return true;
+}
+[[gnu::always_inline]] inline bool binary32(std::uint64_t m, std::int64_t q, float& out) {
+  if (!rounds_once) return false;
+  if (m > (std::uint64_t(1) << 24) || std::uint64_t(q + 10) > 20)
+    return far_from_midpoints(m, q, out);
+  const auto& ten = tens<float, 11>;
+  out = q < 0 ? float(m) / ten[std::size_t(-q)] : float(m) * ten[std::size_t(q)];
+  return true;
+}
+
+// A real of the %e shape: an optional sign, a digit, the point, 1 to 15
+// digits, E, e, D or d, a sign and two digits (eight bytes readable after
+// its first digit). e_words takes it apart: its mantissa's first eight
+// digits (the point after the first dropped) and the rest as two digit
+// words, and here the rest of what it says; e_value is its binary32 from
+// the two words' values, where binary32 finds it.
+struct e_real {
+  std::size_t fraction;  // the digits after the point
+  int exponent;
+  bool negative;
+};
+[[gnu::always_inline]] inline bool e_words(const char* p, std::size_t size, e_real& r,
+                                           std::uint64_t* words) {
+  const auto shape = [](char c) { return unsigned(shape_of[static_cast<unsigned char>(c)]); };
+  const unsigned s = sign_of(p[0]);
+  const char* q = p + (s & 1);
+  const std::size_t n = size - (s & 1);
+  if (n - 7 > 21 - 7) return false;
+  const std::size_t k = n - 6;
+  const unsigned exponent_sign = shape(q[n - 3]);
+  if (((shape(q[n - 2]) & shape(q[n - 1]) & digit_bit) | (shape(q[1]) & point_bit) |
+       (shape(q[n - 4]) & mark_bit) | (exponent_sign & sign_bit)) !=
+      (digit_bit | point_bit | mark_bit | sign_bit))
+    return false;
+  const std::uint64_t head = (load_eight(q + 1) & ~std::uint64_t(0xff)) | std::uint8_t(q[0]);
+  words[0] = (head ^ (ones * chars::zero)) << (8 * (7 - std::min<std::size_t>(k, 7)));
+  words[1] = k > 7 ? digit_word(q + 9, k - 7) : 0;
+  const int e = 10 * (static_cast<unsigned char>(q[n - 2]) - chars::zero) +
+                (static_cast<unsigned char>(q[n - 1]) - chars::zero);
+  r = {k, exponent_sign & minus_bit ? -e : e, s == 3};
+  return true;
+}
+[[gnu::always_inline]] inline bool e_value(const e_real& r, const std::uint32_t* values,
+                                           float& out) {
+  const std::uint64_t mantissa =
+      r.fraction > 7 ? std::uint64_t(values[0]) * tens<std::uint32_t, 9>[r.fraction - 7] + values[1]
+                     : values[0];
+  float f = 0;
+  if (mantissa != 0 && !binary32(mantissa, r.exponent - std::int64_t(r.fraction), f)) return false;
+  out = r.negative ? -f : f;
+  return true;
+}
+
+}  // namespace quick
 
 // The same given the whole text: the value's characters, and no more
 // (`readable`, the bytes readable from its first, is not needed).

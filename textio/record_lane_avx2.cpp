@@ -10,43 +10,52 @@
     !defined(TRI2TEC_SIMD_PORTABLE) && !defined(TRI2TEC_SIMD_SSE2)
 #include <immintrin.h>
 
-#include "textio/record_lane_cut.h"
-
 #define TRI2TEC_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#define TRI2TEC_LANE_TARGET TRI2TEC_AVX2
+#include "textio/record_lane_cut.h"
 
 namespace record_lane {
 namespace {
 
 using cut::u8;
 
-template <unsigned char b>
-TRI2TEC_AVX2 inline __m256i splat() {
-  return _mm256_load_si256(cut::opaque(reinterpret_cast<const __m256i*>(cut::repeated<b>.data())));
-}
-// Where x's bytes equal one of `list`'s.
-template <const auto& list, std::size_t... k>
-TRI2TEC_AVX2 inline __m256i any_of(__m256i x, std::index_sequence<k...>) {
-  return (_mm256_cmpeq_epi8(x, splat<u8(list[k])>()) | ...);
-}
-
-struct avx2_set {
-  // Bit i of each mask: byte i of the 64 at w, 32 at a time.
-  TRI2TEC_AVX2 static cut::window classify(const char* w) {
-    cut::window m{0, 0};
-    for (std::size_t k = 0; k < cut::window_size; k += 32) {
-      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + k));
-      const __m256i from_first =
-          _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat<cut::plain_first>()), x);
-      const __m256i gap = any_of<cut::gaps>(x, std::make_index_sequence<cut::gaps.size()>{});
-      const __m256i b =
-          any_of<cut::blank_bytes>(x, std::make_index_sequence<cut::blank_bytes.size()>{});
-      m.plain |=
-          std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(gap, from_first))))
-          << k;
-      m.blank |= std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << k;
-    }
-    return m;
+struct avx2_vectors {
+  using bytes = __m256i;
+  static constexpr std::size_t width = 32;
+  static constexpr bool cells_out_of_line = false;
+  TRI2TEC_AVX2 static bytes load(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
+  TRI2TEC_AVX2 static void store(char* p, bytes x) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x);
+  }
+  template <unsigned char b>
+  TRI2TEC_AVX2 static bytes splat() {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(cut::repeated<b>.data()));
+  }
+  TRI2TEC_AVX2 static bytes eq(bytes x, bytes y) { return _mm256_cmpeq_epi8(x, y); }
+  template <const std::array<unsigned char, 32>& t>
+  TRI2TEC_AVX2 static bytes table() {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.data()));
+  }
+  // By the look-ups of cut::nibbles, their AND raised to the top bit.
+  TRI2TEC_AVX2 static void classes(bytes x, bytes& plain, bytes& blank) {
+    const bytes four = _mm256_set1_epi8(0x0f);
+    const bytes c =
+        _mm256_shuffle_epi8(table<cut::nibbles.high>(), _mm256_srli_epi16(x, 4) & four) &
+        _mm256_shuffle_epi8(table<cut::nibbles.low>(), x & four);
+    plain = _mm256_adds_epu8(c, _mm256_set1_epi8(0x70));
+    blank = _mm256_adds_epu8(c & four, _mm256_set1_epi8(0x7f));
+  }
+  TRI2TEC_AVX2 static bytes select(bytes keep, bytes x, bytes y) {
+    return _mm256_blendv_epi8(y, x, keep);
+  }
+  TRI2TEC_AVX2 static bytes kept(std::size_t n, std::size_t k) {
+    const __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                        17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(n - k)), at);
+  }
+  TRI2TEC_AVX2 static std::uint64_t mask(bytes x) { return std::uint32_t(_mm256_movemask_epi8(x)); }
   // Four digit words' values: pairs, fours and eights by multiply-adds.
   TRI2TEC_AVX2 static __m256i eights(__m256i x) {
     const __m256i pairs = _mm256_maddubs_epi16(x, _mm256_set1_epi16(0x010a));
@@ -81,7 +90,7 @@ struct avx2_set {
                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(start)));
     const __m256i zero = _mm256_setzero_si256(), nine = splat<9>();
     const auto word = [&](std::size_t i) -> long long {
-      return i < count ? static_cast<long long>(cut::load_eight(at + start[i])) : 0;
+      return i < count ? static_cast<long long>(quick::load_eight(at + start[i])) : 0;
     };
     for (std::size_t h = 0; h < count; h += 4) {
       const __m256i w = _mm256_setr_epi64x(word(h), word(h + 1), word(h + 2), word(h + 3));
@@ -116,28 +125,9 @@ struct avx2_set {
     }
     return true;
   }
-  TRI2TEC_AVX2 static void label(char* into, const char* from, std::size_t size) {
-    const __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                        17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    const __m256i keep =
-        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(std::min(size, label_width))), at);
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
-                        _mm256_blendv_epi8(splat<u8(chars::fill)>(), x, keep));
-  }
-  TRI2TEC_AVX2 static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
-                                          std::size_t readable) {
-    std::size_t i = from;
-    for (; i < held && i + 32 <= readable; i += 32) {
-      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
-      if (const std::uint32_t m =
-              std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
-        return i + cut::lowest(m);
-    }
-    while (i < held && !chars::is_lf(first[i])) ++i;
-    return i;
-  }
 };
+
+using avx2_set = cut::by_vectors<avx2_vectors>;
 
 template <class values>
 TRI2TEC_AVX2 std::size_t records(const char* first, const char* held, const char* readable,
@@ -145,7 +135,7 @@ TRI2TEC_AVX2 std::size_t records(const char* first, const char* held, const char
   return cut::take_records<avx2_set>(first, held, readable, most, out);
 }
 
-constexpr lane avx2{"avx2", records<cell_values>, records<node_values>};
+constexpr lane avx2 = cut::lane_of<avx2_set, records<cell_values>, records<node_values>>("avx2");
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The record lane: a cell or node record cut into its values at once and
-// converted, for each instruction set alike (record_lane_*.cpp give the
-// block classification; everything else is here, once).
+// converted, for each instruction set alike (record_lane_*.cpp give each
+// set's vector steps; everything else is here, once).
 //
 // Why a record the lane takes reads the same through the general read.
 // The lane takes a record only when, with w the record's first byte:
@@ -10,7 +10,8 @@
 //      compiled to be no separator, no asterisk and no quote);
 //  (b) after the n-th value, past blanks and TABs, stands a plain byte, an
 //      LF or a CR directly before an LF, and an LF is held at or after it;
-//  (c) every value converts, by the lane's quick ways or by to_real32 and
+//  (c) every value converts, by number_values' quick ways (sets convert
+//      digit words wider, as quick::word_value does) or by to_real32 and
 //      to_int32, whose meaning is the general read's conversion.
 // Then the general read goes: the first item skips blanks and TABs and
 // meets a plain byte, so the label begins there (no quote opens a delimited
@@ -32,7 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cfloat>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +42,7 @@
 
 #include "textio/character_classes.h"
 #include "textio/number_values.h"
-#include "textio/record_lane.h"
+#include "textio/record_lane_sets.h"
 
 namespace record_lane::cut {
 
@@ -84,33 +85,56 @@ constexpr bool lane_plain(int c) {
   return static_cast<unsigned char>(c) >= plain_first && may_hold(c);
 }
 constexpr bool lane_plain_sound() {
+  for (int b = 0; b < 256; ++b)
+    if (!lane_plain(b) && (chars::is_digit(b) || chars::is_exponent_mark(b) || chars::is_sign(b) ||
+                           chars::is_point(b)))
+      return false;
+  return true;
+}
+static_assert(lane_plain_sound(), "a number's bytes must be plain");
+
+// The lane's classes by two look-ups, by a byte's high and by its low four
+// bits (each table twice, for 32 bytes at once), whose AND is 16 or more
+// for a plain byte and 1 to 15 for a blank: plain bytes are grouped by their
+// high four bits, a bit from 16 up for each set of low four bits met; each
+// blank byte has a bit of its own below 16.
+struct nibble_tables {
+  alignas(32) std::array<unsigned char, 32> high{}, low{};
+};
+inline constexpr nibble_tables nibbles = [] {
+  nibble_tables t;
+  std::array<unsigned, 4> sets{};  // (a fifth set fails the check below)
+  unsigned blank = 1;
   for (int b = 0; b < 256; ++b) {
-    if (chars::is_digit(b) || chars::is_exponent_mark(b) || chars::is_sign(b) || chars::is_point(b))
-      if (!lane_plain(b)) return false;
-    // What the integers' digit test takes for a digit is the table's digit.
-    if (chars::is_digit(b) != ((unsigned(b) ^ unsigned(chars::zero)) < 10u)) return false;
+    unsigned set = 0, bit = 0;
+    for (int k = 0; k < 16; ++k) set |= unsigned(lane_plain((b & 0xf0) + k)) << k;
+    for (std::size_t g = 0; g < sets.size() && !bit && lane_plain(b); ++g)
+      if (sets[g] == set || sets[g] == 0) sets[g] = set, bit = 16u << g;
+    if (chars::is_blank(b)) bit = blank, blank <<= 1;
+    const std::size_t h = std::size_t(b) >> 4, l = std::size_t(b) & 15;
+    t.high[h] = t.high[h + 16] |= std::uint8_t(bit);
+    t.low[l] = t.low[l + 16] |= std::uint8_t(bit);
+  }
+  return t;
+}();
+constexpr bool nibbles_sound() {
+  for (int b = 0; b < 256; ++b) {
+    const unsigned c = nibbles.high[std::size_t(b >> 4)] & nibbles.low[std::size_t(b & 15)];
+    if ((c >= 16) != lane_plain(b) || ((c & 15) != 0) != chars::is_blank(b)) return false;
   }
   return true;
 }
-static_assert(lane_plain_sound(), "a number's bytes must be plain, its digits the table's");
+static_assert(nibbles_sound(), "the look-ups must give the lane's classes");
 
-// Thirty-two copies of a byte, for the wide tests to load rather than build.
+// Thirty-two copies of a byte, for the wide tests to read as an operand in
+// memory: not const, so that the compiler cannot build it in registers
+// instead, three instructions each and again at every record. Never written.
 template <unsigned char b>
-alignas(32) inline constexpr std::array<unsigned char, 32> repeated = [] {
+alignas(32) constinit inline std::array<unsigned char, 32> repeated = [] {
   std::array<unsigned char, 32> a{};
   a.fill(b);
   return a;
 }();
-// The compiler would build each such constant in registers, three
-// instructions each and again at every record; read through this, it is an
-// operand in memory instead.
-template <class T>
-[[gnu::always_inline]] inline const T* opaque(const T* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  asm("" : "+r"(p));
-#endif
-  return p;
-}
 inline constexpr auto blank_bytes = chars::members<chars::blank>();
 inline constexpr auto u8 = [](char c) { return static_cast<unsigned char>(c); };
 
@@ -124,18 +148,94 @@ inline constexpr auto u8 = [](char c) { return static_cast<unsigned char>(c); };
 #endif
 }
 
-// Each implementation `set` (record_lane_*.cpp) gives: classify, the window
-// of the 64 bytes at w, bit i for byte i; label, the first `size` bytes of
-// `from` (32 readable) cut at 32, then blanks; find_lf, the first LF at or
-// after `from` (held or beyond when none is held: the caller takes only one
-// below held); and words_values and fast_integers, its own or word_by_word's.
 inline constexpr std::size_t window_size = 64;
 // Read past a value's start by the quick conversions and the label's copy.
 inline constexpr std::size_t slack = 32;
-struct window {
-  std::uint64_t plain;
-  std::uint64_t blank;
+
+// What each implementation `set` (record_lane_*.cpp) gives: classify, the
+// window of the 64 bytes at p; label, the first n bytes at p (32 readable)
+// cut at 32, then blanks; find_lf(p, from, held, readable), the first LF at
+// or after `from`, read below `readable` (held or beyond when none is held);
+// words_values and fast_integers, word_by_word's or wider; and whether a
+// cell record is taken out of line (measured, for the set's shape).
+template <class set>
+concept implementation = requires(const char* p, char* to, std::size_t n, const std::uint64_t* w,
+                                  std::uint32_t* v, const std::uint8_t* at, std::int32_t* out,
+                                  unsigned& others) {
+  { set::classify(p) } -> std::same_as<window>;
+  { set::label(to, p, n) } -> std::same_as<void>;
+  { set::find_lf(p, n, n, n) } -> std::same_as<std::size_t>;
+  { set::template words_values<5>(w, v) } -> std::same_as<bool>;
+  { set::template fast_integers<6>(p, at, at, out, others) } -> std::same_as<bool>;
+  requires std::same_as<decltype(set::cells_out_of_line), const bool>;
 };
+
+// The target that the including file compiles its vector steps for: the
+// AVX2 file's own, none for the others.
+#ifndef TRI2TEC_LANE_TARGET
+#define TRI2TEC_LANE_TARGET
+#endif
+
+// From k on, all ones for the first n of 32 bytes, then zeros.
+inline const char* kept_from(std::size_t n, std::size_t k) {
+  alignas(64) static constexpr unsigned char ones_then_zeros[64] = {
+      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  return reinterpret_cast<const char*>(ones_then_zeros) + (label_width + k - n);
+}
+
+namespace {  // each set's file its own, compiled for the set's target
+
+// A set's classes by compares: plain from the lowest plain byte up but the
+// gaps; blank, a blank or a TAB.
+template <class v>
+struct by_compares {
+  template <const auto& list, std::size_t... k>
+  TRI2TEC_LANE_TARGET static auto any_of(auto x, std::index_sequence<k...>) {
+    return (v::eq(x, v::template splat<u8(list[k])>()) | ...);
+  }
+  TRI2TEC_LANE_TARGET static void classes(auto x, auto& plain, auto& blank) {
+    const auto gap = any_of<gaps>(x, std::make_index_sequence<gaps.size()>{});
+    plain = v::at_least(x, v::template splat<plain_first>()) & ~gap;
+    blank = any_of<blank_bytes>(x, std::make_index_sequence<blank_bytes.size()>{});
+  }
+};
+
+// classify, find_lf and label once over the vectors of `v`, v::width bytes
+// each: load, store, splat<b>, eq, select, kept(n, k) (all ones where k + j
+// < n, for byte j), classes (plain and blank), and mask (bit i: the top bit
+// of byte i, which is all that classes and eq need to set).
+template <class v>
+struct by_vectors : v {
+  TRI2TEC_LANE_TARGET static window classify(const char* w) {
+    window m{0, 0};
+    for (std::size_t k = 0; k < window_size; k += v::width) {
+      typename v::bytes plain, blank;
+      v::classes(v::load(w + k), plain, blank);
+      m.plain |= v::mask(plain) << k;
+      m.blank |= v::mask(blank) << k;
+    }
+    return m;
+  }
+  TRI2TEC_LANE_TARGET static void label(char* into, const char* from, std::size_t size) {
+    const std::size_t n = std::min(size, label_width);
+    for (std::size_t k = 0; k < label_width; k += v::width)
+      v::store(into + k,
+               v::select(v::kept(n, k), v::load(from + k), v::template splat<u8(chars::fill)>()));
+  }
+  TRI2TEC_LANE_TARGET static std::size_t find_lf(const char* first, std::size_t from,
+                                                 std::size_t held, std::size_t readable) {
+    std::size_t i = from;
+    for (; i < held && i + v::width <= readable; i += v::width)
+      if (const std::uint64_t m =
+              v::mask(v::eq(v::load(first + i), v::template splat<u8(chars::lf)>())))
+        return i + lowest(m);
+    while (i < held && !chars::is_lf(first[i])) ++i;
+    return i;
+  }
+};
+
+}  // namespace
 
 // Where the first n values of a record stand, and its length through its
 // LF; `at` is the record's first byte, or a copy of its first bytes near the
@@ -200,76 +300,15 @@ template <class set, std::size_t n>
   return chars::is_cr(r.at[t]) && t + 1 < held && chars::is_lf(r.at[t + 1]);
 }
 
-// Eight bytes from p, the first lowest.
-inline std::uint64_t load_eight(const char* p) {
-  std::uint64_t w = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&w, p, 8);
-  } else {
-    for (int k = 7; k >= 0; --k) w = (w << 8) | static_cast<unsigned char>(p[k]);
-  }
-  return w;
-}
-
-inline constexpr std::uint64_t ones = 0x0101010101010101u;
-
-// The 1 to 8 digits at p (eight bytes readable) as a word of digit values,
-// the first digit in the lowest byte and zeros before it, so that the word
-// reads as eight digits; a byte that is no digit becomes one above 9.
-[[gnu::always_inline]] inline std::uint64_t digit_word(const char* p, std::size_t size) {
-  return (load_eight(p) ^ (ones * chars::zero)) << (8 * (8 - size));
-}
-
-// A digit word's value, or false when a byte of it is above 9.
-[[gnu::always_inline]] inline bool word_value(std::uint64_t d, std::uint32_t& value) {
-  if ((((d & (ones * 0x7f)) + ones * (0x80 - 10)) | d) & (ones * 0x80)) return false;
-  // Pairs, then fours, then all eight.
-  d = (d * 10 + (d >> 8)) & 0x00ff00ff00ff00ffu;
-  d = (d * 100 + (d >> 16)) & 0x0000ffff0000ffffu;
-  value = std::uint32_t((d * 10000 + (d >> 32)) & 0xffffffffu);
-  return true;
-}
-
-// What each byte may be in a number, one bit each: a sign (and a minus,
-// so that the low two bits are 1 for a sign, 3 for a minus), a digit, the
-// point, an exponent mark.
-enum : std::uint8_t { sign_bit = 1, minus_bit = 2, digit_bit = 4, point_bit = 8, mark_bit = 16 };
-inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (int b = 0; b < 256; ++b)
-    t[std::size_t(b)] =
-        std::uint8_t((chars::is_sign(b) ? sign_bit : 0) | (chars::is_minus(b) ? minus_bit : 0) |
-                     (chars::is_digit(b) ? digit_bit : 0) | (chars::is_point(b) ? point_bit : 0) |
-                     (chars::is_exponent_mark(b) ? mark_bit : 0));
-  return t;
-}();
-[[gnu::always_inline]] inline unsigned sign_of(char c) {
-  return shape_of[static_cast<unsigned char>(c)] & (sign_bit | minus_bit);
-}
-
-// The digit word of an integer's text, its sign dropped; false when it has
-// no digit or more than eight (the number rules then decide).
-[[gnu::always_inline]] inline bool integer_word(const char* p, std::size_t size,
-                                                std::uint64_t& word, unsigned& negative) {
-  const unsigned s = sign_of(p[0]);
-  negative = s >> 1;
-  const std::size_t digits = size - (s & 1);
-  if (digits - 1 >= 8) return false;
-  word = digit_word(p + (s & 1), digits);
-  return true;
-}
-
 // Digit words converted one at a time, and integers from them, for the
 // implementation `set` where it has no wider way (its own words_values
 // hides this one).
 template <class set>
 struct word_by_word {
-  template <class values>
-  static constexpr bool record_out_of_line = std::is_same_v<values, cell_values>;
   template <std::size_t count>
   static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
     bool digits = true;
-    for (std::size_t k = 0; k < count; ++k) digits &= word_value(words[k], values[k]);
+    for (std::size_t k = 0; k < count; ++k) digits &= quick::word_value(words[k], values[k]);
     return digits;
   }
   // The `count` texts from `start` to `end` (offsets from `at`): a sign and
@@ -282,7 +321,7 @@ struct word_by_word {
     std::uint32_t flip[count];  // all ones for a negative value: v ^ flip - flip is -v
     for (std::size_t i = 0; i < count; ++i) {
       unsigned below = 0;
-      if (!integer_word(at + start[i], std::size_t(end[i] - start[i]), words[i], below))
+      if (!quick::integer_word(at + start[i], std::size_t(end[i] - start[i]), words[i], below))
         others |= 1u << i;
       flip[i] = 0u - below;
     }
@@ -309,86 +348,6 @@ template <class set, std::size_t count, std::size_t n>
   return true;
 }
 
-inline constexpr std::array<double, 23> double_tens = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The binary32 nearest to mantissa * 10^power, when the quick ways find it
-// exactly.
-//  - A mantissa up to 2^24 and a power of ten up to 10: exact_binary32_product.
-//  - Otherwise, with a power of ten up to 22 (exact in binary64) and a
-//    mantissa below 10^18: its binary64 m' is within 2^-53 of it
-//    (relative), and r = m' times or divided by the power is within 2^-53
-//    more, so |r - x| < 2.01 units of r's last place. Each binary32 midpoint
-//    of r's binade is a binary64 whose 29 bits below the binary32's are
-//    exactly 2^28; when r's are more than 3 units from that, no midpoint
-//    lies between x and r, and rounding r to binary32 gives x's rounding.
-//    r must be in binary32's normal range, where that holds.
-[[gnu::always_inline]] inline bool exact_binary32(std::uint64_t mantissa, int power, bool negative,
-                                                  float& out) {
-  static_assert(FLT_EVAL_METHOD == 0, "binary32 operations must round to binary32");
-  float f;
-  if (!exact_binary32_product(mantissa, power, f)) {
-    if (power < -22 || power > 22) return false;
-    const double m = double(mantissa);
-    const double r =
-        power >= 0 ? m * double_tens[std::size_t(power)] : m / double_tens[std::size_t(-power)];
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(r);
-    const std::uint64_t below = bits & ((std::uint64_t(1) << 29) - 1);
-    const std::uint64_t exponent = bits >> 52;  // r is not negative
-    if (below - ((std::uint64_t(1) << 28) - 3) <= 6) return false;
-    if (exponent < 1023 - 126 || exponent > 1023 + 127) return false;
-    f = float(r);
-  }
-  out = negative ? -f : f;
-  return true;
-}
-
-// A real of the %e shape taken apart: its mantissa's first eight digits (the
-// point after the first dropped) and the rest as two digit words for the set
-// to convert, and here the rest of what it says.
-struct e_real {
-  std::size_t fraction;  // the digits after the point: 1 to 15
-  int exponent;
-  bool negative;
-};
-
-[[gnu::always_inline]] inline bool e_front(const char* p, std::size_t size, e_real& r,
-                                           std::uint64_t* words) {
-  const auto shape = [](char c) { return unsigned(shape_of[static_cast<unsigned char>(c)]); };
-  const unsigned s = sign_of(p[0]);
-  const char* q = p + (s & 1);
-  const std::size_t n = size - (s & 1);
-  if (n - 7 > 21 - 7) return false;
-  const std::size_t k = n - 6;
-  const unsigned exponent_sign = shape(q[n - 3]);
-  if (((shape(q[n - 2]) & shape(q[n - 1]) & digit_bit) | (shape(q[1]) & point_bit) |
-       (shape(q[n - 4]) & mark_bit) | (exponent_sign & sign_bit)) !=
-      (digit_bit | point_bit | mark_bit | sign_bit))
-    return false;
-  const std::uint64_t head = (load_eight(q + 1) & ~std::uint64_t(0xff)) | std::uint8_t(q[0]);
-  words[0] = (head ^ (ones * chars::zero)) << (8 * (7 - std::min<std::size_t>(k, 7)));
-  words[1] = k > 7 ? digit_word(q + 9, k - 7) : 0;
-  const int e = 10 * (static_cast<unsigned char>(q[n - 2]) - chars::zero) +
-                (static_cast<unsigned char>(q[n - 1]) - chars::zero);
-  r = {k, exponent_sign & minus_bit ? -e : e, s == 3};
-  return true;
-}
-
-// Its binary32, from its two words' values, when the quick ways find it.
-[[gnu::always_inline]] inline bool e_value(const e_real& r, const std::uint32_t* values,
-                                           float& out) {
-  static constexpr std::uint32_t tens[9] = {1,      10,      100,      1000,     10000,
-                                            100000, 1000000, 10000000, 100000000};
-  const std::uint64_t mantissa =
-      r.fraction > 7 ? std::uint64_t(values[0]) * tens[r.fraction - 7] + values[1] : values[0];
-  if (mantissa == 0) {
-    out = r.negative ? -0.0f : 0.0f;
-    return true;
-  }
-  return exact_binary32(mantissa, r.exponent - int(r.fraction), r.negative, out);
-}
-
 template <class set>
 [[gnu::always_inline]] inline std::size_t take(const char* first, const char* held,
                                                const char* readable, cell_values& out) {
@@ -413,15 +372,16 @@ template <class set>
   // is not of these shapes on its own.
   alignas(16) std::uint64_t words[8] = {};
   alignas(16) std::uint32_t values[8] = {};
-  e_real e[2] = {};
+  quick::e_real e[2] = {};
   unsigned negative = 0;
-  const bool x = e_front(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
-  const bool y = e_front(r.at + r.start[2], std::size_t(r.end[2] - r.start[2]), e[1], words + 2);
-  const bool m =
-      integer_word(r.at + r.start[3], std::size_t(r.end[3] - r.start[3]), words[4], negative);
+  const bool x = quick::e_words(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
+  const bool y =
+      quick::e_words(r.at + r.start[2], std::size_t(r.end[2] - r.start[2]), e[1], words + 2);
+  const bool m = quick::integer_word(r.at + r.start[3], std::size_t(r.end[3] - r.start[3]),
+                                     words[4], negative);
   const bool digits = set::template words_values<5>(words, values);
   for (std::size_t k = 0; k < 2; ++k) {
-    if ((k == 0 ? x : y) && digits && e_value(e[k], values + 2 * k, xy[k])) continue;
+    if ((k == 0 ? x : y) && digits && quick::e_value(e[k], values + 2 * k, xy[k])) continue;
     const std::size_t at = r.start[k + 1];
     const real32_value v =
         to_real32(std::string_view(r.at + at, std::size_t(r.end[k + 1] - at)), r.readable - at);
@@ -438,21 +398,21 @@ template <class set>
   return r.length;
 }
 
-// Records one after the other, up to the first refused (record_lane.h); each
-// out of line where the set says that costs less (measured, for its shape).
+// Records one after the other, up to the first refused (record_lane.h); a
+// cell record out of line where the set says that costs less.
 template <class set, class values>
 [[gnu::noinline]] std::size_t take_one(const char* first, const char* held, const char* readable,
                                        values& out) {
   return take<set>(first, held, readable, out);
 }
-template <class set, class values>
+template <implementation set, class values>
 [[gnu::always_inline]] inline std::size_t take_records(const char* first, const char* held,
                                                        const char* readable, std::size_t most,
                                                        values* out) {
   std::size_t taken = 0;
   for (std::size_t next = 0; taken < most; ++taken) {
     std::size_t n;
-    if constexpr (requires { requires set::template record_out_of_line<values>; })
+    if constexpr (set::cells_out_of_line && std::is_same_v<values, cell_values>)
       n = take_one<set>(first + next, held, readable, out[taken]);
     else
       n = take<set>(first + next, held, readable, out[taken]);
@@ -462,13 +422,11 @@ template <class set, class values>
   return taken;
 }
 
-// The lane's class of each byte, for the implementations that look bytes up
-// one at a time.
-inline constexpr std::array<std::uint8_t, 256> lane_classes = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (int b = 0; b < 256; ++b)
-    t[std::size_t(b)] = std::uint8_t((lane_plain(b) ? 1 : 0) | (chars::is_blank(b) ? 2 : 0));
-  return t;
-}();
+// The lane table's entry for `set`: its batches, and its own steps.
+template <implementation set, auto cells = take_records<set, cell_values>,
+          auto nodes = take_records<set, node_values>>
+constexpr lane lane_of(const char* name) {
+  return {name, cells, nodes, set::classify, set::find_lf, set::label};
+}
 
 }  // namespace record_lane::cut

@@ -1,40 +1,40 @@
-// The record lane with no vector instructions: each byte looked up in the
-// lane's classes, eight LF tests at a time in a 64-bit word.
+// The record lane with no vector instructions: eight bytes at a time in a
+// 64-bit word, each test giving the top bit of each byte.
 #include "textio/record_lane_cut.h"
 #include "textio/record_lane_sets.h"
 
 namespace record_lane {
 namespace {
 
-struct portable_set : cut::word_by_word<portable_set> {
-  static cut::window classify(const char* w) {
-    cut::window m{0, 0};
-    for (std::size_t i = 0; i < cut::window_size; ++i) {
-      const std::uint64_t c = cut::lane_classes[static_cast<unsigned char>(w[i])];
-      m.plain |= (c & 1) << i;
-      m.blank |= ((c >> 1) & 1) << i;
-    }
-    return m;
-  }
-  static void label(char* into, const char* from, std::size_t size) {
-    for (std::size_t k = 0; k < label_width; ++k) into[k] = k < size ? from[k] : chars::fill;
-  }
-  static std::size_t find_lf(const char* first, std::size_t from, std::size_t held, std::size_t) {
-    constexpr std::uint64_t high = cut::ones * 0x80;
-    std::size_t i = from;
-    for (; i + 8 <= held; i += 8) {
-      // A byte of x is 0 where the byte is an LF; the lowest such byte is
-      // the first of the word's high bits below (those above it may be false).
-      const std::uint64_t x = cut::load_eight(first + i) ^ (cut::ones * std::uint8_t(chars::lf));
-      if (const std::uint64_t z = (x - cut::ones) & ~x & high) return i + cut::lowest(z) / 8;
-    }
-    while (i < held && !chars::is_lf(first[i])) ++i;
-    return i;
-  }
-};
+using quick::ones;
 
-constexpr lane portable{"portable", cut::take_records<portable_set, cell_values>,
-                        cut::take_records<portable_set, node_values>};
+struct words : cut::word_by_word<words>, cut::by_compares<words> {
+  using bytes = std::uint64_t;
+  static constexpr std::size_t width = 8;
+  static constexpr bool cells_out_of_line = true;
+  static constexpr bytes low = ones * 0x7f, top = ones * 0x80;
+  static bytes load(const char* p) { return quick::load_eight(p); }
+  static void store(char* p, bytes x) {
+    for (std::size_t k = 0; k < width; ++k) p[k] = char(x >> (8 * k));
+  }
+  template <unsigned char b>
+  static bytes splat() {
+    return ones * b;
+  }
+  // Neither sum carries into the next byte.
+  static bytes eq(bytes x, bytes y) { return ~((((x ^ y) & low) + low) | (x ^ y)) & top; }
+  static bytes at_least(bytes x, bytes below_top) {
+    return (((x & low) + (top - below_top)) | x) & top;
+  }
+  static bytes select(bytes keep, bytes x, bytes y) { return (keep & x) | (~keep & y); }
+  static bytes kept(std::size_t n, std::size_t k) { return load(cut::kept_from(n, k)); }
+  // The top bits gathered into the product's top byte.
+  static std::uint64_t mask(bytes x) { return ((x >> 7) * 0x0102040810204080u) >> 56; }
+};
+static_assert(cut::plain_first < 0x80, "at_least takes bytes below the top bit");
+
+using portable_set = cut::by_vectors<words>;
+constexpr lane portable = cut::lane_of<portable_set>("portable");
 
 }  // namespace
 

@@ -7,10 +7,20 @@
 
 namespace record_lane {
 
+// A window of 64 bytes, bit i for byte i: the bytes a value may hold
+// (record_lane_cut.h), and the blanks.
+struct window {
+  std::uint64_t plain, blank;
+};
+
 struct lane {
   const char* name;
   std::size_t (*take_cells)(const char*, const char*, const char*, std::size_t, cell_values*);
   std::size_t (*take_nodes)(const char*, const char*, const char*, std::size_t, node_values*);
+  // The set's own steps (record_lane_cut.h), for the tests of each.
+  window (*classify)(const char*);
+  std::size_t (*find_lf)(const char*, std::size_t, std::size_t, std::size_t);
+  void (*label)(char*, const char*, std::size_t);
 };
 
 // Each is null where this build leaves the implementation out; the AVX2 one

@@ -11,36 +11,25 @@
 namespace record_lane {
 namespace {
 
-using cut::u8;
-
-// (Built in registers: read from memory, each would cost a copy of the
-// bytes it is compared with instead, as SSE2's compares overwrite them.)
-template <unsigned char b>
-inline __m128i splat() {
-  return _mm_set1_epi8(static_cast<char>(b));
-}
-// Where x's bytes equal one of `list`'s.
-template <const auto& list, std::size_t... k>
-inline __m128i any_of(__m128i x, std::index_sequence<k...>) {
-  return (_mm_cmpeq_epi8(x, splat<u8(list[k])>()) | ...);
-}
-
-struct sse2_set : cut::word_by_word<sse2_set> {
-  // Bit i of each mask: byte i of the 64 at w, 16 at a time.
-  static cut::window classify(const char* w) {
-    cut::window m{0, 0};
-    for (std::size_t k = 0; k < cut::window_size; k += 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k));
-      const __m128i from_first = _mm_cmpeq_epi8(_mm_max_epu8(x, splat<cut::plain_first>()), x);
-      const __m128i gap = any_of<cut::gaps>(x, std::make_index_sequence<cut::gaps.size()>{});
-      const __m128i b =
-          any_of<cut::blank_bytes>(x, std::make_index_sequence<cut::blank_bytes.size()>{});
-      m.plain |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_andnot_si128(gap, from_first))))
-                 << k;
-      m.blank |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(b))) << k;
-    }
-    return m;
+struct sse2_vectors : cut::word_by_word<sse2_vectors>, cut::by_compares<sse2_vectors> {
+  using bytes = __m128i;
+  static constexpr std::size_t width = 16;
+  static constexpr bool cells_out_of_line = true;
+  static bytes load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void store(char* p, bytes x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
+  // (Built in registers: read from memory, each would cost a copy of the
+  // bytes it is compared with instead, as SSE2's compares overwrite them.)
+  template <unsigned char b>
+  static bytes splat() {
+    return _mm_set1_epi8(static_cast<char>(b));
   }
+  static bytes eq(bytes x, bytes y) { return _mm_cmpeq_epi8(x, y); }
+  static bytes at_least(bytes x, bytes low) { return _mm_cmpeq_epi8(_mm_max_epu8(x, low), x); }
+  static bytes select(bytes keep, bytes x, bytes y) {
+    return _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, y));
+  }
+  static bytes kept(std::size_t n, std::size_t k) { return load(cut::kept_from(n, k)); }
+  static std::uint64_t mask(bytes x) { return std::uint32_t(_mm_movemask_epi8(x)); }
   // Digit words two at a time: each byte widened, then pairs, fours and
   // eights; each eight's value is the low half of its 64-bit lane.
   static __m128i two_values(__m128i x) {
@@ -53,7 +42,7 @@ struct sse2_set : cut::word_by_word<sse2_set> {
   }
   template <std::size_t count>
   static bool words_values(const std::uint64_t* words, std::uint32_t* values) {
-    const __m128i nine = splat<9>();
+    const __m128i nine = _mm_set1_epi8(9);
     __m128i bad = _mm_setzero_si128();
     for (std::size_t k = 0; k < count; k += 2) {
       const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(words + k));
@@ -63,33 +52,10 @@ struct sse2_set : cut::word_by_word<sse2_set> {
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xffff;
   }
-  static void label(char* into, const char* from, std::size_t size) {
-    const __m128i n = _mm_set1_epi8(static_cast<char>(std::min(size, label_width)));
-    const __m128i fill = splat<u8(chars::fill)>();
-    for (int k = 0; k < 2; ++k) {
-      const __m128i at = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-      const __m128i keep =
-          _mm_cmpgt_epi8(n, _mm_add_epi8(at, _mm_set1_epi8(static_cast<char>(16 * k))));
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(into + 16 * k),
-                       _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, fill)));
-    }
-  }
-  static std::size_t find_lf(const char* first, std::size_t from, std::size_t held,
-                             std::size_t readable) {
-    std::size_t i = from;
-    for (; i < held && i + 16 <= readable; i += 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
-      if (const unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, splat<u8(chars::lf)>()))))
-        return i + cut::lowest(m);
-    }
-    while (i < held && !chars::is_lf(first[i])) ++i;
-    return i;
-  }
 };
 
-constexpr lane sse2{"sse2", cut::take_records<sse2_set, cell_values>,
-                    cut::take_records<sse2_set, node_values>};
+using sse2_set = cut::by_vectors<sse2_vectors>;
+constexpr lane sse2 = cut::lane_of<sse2_set>("sse2");
 
 }  // namespace
 

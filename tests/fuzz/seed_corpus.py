@@ -8,6 +8,7 @@ import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CASES = os.path.join(HERE, "..", "cases")
+CHECK_CASES = os.path.join(HERE, "..", "check-cases")
 
 TEXT_32 = 93  # kind byte of a text item of width 32: 93 % 3 == 0, 1 + 93 // 3 == 32
 INTEGER = 1
@@ -82,6 +83,24 @@ def main():
             element, node, node_missing=not node, older=True, chunk=5))
 
 
+def check_meshes():
+    """The meshes of the checker's cases, for the checker's target."""
+    for path in sorted(glob.glob(os.path.join(CHECK_CASES, "*", "*.e"))):
+        if os.path.isdir(path):
+            continue
+        case = os.path.basename(os.path.dirname(path))
+        node_path = path[:-2] + ".n"
+        with open(path, "rb") as f:
+            element = f.read()
+        node = b""
+        if os.path.exists(node_path):
+            with open(node_path, "rb") as f:
+                node = f.read()
+        if len(element) > 65535:
+            continue
+        write("check", case, conversion_input(element, node, node_missing=not node, chunk=7))
+
+
 def arguments():
     """Each case's argument, read as one text item by the reference target."""
     for path in sorted(glob.glob(os.path.join(CASES, "*", "args"))):
@@ -94,3 +113,4 @@ def arguments():
 if __name__ == "__main__":
     main()
     arguments()
+    check_meshes()
