@@ -34,16 +34,15 @@ struct avx2_vectors {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(cut::repeated<b>.data()));
   }
   TRI2TEC_AVX2 static bytes eq(bytes x, bytes y) { return _mm256_cmpeq_epi8(x, y); }
-  template <const std::array<unsigned char, 32>& t>
-  TRI2TEC_AVX2 static bytes table() {
+  TRI2TEC_AVX2 static bytes table(const std::array<unsigned char, 32>& t) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.data()));
   }
   // By the look-ups of cut::nibbles, their AND raised to the top bit.
   TRI2TEC_AVX2 static void classes(bytes x, bytes& plain, bytes& blank) {
     const bytes four = _mm256_set1_epi8(0x0f);
     const bytes c =
-        _mm256_shuffle_epi8(table<cut::nibbles.high>(), _mm256_srli_epi16(x, 4) & four) &
-        _mm256_shuffle_epi8(table<cut::nibbles.low>(), x & four);
+        _mm256_shuffle_epi8(table(cut::nibbles.high), _mm256_srli_epi16(x, 4) & four) &
+        _mm256_shuffle_epi8(table(cut::nibbles.low), x & four);
     plain = _mm256_adds_epu8(c, _mm256_set1_epi8(0x70));
     blank = _mm256_adds_epu8(c & four, _mm256_set1_epi8(0x7f));
   }
