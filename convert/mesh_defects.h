@@ -105,7 +105,7 @@ struct defect {
   std::string text;
   std::int64_t other_record = none;  // a record the text names, whose line is added
   std::int64_t offset = none;        // for a defect that no record of the store holds
-  std::string note;  // a "note:" line under it, where the cause is more than the text says
+  std::string note = {};  // a "note:" line under it, where the cause is more than the text says
   std::int64_t line = 0;
   std::int64_t other_line = 0;
 };
