@@ -61,9 +61,8 @@ public:
     os::calls.read = serve;
     os::calls.close = close_fake;
     connection& c = enter_connection(1);
-    c.fd = fake_fd;
-    c.granted = access_mode::read;
-    c.buffer.resize(transfer_size);
+    c.attach(fake_fd, access_mode::read);
+    c.reset_buffer(transfer_size, 0);
   }
   ~endless_input() {
     close_connection(*find_connection(1), nullptr);

@@ -1,8 +1,9 @@
 # The SIMD code that the build holds, chosen when it is configured: TRI2TEC_SIMD
 # empty builds what the target has (on x86-64 the SSE2 code, and the record
 # lane's AVX2 code, which runs where the processor has AVX2, chosen once at
-# start-up; the portable code elsewhere); `portable` builds no SIMD code at
-# all, the portable twins everywhere; `sse2` the SSE2 code alone; `avx2` the
+# start-up; the portable code elsewhere); `portable` builds no code written
+# for an instruction set, the portable twins everywhere (the plot fields'
+# lanes as the compiler's own vectors); `sse2` the SSE2 code alone; `avx2` the
 # same as the default on x86-64. Every choice writes the same bytes; `make
 # test` runs the tests of each choice but the default one in a build of its
 # own (cmake/SimdVariants.cmake).

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     // Every failure comes back here or to the check of a mesh; standard
     // output's refusals with them.
     install_check_observer();
-    find_connection(stdout_unit)->quiet = false;
+    find_connection(stdout_unit)->report_write_failures();
     std::vector<std::string> roots;
     bool options = true;
     for (const std::string& a : arguments) {

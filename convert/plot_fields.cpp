@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "textio/character_classes.h"
-#include "textio/fixed_text.h"
 
-#include "convert/corner_fields.h"  // SSE2's multiplier(), where built with it
+#include "convert/corner_fields.h"  // the corners' fields, for one corner at a time
+#include "convert/field_lanes.h"
 
 namespace {
 
@@ -69,89 +69,49 @@ constexpr decades decade = [] {
   return t;
 }();
 
-// "00" to "99".
-constexpr std::array<char, 200> two_digits = [] {
-  std::array<char, 200> t{};
-  for (int i = 0; i < 100; ++i) {
-    t[std::size_t(2 * i)] = char('0' + i / 10);
-    t[std::size_t(2 * i + 1)] = char('0' + i % 10);
-  }
-  return t;
-}();
-
 constexpr std::size_t field_room = 16;  // the widest integer field
 
 // The last four characters of an exponent field, "E", the exponent's sign and
 // its two digits, for every exponent a binary32 value can have, as the word
-// that holds them on a little-endian machine.
+// that holds them.
 constexpr int lowest_q = -44;
 constexpr int highest_q = 39;
 constexpr auto exponent_tails = [] {
   std::array<std::uint32_t, highest_q - lowest_q + 1> t{};
   for (int q = lowest_q; q <= highest_q; ++q) {
-    const std::size_t e = std::size_t(q < 0 ? -q : q);
-    const auto byte = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)); };
+    const int e = q < 0 ? -q : q;
+    const auto byte = [](int c) { return std::uint32_t(c); };
     t[std::size_t(q - lowest_q)] = byte('E') | byte(q < 0 ? '-' : '+') << 8 |
-                                   byte(two_digits[2 * e]) << 16 |
-                                   byte(two_digits[2 * e + 1]) << 24;
+                                   byte('0' + e / 10) << 16 | byte('0' + e % 10) << 24;
   }
   return t;
 }();
 
-constexpr bool words_little_endian = std::endian::native == std::endian::little;
-
-// The eight decimal digits of n < 10^8 as values 0 to 9 in bytes 0 to 7 of a
-// word, the first digit lowest. Each step splits every lane in two: q =
-// lane / 10^k by a multiply and shift that is exact in the lane's range, and
-// the word becomes (word << s) + q (1 - 10^k << s), which is q in the low half
-// of each lane and lane - q 10^k in the high half, one multiply for both.
-std::uint64_t eight_digits(std::uint32_t n) {
-  const std::uint64_t thousands = n / 10000;
-  std::uint64_t v = (std::uint64_t(n) << 32) + thousands * (1 - (std::uint64_t(10000) << 32));
-  const std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007f0000007fu;
-  v = (v << 16) + hundreds * (1 - (std::uint64_t(100) << 16));  // 4 x 2 digits
-  const std::uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000fu;
-  return (v << 8) + tens * (1 - (std::uint64_t(10) << 8));  // 8 x 1 digit
+// The first eight characters of four exponent fields, from their five digits
+// and the values' sign bits: fields 0 and 1 in the halves of `first`, 2 and
+// 3 in `second`. Each is the sign position, "0.", then the five digits: the
+// eight-digit split with "0." laid over its three leading zeros.
+[[gnu::always_inline]] inline void field_heads(lanes::u32x4 digits, lanes::i32x4 values,
+                                               lanes::u8x16& first, lanes::u8x16& second) {
+  using namespace lanes;
+  eight_digits(digits, first, second);
+  const u8x16 prefix = u8x16(u64x2{} + 0x30303030302e3020u);  // " 0.00000", first lowest
+  const u64x2 minus = u64x2{} + std::uint64_t('-' ^ ' ');
+  const i32x4 negative = values >> 31;  // a value's sign over its field's eight bytes
+  const auto sign = [&](i32x4 two) { return u8x16(u64x2(two) & minus); };
+  first = (first + prefix) ^ sign(__builtin_shufflevector(negative, negative, 0, 0, 1, 1));
+  second = (second + prefix) ^ sign(__builtin_shufflevector(negative, negative, 2, 2, 3, 3));
 }
 
-// The characters of eight_digits' word with its leading zeros as blanks; the
-// last digit stays, also for zero. (x - 1) & ~x has the bits below the lowest
-// one bit of x, so every byte below the first nonzero digit whole and at most
-// bits 0 to 2 of that digit's byte: bit 4 of each byte tells '0' from ' '.
-std::uint64_t blank_leading_zeros(std::uint64_t digits) {
-  const std::uint64_t x = digits | (std::uint64_t(1) << 56);
-  const std::uint64_t below = (x - 1) & ~x;
-  return (digits + 0x3030303030303030u) ^ (below & 0x1010101010101010u);
-}
-
-// The field for 0.<digits> x 10^q, digits being five decimal digits: on a
-// little-endian machine as two words, bytes 0 to 7 and 8 to 11. In line in
-// the fast path: a call costs about as much as the field.
+// The field for 0.<digits> x 10^q, digits being five decimal digits. In line
+// in the fast path: a call costs about as much as the field.
 [[gnu::always_inline]] inline void write_field(bool negative, std::uint32_t digits, int q,
                                                char* out) {
   assert(q >= lowest_q && q <= highest_q);
-  if constexpr (words_little_endian) {
-    // The five digits are bytes 3 to 7 of the eight-digit word.
-    const std::uint64_t five = (eight_digits(digits) + 0x3030303030303030u) & 0xffffffffff000000u;
-    const std::uint64_t head = five | std::uint64_t('.') << 16 | std::uint64_t('0') << 8 |
-                               std::uint64_t(negative ? '-' : ' ');
-    const std::uint32_t tail = exponent_tails[std::size_t(q - lowest_q)];
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + 8, &tail, 4);
-    return;
-  }
-  const std::size_t e = std::size_t(q < 0 ? -q : q);
-  out[0] = negative ? '-' : ' ';
-  out[1] = '0';
-  out[2] = '.';
-  for (int i = 7; i >= 3; --i) {
-    out[i] = char('0' + digits % 10);
-    digits /= 10;
-  }
-  out[8] = 'E';
-  out[9] = q < 0 ? '-' : '+';
-  out[10] = two_digits[2 * e];
-  out[11] = two_digits[2 * e + 1];
+  lanes::u8x16 head, unused;
+  field_heads(lanes::u32x4{digits}, lanes::i32x4{negative ? -1 : 0}, head, unused);
+  lanes::store_half(out, head, 0);
+  std::memcpy(out + 8, &exponent_tails[std::size_t(q - lowest_q)], 4);
 }
 
 // NaN and the infinities; false for a finite value.
@@ -252,10 +212,8 @@ namespace {
   std::memcpy(out + coordinate_fields_width, "\r\n", 2);
 }
 
-#if defined(TRI2TEC_SSE2_FIELDS)
-
 // Four records' twelve values at once: the digits one value at a time, then
-// the characters of four values together in SSE2 lanes. What follows the
+// the characters of four values together in the lanes. What follows the
 // digits is looked up whole: "E", the exponent's sign and two digits, then
 // a blank that opens the next field, or CR LF and the blank that opens the
 // next record.
@@ -271,40 +229,6 @@ constexpr auto tails_at_end = [] {
            std::uint64_t(' ') << 48;
   return t;
 }();
-
-// The first eight characters of four fields, from their digits (below 10^5)
-// and the values' sign bits: values 0 and 1 in `first`, 2 and 3 in `second`.
-// Each is the sign position, "0.", then the five digits: the digits split as
-// the corners' are, 10^4 then 100 then 10, and the characters "0." laid over
-// the three leading zeros.
-inline void four_field_heads(__m128i digits, __m128i values, __m128i& first, __m128i& second) {
-  // n / 10^4 by a float multiply: n is exact as a float, and the factor is
-  // rounded up, so a multiple of 10^4 cannot fall short, and the error, below
-  // 10 x 2^-23, cannot carry n = 10^4 k + 9999 past k + 1.
-  const __m128 inverse = _mm_set1_ps(
-      std::bit_cast<float>(std::bit_cast<std::uint32_t>(1e-4f) + (1e-4f < 1e-4 ? 1u : 0u)));
-  const __m128i high = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(digits), inverse));
-  const __m128i low = _mm_sub_epi32(digits, _mm_madd_epi16(high, _mm_set1_epi32(10000)));
-  const __m128i four = _mm_packs_epi32(high, low);
-  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(four, _mm_set1_epi16(5243)), 3);
-  const __m128i units = _mm_sub_epi16(four, _mm_mullo_epi16(hundreds, multiplier(100)));
-  const __m128i high_pairs = _mm_unpacklo_epi16(hundreds, units);
-  const __m128i low_pairs = _mm_unpackhi_epi16(hundreds, units);
-  // The sign bits of the values, spread over the 64-bit lane of each.
-  const __m128i negative = _mm_srai_epi32(values, 31);
-  const __m128i prefix = _mm_set1_epi64x(0x30303030302e3020);  // " 0.00000", first lowest
-  const __m128i minus = _mm_set1_epi64x('-' ^ ' ');
-  const auto characters = [&](__m128i two, __m128i sign) {
-    const __m128i tens = _mm_mulhi_epu16(two, _mm_set1_epi16(6554));
-    const __m128i bytes =
-        _mm_add_epi16(_mm_slli_epi16(two, 8), _mm_mullo_epi16(tens, multiplier(1 - 2560)));
-    return _mm_xor_si128(_mm_add_epi8(bytes, prefix), _mm_and_si128(sign, minus));
-  };
-  first =
-      characters(_mm_unpacklo_epi32(high_pairs, low_pairs), _mm_unpacklo_epi32(negative, negative));
-  second =
-      characters(_mm_unpackhi_epi32(high_pairs, low_pairs), _mm_unpackhi_epi32(negative, negative));
-}
 
 // Four records from twelve finite values; `out` has room for two characters
 // past them.
@@ -322,28 +246,21 @@ inline void four_coordinate_records(const float* v, char* out) {
     std::memcpy(out + at[i] + 9, &tail, 8);
   }
   for (int j = 0; j < 12; j += 4) {
-    const __m128i digits = _mm_set_epi32(int(d[j + 3].digits), int(d[j + 2].digits),
-                                         int(d[j + 1].digits), int(d[j].digits));
-    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j));
-    __m128i first, second;
-    four_field_heads(digits, values, first, second);
-    const auto head = [&](int i, __m128i eight) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at[i] + 1), eight);
-    };
-    head(j, first);
-    head(j + 1, _mm_unpackhi_epi64(first, first));
-    head(j + 2, second);
-    head(j + 3, _mm_unpackhi_epi64(second, second));
+    const lanes::u32x4 digits = {d[j].digits, d[j + 1].digits, d[j + 2].digits, d[j + 3].digits};
+    lanes::u8x16 first, second;
+    field_heads(digits, lanes::load<lanes::i32x4>(v + j), first, second);
+    lanes::store_half(out + at[j] + 1, first, 0);
+    lanes::store_half(out + at[j + 1] + 1, first, 1);
+    lanes::store_half(out + at[j + 2] + 1, second, 0);
+    lanes::store_half(out + at[j + 3] + 1, second, 1);
   }
 }
 
-// A sign bit in each lane of four values that is NaN or an infinity.
-inline __m128i not_finite(__m128i values) {
-  const __m128i exponent = _mm_set1_epi32(0x7f800000);
-  return _mm_cmpeq_epi32(_mm_and_si128(values, exponent), exponent);
+// -1 in each lane of four values that is NaN or an infinity.
+inline lanes::i32x4 not_finite(const float* v) {
+  const lanes::i32x4 exponent = lanes::load<lanes::i32x4>(v) & 0x7f800000;
+  return exponent == 0x7f800000;
 }
-
-#endif
 
 }  // namespace
 
@@ -358,36 +275,26 @@ void coordinate_fields(const float v[3], char* out) {
 
 void coordinate_records(const float* v, std::size_t count, char* out) {
   constexpr std::size_t length = coordinate_record_length;
-#if defined(TRI2TEC_SSE2_FIELDS)
-  if constexpr (words_little_endian) {
-    static_assert(length == 41, "four_coordinate_records places the fields");
-    for (; count >= 4; count -= 4, v += 12, out += 4 * length) {
-      const auto load = [&](int i) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-      };
-      const __m128i special =
-          _mm_or_si128(not_finite(load(0)), _mm_or_si128(not_finite(load(4)), not_finite(load(8))));
-      if (_mm_movemask_epi8(special) != 0) {
-        for (std::size_t k = 0; k < 4; ++k) coordinate_record(v + 3 * k, out + k * length);
-        continue;
-      }
-      four_coordinate_records(v, out);
+  static_assert(length == 41, "four_coordinate_records places the fields");
+  for (; count >= 4; count -= 4, v += 12, out += 4 * length) {
+    if (lanes::any_negative(not_finite(v) | not_finite(v + 4) | not_finite(v + 8))) {
+      for (std::size_t k = 0; k < 4; ++k) coordinate_record(v + 3 * k, out + k * length);
+      continue;
     }
+    four_coordinate_records(v, out);
   }
-#endif
   for (; count > 0; --count, v += 3, out += length) coordinate_record(v, out);
 }
 
 void corner_fields_one_by_one(const std::int32_t corner[3], char* out) {
   for (int i = 0; i < 3; ++i, out += 8) {
     const std::int32_t n = corner[i];
-    if (std::uint32_t(n) < 10000000 && words_little_endian) {
-      // Seven digits or fewer: the blank before the field is the eighth
-      // digit's place, a leading zero like the others.
-      const std::uint64_t word = blank_leading_zeros(eight_digits(std::uint32_t(n)));
-      std::memcpy(out, &word, 8);
+    if (std::uint32_t(n) < lanes::eight_digits_below) {
+      lanes::u8x16 field, unused;
+      four_corner_fields(lanes::u32x4{std::uint32_t(n)}, field, unused);
+      lanes::store_half(out, field, 0);
     } else {
-      // Negative or more than seven digits: a sign, or asterisks.
+      // Negative or large: a sign, or asterisks.
       out[0] = ' ';
       integer_field(n, node_number_width, out + 1);
     }
@@ -397,56 +304,33 @@ void corner_fields_one_by_one(const std::int32_t corner[3], char* out) {
 void integer_field(std::int32_t n, std::size_t width, char* out) {
   assert(width >= 1 && width <= field_room);
   const bool negative = n < 0;
-  std::uint32_t magnitude = negative ? 0u - std::uint32_t(n) : std::uint32_t(n);
-  if (magnitude < 100000000 && words_little_endian) {
-    // Eight digits, first one lowest, leading zeros turned into blanks, all
-    // in one word: no loop.
-    const std::uint64_t digits = eight_digits(magnitude);
-    // Bit 56 keeps the last digit, also for zero: at most seven blanks.
-    const unsigned zeros = unsigned(std::countr_zero(digits | (std::uint64_t(1) << 56))) / 8;
-    std::uint64_t word = blank_leading_zeros(digits);
-    if (negative && zeros > 0) word ^= std::uint64_t('-' ^ ' ') << (8 * (zeros - 1));
-    const std::size_t length = 8 - zeros + (negative ? 1 : 0);
-    if (length > width) {
-      std::memset(out, '*', width);
-      return;
-    }
-    // Straight from the word into the field, with overlapping fixed-size
-    // stores: a field put together in memory and read back would stall.
-    if (width >= 8) {
-      std::memcpy(out, "        ", 8);
-      if (length == 9) out[width - 9] = '-';  // eight digits and a sign
-      std::memcpy(out + width - 8, &word, 8);
-    } else if (width >= 4) {
-      const std::uint64_t tail = word >> (8 * (8 - width));  // the last `width` bytes
-      const std::uint32_t head = std::uint32_t(tail);
-      const std::uint32_t rest = std::uint32_t(tail >> (8 * (width - 4)));
-      std::memcpy(out, &head, 4);
-      std::memcpy(out + width - 4, &rest, 4);
-    } else {
-      for (std::size_t i = 0; i < width; ++i) out[i] = char(word >> (8 * (8 - width + i)));
-    }
-    return;
-  }
-
-  // Right-justified in a blank-filled room, two digits at a time.
+  const std::uint32_t magnitude = negative ? 0u - std::uint32_t(n) : std::uint32_t(n);
+  // Sixteen characters, right-justified: the eight digits of magnitude /
+  // 10^8 (at most 21), then the last four of two numbers below 10^4, the
+  // rest of it. Leading zeros are blanks: below 10^8 the first eight are all
+  // blanks; above it the last eight keep their zeros.
+  const std::uint32_t rest = magnitude % 100000000;
+  lanes::u8x16 head, tail;
+  lanes::eight_digits(lanes::u32x4{magnitude / 100000000, 0, rest / 10000, rest % 10000}, head,
+                      tail);
+  const lanes::u8x16 digits =
+      __builtin_shufflevector(head, tail, 0, 1, 2, 3, 4, 5, 6, 7, 20, 21, 22, 23, 28, 29, 30, 31);
+  const lanes::u8x16 blanked = lanes::blank_leading_zeros(digits);
   char text[field_room];
-  std::memset(text, ' ', sizeof text);
-  char* at = text + sizeof text;
-  for (; magnitude >= 100; magnitude /= 100) {
-    at -= 2;
-    std::memcpy(at, two_digits.data() + 2 * (magnitude % 100), 2);
-  }
-  if (magnitude >= 10) {
-    at -= 2;
-    std::memcpy(at, two_digits.data() + 2 * magnitude, 2);
+  if (magnitude < 100000000) {
+    std::memset(text, ' ', 8);
+    lanes::store_half(text + 8, blanked, 1);
   } else {
-    *--at = char('0' + magnitude);
+    lanes::store_half(text, blanked, 0);
+    lanes::store_half(text + 8, digits + '0', 1);
   }
-  if (negative) *--at = '-';
-  if (std::size_t(text + sizeof text - at) > width) {
+  const std::size_t first = std::size_t(
+      std::find_if(text, text + field_room - 1, [](char c) { return c != ' '; }) - text);
+  const std::size_t length = field_room - first + (negative ? 1 : 0);
+  if (length > width) {
     std::memset(out, '*', width);
     return;
   }
-  std::memcpy(out, text + sizeof text - width, width);
+  if (negative) text[first - 1] = '-';
+  std::memcpy(out, text + field_room - width, width);
 }

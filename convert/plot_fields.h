@@ -4,12 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// The SSE2 code of the fields where the target has SSE2, unless the build
-// asks for the portable code alone (TRI2TEC_SIMD=portable, cmake/Simd.cmake).
-#if defined(__SSE2__) && !defined(TRI2TEC_SIMD_PORTABLE)
-#define TRI2TEC_SSE2_FIELDS 1
-#endif
-
 inline constexpr std::size_t exponent_field_width = 12;
 inline constexpr std::size_t count_width = 8;        // the counts of the zone record
 inline constexpr std::size_t node_number_width = 7;  // the corners of a cell

@@ -90,9 +90,9 @@ TEST_F(connecting, creates_a_missing_file_that_is_not_read_only) {
   connect_file(1, "new.tec                         ", at_open);
   const connection* c = find_connection(1);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->granted, access_mode::read_write);
+  EXPECT_EQ(c->granted(), access_mode::read_write);
   EXPECT_TRUE(c->source_ended);
-  EXPECT_TRUE(c->ends_here);
+  EXPECT_TRUE(c->ends_here());
   disconnect_file(1, at_open);
   const DWORD attributes = ::GetFileAttributesA("new.tec");
   ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
@@ -110,7 +110,7 @@ TEST_F(connecting, read_only_file_is_read_with_read_access) {
     GTEST_SKIP() << "this system lets a read-only file be written (wine run by root)";
   }
   connect_file(1, "ro.e", at_open);
-  EXPECT_EQ(find_connection(1)->granted, access_mode::read);
+  EXPECT_EQ(find_connection(1)->granted(), access_mode::read);
   std::int32_t n = 0;
   free_format_read(1, at_open, {integer_item(n)});
   EXPECT_EQ(n, 5);
@@ -128,9 +128,9 @@ TEST_F(connecting, creates_a_missing_file_for_its_owner_only) {
     ::umask(old_mask);
     const connection* c = find_connection(1);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->granted, access_mode::read_write);
+    EXPECT_EQ(c->granted(), access_mode::read_write);
     EXPECT_TRUE(c->source_ended);  // empty: the first read fails
-    EXPECT_TRUE(c->ends_here);     // and nothing needs to be cut
+    EXPECT_TRUE(c->ends_here());   // and nothing needs to be cut
     disconnect_file(1, at_open);
     EXPECT_EQ(find_connection(1), nullptr);
     struct stat st {};
@@ -156,7 +156,7 @@ TEST_F(connecting, leaves_an_existing_file_alone) {
   write("old.tec", "old content\n");
   connect_file(1, "old.tec", at_open);
   EXPECT_FALSE(find_connection(1)->source_ended);
-  EXPECT_FALSE(find_connection(1)->ends_here);
+  EXPECT_FALSE(find_connection(1)->ends_here());
   EXPECT_EQ(find_connection(1)->trimmed_name(), "old.tec");
   disconnect_file(1, at_open);
   EXPECT_EQ(content("old.tec"), "old content\n");
@@ -167,7 +167,7 @@ TEST_F(connecting, read_only_file_is_read_with_read_access) {
   write("ro.e", "5\n");
   ::chmod("ro.e", 0444);
   connect_file(1, "ro.e", at_open);
-  EXPECT_EQ(find_connection(1)->granted, access_mode::read);
+  EXPECT_EQ(find_connection(1)->granted(), access_mode::read);
   std::int32_t n = 0;
   free_format_read(1, at_open, {integer_item(n)});
   EXPECT_EQ(n, 5);
@@ -215,7 +215,7 @@ TEST_F(connecting, a_fifo_is_read_to_the_end_of_its_writer) {
     }
   });
   connect_file(1, "in.e", at_open);
-  EXPECT_EQ(find_connection(1)->granted, access_mode::read);
+  EXPECT_EQ(find_connection(1)->granted(), access_mode::read);
   std::int32_t n = 0;
   free_format_read(1, at_open, {integer_item(n)});
   EXPECT_EQ(n, 2);
@@ -246,8 +246,8 @@ TEST_F(connecting, a_fifo_to_write_goes_to_its_reader_alone) {
   connect_file_for_writing(1, "out.tec", at_open, {});
   connection& c = *find_connection(1);
   // Held for reading as well, the pipe would take the bytes itself.
-  EXPECT_EQ(c.granted, access_mode::write);
-  EXPECT_FALSE(c.has_length);  // never cut
+  EXPECT_EQ(c.granted(), access_mode::write);
+  EXPECT_FALSE(c.can_be_cut());  // never cut
   const std::string records(3 * transfer_size + 5, 'x');
   put(c, records.data(), records.size(), at_open);
   disconnect_file(1, at_open);
@@ -319,7 +319,7 @@ TEST_F(connecting, a_file_to_write_is_never_an_input) {
   write("other", "old");
   fs::create_symlink("other", "to-other.tec");
   connect_file_for_writing(1, "to-other.tec", at_open, inputs);
-  EXPECT_EQ(find_connection(1)->granted, access_mode::read_write);
+  EXPECT_EQ(find_connection(1)->granted(), access_mode::read_write);
   disconnect_file(1, at_open);
   connect_file_for_writing(1, "new.tec", at_open, inputs);
   disconnect_file(1, at_open);
@@ -341,7 +341,7 @@ protected:
     close_input();
     write("stdin", input);
     opened_ = os::system_calls.open("stdin", os::open_mode::read_only);
-    find_connection(stdin_unit)->fd = opened_;
+    find_connection(stdin_unit)->attach(opened_, access_mode::read);
     fixed_text fn("KEEP");
     whole_line_read(at_prompt, fn);
     return std::string(fn.view());

@@ -191,12 +191,21 @@ void expect_coordinate_records(const std::vector<float>& v, std::size_t first, s
             std::string(16 - coordinate_records_overrun, '#'));
 }
 
+// Against printf, since coordinate_fields makes its fields' characters the
+// way the records do.
 TEST(coordinate_records, every_digit_string) {
   std::vector<float> v;
   for (int n = 10000; n < 100000; ++n) v.push_back(float(n % 2 ? -n : n));
   for (int n = 0; n < 12; ++n) v.push_back(n % 2 ? -0.0f : 0.0f);
   v.resize(v.size() - v.size() % 3);
-  expect_coordinate_records(v, 0, v.size() / 3);
+  std::string want;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    want.append(1, ' ').append(exponent_by_printf(v[i]));
+    if (i % 3 == 2) want.append("\r\n");
+  }
+  std::string got(want.size() + coordinate_records_overrun, '#');
+  coordinate_records(v.data(), v.size() / 3, got.data());
+  ASSERT_EQ(got.substr(0, want.size()), want);
 }
 
 TEST(coordinate_records, agree_with_coordinate_fields) {
@@ -331,18 +340,20 @@ TEST(connectivity_records, agree_with_corner_fields) {
   }
 }
 
-// Every corner below 10^7, where a whole record is put together at once:
-// against the general integer field, each value once, in turn as corner 1,
-// 2 and 3 of a record.
+// Every corner below 10^7, those below 2^23 put together a record at once:
+// each value once, in turn as corner 1, 2 and 3 of a record, against its
+// digits taken one at a time. The integer field shares the corners' digit
+// split, so it is no witness here.
+void seven_digit_field(std::int32_t n, char* out) {
+  for (int i = 7; i >= 0; --i, n /= 10) out[i] = i < 7 && n == 0 ? ' ' : char('0' + n % 10);
+}
+
 TEST(corner_fields, every_seven_digit_corner) {
   char want[corner_fields_width];
   char got[corner_fields_width];
   for (std::int32_t n = 0; n < 10000000; n += 3) {
     const std::int32_t corner[3] = {n, std::min(n + 1, 9999999), std::min(n + 2, 9999999)};
-    for (int i = 0; i < 3; ++i) {
-      want[8 * i] = ' ';
-      integer_field(corner[i], node_number_width, want + 8 * i + 1);
-    }
+    for (int i = 0; i < 3; ++i) seven_digit_field(corner[i], want + 8 * i);
     corner_fields(corner, got);
     if (std::memcmp(got, want, sizeof got) != 0) {
       ASSERT_EQ(std::string(got, sizeof got), std::string(want, sizeof want)) << n;

@@ -12,54 +12,77 @@ namespace {
 // Three standard connections and at most one file.
 std::vector<std::unique_ptr<connection>> table;
 
-void enter_standard(int number, std::string name, int fd, access_mode granted) {
-  connection& c = enter_connection(number);
-  c.name = std::move(name);
-  c.fd = fd;
-  c.granted = granted;
-  c.standard = true;
-  c.quiet = granted == access_mode::write;
-  c.ends_here = granted == access_mode::write;  // a stream is never cut
-  os::file_status st;
-  c.terminal = os::status(fd, st) && st.terminal;
-  try {
-    c.buffer.resize(transfer_size);
-  } catch (const std::bad_alloc&) {
-    fail_out_of_memory();
-  }
+void enter_standard(int number, std::string_view name, int fd, access_mode granted) {
+  enter_connection(number).attach_standard(fd, granted, name);
 }
 
 [[noreturn]] void fail_with_errno(failure_kind kind, const failure_location& where) {
   fail_run({.kind = kind, .where = where, .message = os::error_text(errno)});
 }
 
-// Hands bytes straight to the handle. For console output a refusal drops the
-// bytes; otherwise it is reported and the run ends.
-void write_direct(connection& c, const char* from, std::size_t size,
-                  const failure_location& where) {
-  if (os::write_all(c.fd, from, size) || c.quiet) return;
+}  // namespace
+
+std::string_view connection::trimmed_name() const { return trim_blanks(name_); }
+
+void connection::attach(int fd, access_mode granted) {
+  fd_ = fd;
+  granted_ = granted;
+  update_room();
+}
+
+void connection::make_ready(const handle_kind& kind, std::string_view name) {
+  terminal_ = kind.terminal;
+  has_length_ = kind.regular;
+  source_ended = ends_here_ = kind.regular && kind.empty;
+  try {
+    name_.assign(name);
+    buffer.resize(transfer_size);
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory();
+  }
+  update_room();
+}
+
+void connection::attach_standard(int fd, access_mode granted, std::string_view name) {
+  attach(fd, granted);
+  os::file_status st;
+  make_ready({.terminal = os::status(fd, st) && st.terminal}, name);
+  standard_ = true;
+  quiet_ = ends_here_ = granted == access_mode::write;
+}
+
+void connection::reset_buffer(std::size_t size, char fill) {
+  try {
+    buffer.assign(size, fill);
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory();
+  }
+  update_room();
+}
+
+void connection::update_room() {
+  room_ = terminal_ || granted_ == access_mode::read ? 0 : buffer.size() - held_;
+}
+
+void connection::write_direct(const char* from, std::size_t size, const failure_location& where) {
+  if (os::write_all(fd_, from, size) || quiet_) return;
   fail_with_errno(failure_kind::write_refused, where);
 }
 
-}  // namespace
-
-std::string_view connection::trimmed_name() const { return trim_blanks(name); }
-
 connection* find_connection(int number) {
   // The file connection, entered after the standard ones, is asked for most.
-  if (!table.empty() && table.back()->number == number) return table.back().get();
+  if (!table.empty() && table.back()->number() == number) return table.back().get();
   for (const auto& c : table)
-    if (c->number == number) return c.get();
+    if (c->number() == number) return c.get();
   return nullptr;
 }
 
 connection& enter_connection(int number) {
   try {
-    table.push_back(std::make_unique<connection>());
+    table.push_back(std::make_unique<connection>(number));
   } catch (const std::bad_alloc&) {
     fail_out_of_memory();
   }
-  table.back()->number = number;
   return *table.back();
 }
 
@@ -71,9 +94,8 @@ void start_standard_connections() {
 }
 
 connection memory_source(std::string_view text) {
-  connection c;
+  connection c(no_connection, access_mode::read);
   c.memory = true;
-  c.granted = access_mode::read;
   try {
     c.buffer.assign(text.begin(), text.end());
   } catch (const std::bad_alloc&) {
@@ -91,7 +113,7 @@ std::size_t refill(connection& c, const failure_location& where) {
     return c.end;
   }
   for (;;) {
-    const long n = os::read(c.fd, c.buffer.data(), c.buffer.size());
+    const long n = os::read(c.fd(), c.buffer.data(), c.buffer.size());
     if (n >= 0) {
       c.end = std::size_t(n);
       return c.end;
@@ -101,45 +123,56 @@ std::size_t refill(connection& c, const failure_location& where) {
 }
 
 void put_slow(connection& c, const char* from, std::size_t size, const failure_location& where) {
-  if (c.granted == access_mode::read) fail_run(where, "Cannot write to file opened for READ");
-  c.wrote = true;
-  c.position += std::int64_t(size);
-  if (c.terminal) return write_direct(c, from, size, where);
-  if (size > c.buffer.size() - c.held) write_out(c, where);
-  // A large block gains nothing from a copy into an empty buffer.
-  if (c.held == 0 && size > transfer_size / 2) return write_direct(c, from, size, where);
-  std::memcpy(c.buffer.data() + c.held, from, size);
-  c.held += size;
+  if (c.granted_ == access_mode::read) fail_run(where, "Cannot write to file opened for READ");
+  c.wrote_ = true;
+  if (c.terminal_) {
+    c.written_ += std::int64_t(size);
+    return c.write_direct(from, size, where);
+  }
+  if (size > c.buffer.size() - c.held_) write_out(c, where);
+  if (c.held_ == 0 && size > transfer_size / 2) {
+    // A large block gains nothing from a copy into an empty buffer.
+    c.written_ += std::int64_t(size);
+    return c.write_direct(from, size, where);
+  }
+  std::memcpy(c.buffer.data() + c.held_, from, size);
+  c.held_ += size;
+  c.update_room();
 }
 
 void write_out(connection& c, const failure_location& where) {
-  const std::size_t held = c.held;
+  const std::size_t held = c.held_;
   // Whatever happens, these bytes are done with: the closing at exit must not
   // try the same write again after a failure has been reported.
-  c.held = 0;
-  if (held > 0) write_direct(c, c.buffer.data(), held, where);
+  c.held_ = 0;
+  c.written_ += std::int64_t(held);
+  c.update_room();
+  if (held == 0) return;
+  c.wrote_ = true;
+  c.write_direct(c.buffer.data(), held, where);
 }
 
 void cut_here(connection& c, const failure_location& where) {
   write_out(c, where);
-  if (os::truncate(c.fd, c.position) != 0) fail_with_errno(failure_kind::write_refused, where);
-  c.length = c.position;
-  c.ends_here = true;
+  if (os::truncate(c.fd_, c.written_) != 0) fail_with_errno(failure_kind::write_refused, where);
+  c.ends_here_ = true;
 }
 
 void close_connection(connection& c, const failure_location* where) {
   if (where) {
     write_out(c, *where);
-  } else if (c.held > 0) {
-    const std::size_t held = c.held;
-    c.held = 0;
-    os::write_all(c.fd, c.buffer.data(), held);
+  } else if (c.held_ > 0) {
+    const std::size_t held = c.held_;
+    c.held_ = 0;
+    c.update_room();
+    os::write_all(c.fd_, c.buffer.data(), held);
   }
-  if (!c.standard && c.fd >= 0) {
-    const int fd = c.fd;
-    c.fd = -1;  // released whatever close() says: never close it twice
+  if (!c.standard_ && c.fd_ >= 0) {
+    const int fd = c.fd_;
+    c.fd_ = -1;  // released whatever close() says: never close it twice
     // A failed close of a written file can mean its last bytes were lost.
-    if (os::close(fd) != 0 && where && c.wrote) fail_with_errno(failure_kind::close_refused, *where);
+    if (os::close(fd) != 0 && where && c.wrote_)
+      fail_with_errno(failure_kind::close_refused, *where);
   }
   for (auto it = table.begin(); it != table.end(); ++it) {
     if (it->get() == &c) {

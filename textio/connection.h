@@ -20,34 +20,56 @@ inline constexpr int stderr_unit = 0;
 
 enum class access_mode { read, write, read_write };
 
-struct connection {
-  int number = no_connection;
-  std::string name;  // as given to connect_file, blank-filled; empty while opening
-  access_mode granted = access_mode::read_write;
-  int fd = -1;
-  bool standard = false;  // a standard stream: its handle is never released
+// What an open handle is, as the system says when a file is connected.
+struct handle_kind {
   bool terminal = false;  // no buffering: every byte moves at once
-  bool memory = false;    // an in-memory text: `buffer` is the whole source
-  bool quiet = false;     // console output: a failed write is not a failure of the run
-  bool wrote = false;     // bytes were handed to this connection for writing
+  bool regular = false;   // a regular file, which has a length and can be cut
+  bool empty = false;     // a regular file of length 0
+};
 
-  // Reading, the unread bytes are [next, end); writing, the first `held`
-  // bytes wait to be written out. A connection is used one way only.
+class connection {
+public:
+  explicit connection(int number = no_connection, access_mode granted = access_mode::read_write)
+      : number_(number), granted_(granted) {}
+
+  int number() const { return number_; }
+  std::string_view trimmed_name() const;
+  access_mode granted() const { return granted_; }
+  int fd() const { return fd_; }
+
+  // The handle `fd`, opened with `granted` access, released when the
+  // connection is closed.
+  void attach(int fd, access_mode granted);
+  // Then what the handle is, the name as given to connect_file, blank-filled,
+  // and the transfer buffer. An empty file has no record to read and nothing
+  // to cut.
+  void make_ready(const handle_kind& kind, std::string_view name);
+  // A standard stream's handle, never released; written, a stream is never
+  // cut, and a failed write of console output is not a failure of the run.
+  void attach_standard(int fd, access_mode granted, std::string_view name);
+  // Console output whose failed writes end the run after all.
+  void report_write_failures() { quiet_ = false; }
+  // Reading: the transfer buffer made `size` bytes long, all of them `fill`.
+  void reset_buffer(std::size_t size, char fill);
+
+  // Writing: the file holds nothing past the current position, so it needs
+  // no cut (it was empty, or was cut here).
+  bool ends_here() const { return ends_here_; }
+  // A regular file, which has a length and can be cut; a pipe or a device
+  // cannot.
+  bool can_be_cut() const { return has_length_; }
+
+  // The reading window, which the reader's loops and the line finder run on.
+  // Reading, the unread bytes of `buffer` are [next, end). A buffer resized
+  // here is read, never written: reset_buffer keeps the room for writing.
+  bool memory = false;  // an in-memory text: `buffer` is the whole source
   std::vector<char> buffer;
   std::size_t next = 0;
   std::size_t end = 0;
-  std::size_t held = 0;
-
-  std::int64_t position = 0;  // where the next byte is written
-  bool has_length = false;    // a regular file, which has a length and can be cut
-  std::int64_t length = 0;
   // Reading: the end of the source has been taken, as the last record's
   // end (or it was empty, and has no record): asking for more is the
   // end-of-file failure.
   bool source_ended = false;
-  // Writing: the file holds nothing past the current position, so it needs
-  // no cut (it was empty, or was cut here).
-  bool ends_here = false;
   // Reading, where the buffer's first byte stands in the source: only the
   // failure reports that point at a value (diagnostics.h) ask for it.
   std::int64_t buffer_offset = 0;
@@ -57,9 +79,43 @@ struct connection {
   std::size_t (*next_part)(connection& c, void* context) = nullptr;
   void* part_context = nullptr;
 
-  std::string_view trimmed_name() const;
   // Reading, the offset in the source of the next byte unread.
   std::int64_t read_offset() const { return buffer_offset + std::int64_t(next); }
+
+private:
+  friend void put(connection& c, const char* from, std::size_t size, const failure_location& where);
+  friend void put_slow(connection& c, const char* from, std::size_t size,
+                       const failure_location& where);
+  friend std::size_t room_to_write(const connection& c);
+  friend void write_out(connection& c, const failure_location& where);
+  friend void cut_here(connection& c, const failure_location& where);
+  friend void close_connection(connection& c, const failure_location* where);
+
+  // Hands bytes straight to the handle. For console output a refusal drops
+  // the bytes; otherwise it is reported and the run ends.
+  void write_direct(const char* from, std::size_t size, const failure_location& where);
+
+  // Writing: how many more bytes the transfer buffer takes before it must be
+  // written out, kept as the buffer fills; 0 for a terminal and for a
+  // connection that may not be written, whose every put takes the slow way.
+  void update_room();
+
+  int number_;
+  std::string name_;  // as given to connect_file, blank-filled; empty while opening
+  access_mode granted_;
+  int fd_ = -1;
+  bool standard_ = false;  // a standard stream: its handle is never released
+  bool terminal_ = false;
+  bool quiet_ = false;  // console output: a failed write is not a failure of the run
+  bool wrote_ = false;  // bytes were handed to this connection for writing
+  bool has_length_ = false;
+  bool ends_here_ = false;
+  // Writing, the first `held_` bytes of `buffer` wait to be written out,
+  // after the `written_` bytes already handed to the system. A connection is
+  // used one way only.
+  std::size_t held_ = 0;
+  std::size_t room_ = 0;
+  std::int64_t written_ = 0;
 };
 
 // The record with this number, or nullptr.
@@ -80,24 +136,24 @@ connection memory_source(std::string_view text);
 std::size_t refill(connection& c, const failure_location& where);
 
 // Writing: hands bytes to the transfer buffer, which passes them on to the
-// system when full. Fails on a connection opened for reading only.
+// system when full. Fails on a connection opened for reading only. One test
+// on the way in: an empty put takes the slow way too, which marks the
+// connection written.
 void put_slow(connection& c, const char* from, std::size_t size, const failure_location& where);
 inline void put(connection& c, const char* from, std::size_t size, const failure_location& where) {
-  if (size <= c.buffer.size() - c.held && !c.terminal && c.granted != access_mode::read) {
-    std::memcpy(c.buffer.data() + c.held, from, size);
-    c.held += size;
-    c.position += std::int64_t(size);
-    c.wrote = true;
+  if (size - 1 < c.room_) {
+    std::memcpy(c.buffer.data() + c.held_, from, size);
+    c.held_ += size;
+    c.room_ -= size;
     return;
   }
   put_slow(c, from, size, where);
 }
 
 // Writing: how many bytes the transfer buffer takes before it must be
-// written out; 0 for a terminal, which takes every write on its own.
-inline std::size_t room_to_write(const connection& c) {
-  return c.terminal ? 0 : c.buffer.size() - c.held;
-}
+// written out; 0 for a terminal, which takes every write on its own, and for
+// a connection that may not be written.
+inline std::size_t room_to_write(const connection& c) { return c.room_; }
 
 // Writes out what the transfer buffer holds; a refusal is reported at `where`
 // (or ignored for console output).
@@ -111,7 +167,7 @@ void cut_here(connection& c, const failure_location& where);
 // a regular file that did not end here already. A pipe or device has no
 // length and is never cut.
 inline void cut_older_rest(connection& c, const failure_location& where) {
-  if (c.has_length && !c.ends_here) cut_here(c, where);
+  if (c.can_be_cut() && !c.ends_here()) cut_here(c, where);
 }
 
 // Closes and removes the connection: held bytes are written out, the handle

@@ -37,7 +37,8 @@ std::string with_number(const char* format, int n) {
 connection& readable_connection(int unit, const failure_location& where) {
   connection* in = find_connection(unit);
   if (!in) fail_run(where, with_number("Unit %d is not connected", unit));
-  if (in->granted == access_mode::write) fail_run(where, "Cannot read from file opened for WRITE");
+  if (in->granted() == access_mode::write)
+    fail_run(where, "Cannot read from file opened for WRITE");
   return *in;
 }
 

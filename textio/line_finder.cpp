@@ -50,7 +50,7 @@ void line_finder::take(std::size_t n) {
 
 void line_finder::pass_over(std::int64_t offset) {
   if (offset <= in_->read_offset()) return;
-  if (!os::seek(in_->fd, offset)) {
+  if (!os::seek(in_->fd(), offset)) {
     while (in_->read_offset() < offset && !at_end())
       in_->next += std::size_t(
           std::min<std::int64_t>(offset - in_->read_offset(), std::int64_t(in_->end - in_->next)));
@@ -165,9 +165,8 @@ std::size_t line_finder::next_part(connection& part) {
 }
 
 void line_finder::read_line(const failure_location& where, std::initializer_list<item> items) {
-  connection part;
+  connection part(no_connection, access_mode::read);
   part.memory = true;
-  part.granted = access_mode::read;
   try {
     part.buffer.resize(transfer_size);
   } catch (const std::bad_alloc&) {

@@ -54,6 +54,7 @@ void connect(int number, std::string_view name, const failure_location& where, u
   connection& c = enter_connection(number);
   const std::string_view trimmed = trim_blanks(name);
   int fd = -1;
+  access_mode granted = access_mode::read_write;
   if (usable(trimmed)) {
     const std::string path(trimmed);
     os::file_status named;
@@ -73,29 +74,19 @@ void connect(int number, std::string_view name, const failure_location& where, u
       // own bytes, lost when it is closed, or fill up and wait for ever.
       const bool reading = purpose == use::reading;
       fd = os::open(path.c_str(), reading ? os::open_mode::read_only : os::open_mode::write_only);
-      c.granted = reading ? access_mode::read : access_mode::write;
+      granted = reading ? access_mode::read : access_mode::write;
     } else {
-      fd = open_widest(path, c.granted);
+      fd = open_widest(path, granted);
     }
   } else {
     errno = ENOENT;
   }
   if (fd < 0) fail_open(where, failed_open_message(errno, trimmed));
 
-  c.fd = fd;
+  c.attach(fd, granted);
   os::file_status st;
   if (!os::status(fd, st)) fail_open(where, os::error_text(errno));
-  c.terminal = st.terminal;
-  c.has_length = st.regular;
-  c.length = st.length;
-  // An empty file has no record to read, and nothing to cut.
-  c.source_ended = c.ends_here = st.regular && st.length == 0;
-  try {
-    c.name.assign(name);
-    c.buffer.resize(transfer_size);
-  } catch (const std::bad_alloc&) {
-    fail_out_of_memory();
-  }
+  c.make_ready({.terminal = st.terminal, .regular = st.regular, .empty = st.length == 0}, name);
 }
 
 }  // namespace
