@@ -124,13 +124,23 @@ void read_file(mesh_input_file& f, mesh_store& mesh) {
 // record refused on its closing lines: said as that, the reader's own words
 // kept in a note.
 void explain_refusal(mesh_input_file& file, const mesh_store& mesh) {
-  line_finder head(lines_unit, file.outcome.name, lines_at);
-  const std::string first = head.first_bytes(hint_head_size);
-  head.line_of(file.refused_at);
-  const std::int64_t start = head.line_start();
-  line_finder again(lines_unit, file.outcome.name, lines_at);
+  // One finder at a time: each holds the connection.
+  std::string first;
+  {
+    line_finder head(lines_unit, file.outcome.name, lines_at);
+    first = head.first_bytes(hint_head_size);
+  }
+  std::int64_t start = 0;
+  {
+    line_finder at(lines_unit, file.outcome.name, lines_at);
+    at.line_of(file.refused_at);
+    start = at.line_start();
+  }
   std::string line;
-  if (again.next_line(start)) line = again.line_text(hint_line_size);
+  {
+    line_finder again(lines_unit, file.outcome.name, lines_at);
+    if (again.next_line(start)) line = again.line_text(hint_line_size);
+  }
   checked_file& o = file.outcome;
   for (const input_note& n : input_notes(first, line, {file.nodes, file.refused_record == 0}))
     o.notes.push_back(n.text);

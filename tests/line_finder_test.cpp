@@ -186,6 +186,44 @@ TEST_F(line_finder_test, a_last_line_keeps_its_lone_cr) {
   EXPECT_FALSE(lines.next_line());
 }
 
+// A file's first bytes, a line's text and where a line starts, whatever
+// few bytes each read of the system brings; and lines passed over unread.
+TEST_F(line_finder_test, texts_of_lines_through_small_reads) {
+  const std::string content = "\xEF\xBB\xBF" "3\r\n0: 1,5 2 3\r\n1: 4 5\nlast";
+  write(content);
+  for (const std::size_t reads : {transfer_size, std::size_t(1), std::size_t(3)}) {
+    SCOPED_TRACE(reads);
+    {
+      line_finder lines(3, path_, lines_at);
+      find_connection(3)->buffer.resize(reads);
+      EXPECT_EQ(lines.first_bytes(10), content.substr(0, 10));
+    }
+    {
+      line_finder lines(3, path_, lines_at);
+      find_connection(3)->buffer.resize(reads);
+      EXPECT_EQ(lines.line_of(12), 2);  // the '1' of 1,5
+      EXPECT_EQ(lines.line_start(), 6);
+    }
+    {
+      line_finder lines(3, path_, lines_at);
+      find_connection(3)->buffer.resize(reads);
+      ASSERT_TRUE(lines.next_line(6));
+      EXPECT_EQ(lines.line_text(100), "0: 1,5 2 3");
+      ASSERT_TRUE(lines.next_line());
+      EXPECT_EQ(lines.line_text(3), "1: ");
+      ASSERT_TRUE(lines.next_line());
+      EXPECT_EQ(lines.line_text(100), "last");
+      EXPECT_FALSE(lines.next_line());
+    }
+    line_finder lines(3, path_, lines_at);
+    find_connection(3)->buffer.resize(reads);
+    lines.pass_over(18);
+    ASSERT_TRUE(lines.next_line());
+    EXPECT_EQ(lines.line_offset(), 18);
+    EXPECT_EQ(lines.line_text(100), "1: 4 5");
+  }
+}
+
 TEST_F(line_finder_test, a_refused_open_leaves_nothing_connected) {
   try {
     line_finder lines(3, dir_.string(), lines_at);

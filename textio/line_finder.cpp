@@ -62,8 +62,14 @@ void line_finder::pass_over(std::int64_t offset) {
 }
 
 std::string line_finder::first_bytes(std::size_t most) {
-  if (at_end()) return {};
-  return std::string(in_->buffer.data() + in_->next, std::min(most, in_->end - in_->next));
+  // However few bytes each read of the system brings.
+  std::string bytes;
+  while (bytes.size() < most && !at_end()) {
+    const std::size_t n = std::min(most - bytes.size(), in_->end - in_->next);
+    bytes.append(in_->buffer.data() + in_->next, n);
+    take(n);
+  }
+  return bytes;
 }
 
 std::string line_finder::line_text(std::size_t most) {

@@ -48,8 +48,8 @@ public:
   // Where the line of the next byte begins: past the last LF taken.
   std::int64_t line_start() const { return line_start_; }
 
-  // The first `most` bytes of the file, or all of them; asked before
-  // anything else of the finder.
+  // The first `most` bytes of the file, or all of them, taken; asked
+  // before anything else of the finder.
   std::string first_bytes(std::size_t most);
 
   // The first `most` bytes of the line that next_line found, without its

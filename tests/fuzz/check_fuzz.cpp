@@ -79,7 +79,8 @@ void check_line(std::string_view line, const mesh_files& m) {
     line.remove_prefix(prefix.size());
     const std::int64_t at = number_from(line);
     FUZZ_CHECK(at >= 1 && at <= lines_of(*file));
-    FUZZ_CHECK(line.starts_with(": error: ") || line.starts_with(": warning: "));
+    FUZZ_CHECK(line.starts_with(": error: ") || line.starts_with(": warning: ") ||
+               line.starts_with(": note: "));
     const std::size_t other = line.rfind(" (line ");
     if (other != std::string_view::npos && line.ends_with(")")) {
       std::string_view rest = line.substr(other + 7);
