@@ -43,6 +43,7 @@ add_library(textio STATIC
   textio/named_files.cpp
   textio/number_values.cpp
   textio/free_format.cpp
+  textio/record_by_record.cpp
   textio/memory_pages.cpp
   textio/list_grammar.cpp
   textio/start_up.cpp)

@@ -51,6 +51,18 @@ void free_format_read_records(int unit, const failure_location& where, record_ki
   free_format_read_records(unit, where, record_kinds<kinds...>::shape, items, count, after);
 }
 
+// `count` reads of the destination's items, each exactly as
+// free_format_read would make it, handed to `to`: the records that the
+// record lane takes a batch at a time straight into its columns, the others
+// read into its items one by one.
+void free_format_read_records(int unit, const failure_location& where, record_shape shape,
+                              records_destination& to, std::int64_t count);
+template <item_kind... kinds>
+void free_format_read_records(int unit, const failure_location& where, record_kinds<kinds...>,
+                              records_destination& to, std::int64_t count) {
+  free_format_read_records(unit, where, record_kinds<kinds...>::shape, to, count);
+}
+
 // The next line of standard input (connection 5) as a text of `width`
 // characters: every character counts, the rest of a longer line is dropped,
 // and a line that the input ends before its line end is a failure.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 
 #include "textio/fixed_text.h"
@@ -65,4 +66,42 @@ public:
 private:
   void* context_;
   void (*call_)(void*, std::int64_t);
+};
+
+// One item's values in a batch of records: record i's at `at + i * stride`.
+// With no `at` the item's values are read and checked, then dropped.
+struct column {
+  char* at = nullptr;
+  std::size_t stride = 0;
+  std::int32_t add = 0;  // integers: added to each value kept, wrapping around
+};
+inline constexpr std::size_t most_columns = 8;
+
+// Where the reads of many records hand their values: a batch of records
+// taken whole goes straight into columns, one per item; a record read by
+// the general read fills the items and is handed over by `read`.
+class records_destination {
+public:
+  explicit records_destination(std::span<const item> list) : items(list) {}
+  records_destination(const records_destination&) = delete;
+  records_destination& operator=(const records_destination&) = delete;
+
+  std::span<const item> items;
+  // Asked before record k (from 0) is read, either way: the columns of
+  // records from k on, and how many of them they hold (at least one). A
+  // failure to make that room ends the run before the record is read.
+  virtual std::int64_t room(std::int64_t k, std::span<column, most_columns> into) = 0;
+  // Records k to k + n - 1 stand in the columns that room(k) gave.
+  // `ends`, where the destination asked for them: where each record's read
+  // ended, counted from `from`, the offset in the source of record k.
+  virtual void taken(std::int64_t k, std::int64_t n, const std::size_t* ends, std::int64_t from) {
+    (void)k, (void)n, (void)ends, (void)from;
+  }
+  // Record k was read into the items.
+  virtual void read(std::int64_t k) = 0;
+  // Where the ends of the records taken go: none by default.
+  virtual std::size_t* ends() { return nullptr; }
+
+protected:
+  ~records_destination() = default;
 };

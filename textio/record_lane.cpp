@@ -16,13 +16,13 @@ const lane& chosen() {
 
 }  // namespace
 
-std::size_t take_records(const char* first, const char* held, const char* readable,
-                         std::size_t most, cell_values* out) {
-  return chosen().take_cells(first, held, readable, most, out);
+std::size_t take_cells(const char* first, const char* held, const char* readable, std::size_t most,
+                       const batch& out, std::size_t& used) {
+  return chosen().take_cells(first, held, readable, most, out, used);
 }
-std::size_t take_records(const char* first, const char* held, const char* readable,
-                         std::size_t most, node_values* out) {
-  return chosen().take_nodes(first, held, readable, most, out);
+std::size_t take_nodes(const char* first, const char* held, const char* readable, std::size_t most,
+                       const batch& out, std::size_t& used) {
+  return chosen().take_nodes(first, held, readable, most, out, used);
 }
 const char* implementation() { return chosen().name; }
 

@@ -129,13 +129,13 @@ struct avx2_vectors {
 
 using avx2_set = cut::by_vectors<avx2_vectors>;
 
-template <class values>
+template <class layout>
 TRI2TEC_AVX2 std::size_t records(const char* first, const char* held, const char* readable,
-                                 std::size_t most, values* out) {
-  return cut::take_records<avx2_set>(first, held, readable, most, out);
+                                 std::size_t most, const batch& out, std::size_t& used) {
+  return cut::take_records<avx2_set, layout>(first, held, readable, most, out, used);
 }
 
-constexpr lane avx2 = cut::lane_of<avx2_set, records<cell_values>, records<node_values>>("avx2");
+constexpr lane avx2 = cut::lane_of<avx2_set, records<cut::cells>, records<cut::nodes>>("avx2");
 
 }  // namespace
 

@@ -348,85 +348,113 @@ template <class set, std::size_t count, std::size_t n>
   return true;
 }
 
-template <class set>
-[[gnu::always_inline]] inline std::size_t take(const char* first, const char* held,
-                                               const char* readable, cell_values& out) {
-  cuts<7> r;
-  if (!find<set>(first, held, readable, r)) return 0;
-  std::int32_t v[6];
-  if (!integers<set, 6>(r, 1, v)) return 0;
-  set::label(out.label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
-  std::copy_n(v, 3, out.corner);
-  std::copy_n(v + 3, 3, out.neighbour);
-  return r.length;
+// A kept value into its column, for record i of the batch.
+[[gnu::always_inline]] inline void keep(const column& c, std::size_t i, std::int32_t v) {
+  const std::int32_t x = std::int32_t(std::uint32_t(v) + std::uint32_t(c.add));
+  std::memcpy(c.at + i * c.stride, &x, sizeof x);
+}
+[[gnu::always_inline]] inline void keep(const column& c, std::size_t i, float v) {
+  std::memcpy(c.at + i * c.stride, &v, sizeof v);
+}
+template <class set, std::size_t n>
+[[gnu::always_inline]] inline void keep_label(const column& c, std::size_t i, const cuts<n>& r) {
+  if (c.at) set::label(c.at + i * c.stride, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
 }
 
-template <class set>
-[[gnu::always_inline]] inline std::size_t take(const char* first, const char* held,
-                                               const char* readable, node_values& out) {
-  cuts<4> r;
-  if (!find<set>(first, held, readable, r)) return 0;
-  float xy[2];
-  std::int32_t marker;
-  // The two reals' words and the marker's, converted together; any that
-  // is not of these shapes on its own.
-  alignas(16) std::uint64_t words[8] = {};
-  alignas(16) std::uint32_t values[8] = {};
-  quick::e_real e[2] = {};
-  unsigned negative = 0;
-  const bool x = quick::e_words(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
-  const bool y =
-      quick::e_words(r.at + r.start[2], std::size_t(r.end[2] - r.start[2]), e[1], words + 2);
-  const bool m = quick::integer_word(r.at + r.start[3], std::size_t(r.end[3] - r.start[3]),
-                                     words[4], negative);
-  const bool digits = set::template words_values<5>(words, values);
-  for (std::size_t k = 0; k < 2; ++k) {
-    if ((k == 0 ? x : y) && digits && quick::e_value(e[k], values + 2 * k, xy[k])) continue;
-    const std::size_t at = r.start[k + 1];
-    const real32_value v =
-        to_real32(std::string_view(r.at + at, std::size_t(r.end[k + 1] - at)), r.readable - at);
-    if (v.error != number_error::none) return 0;
-    xy[k] = v.value;
+// A text label and six integers, as record i of the batch `out`.
+struct cells {
+  template <class set>
+  [[gnu::always_inline]] static std::size_t take(const char* first, const char* held,
+                                                 const char* readable, const column* out,
+                                                 std::size_t i) {
+    cuts<7> r;
+    if (!find<set>(first, held, readable, r)) return 0;
+    std::int32_t v[6];
+    if (!integers<set, 6>(r, 1, v)) return 0;
+    keep_label<set>(out[0], i, r);
+    for (std::size_t k = 0; k < 6; ++k)
+      if (out[1 + k].at) keep(out[1 + k], i, v[k]);
+    return r.length;
   }
-  if (m && digits)
-    marker = std::int32_t(negative ? 0u - values[4] : values[4]);
-  else if (!integers<set, 1>(r, 3, &marker))
-    return 0;
-  set::label(out.label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
-  std::copy_n(xy, 2, out.xy);
-  out.marker = marker;
-  return r.length;
-}
+};
+
+// A text label, two reals and an integer.
+struct nodes {
+  template <class set>
+  [[gnu::always_inline]] static std::size_t take(const char* first, const char* held,
+                                                 const char* readable, const column* out,
+                                                 std::size_t i) {
+    cuts<4> r;
+    if (!find<set>(first, held, readable, r)) return 0;
+    float xy[2];
+    std::int32_t marker;
+    // The two reals' words and the integer's, converted together; any that
+    // is not of these shapes on its own.
+    alignas(16) std::uint64_t words[8] = {};
+    alignas(16) std::uint32_t values[8] = {};
+    quick::e_real e[2] = {};
+    unsigned negative = 0;
+    const bool x =
+        quick::e_words(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
+    const bool y =
+        quick::e_words(r.at + r.start[2], std::size_t(r.end[2] - r.start[2]), e[1], words + 2);
+    const bool m = quick::integer_word(r.at + r.start[3], std::size_t(r.end[3] - r.start[3]),
+                                       words[4], negative);
+    const bool digits = set::template words_values<5>(words, values);
+    for (std::size_t k = 0; k < 2; ++k) {
+      if ((k == 0 ? x : y) && digits && quick::e_value(e[k], values + 2 * k, xy[k])) continue;
+      const std::size_t at = r.start[k + 1];
+      const real32_value v =
+          to_real32(std::string_view(r.at + at, std::size_t(r.end[k + 1] - at)), r.readable - at);
+      if (v.error != number_error::none) return 0;
+      xy[k] = v.value;
+    }
+    if (m && digits)
+      marker = std::int32_t(negative ? 0u - values[4] : values[4]);
+    else if (!integers<set, 1>(r, 3, &marker))
+      return 0;
+    keep_label<set>(out[0], i, r);
+    for (std::size_t k = 0; k < 2; ++k)
+      if (out[1 + k].at) keep(out[1 + k], i, xy[k]);
+    if (out[3].at) keep(out[3], i, marker);
+    return r.length;
+  }
+};
 
 // Records one after the other, up to the first refused (record_lane.h); a
 // cell record out of line where the set says that costs less.
-template <class set, class values>
+template <class set, class layout>
 [[gnu::noinline]] std::size_t take_one(const char* first, const char* held, const char* readable,
-                                       values& out) {
-  return take<set>(first, held, readable, out);
+                                       const column* out, std::size_t i) {
+  return layout::template take<set>(first, held, readable, out, i);
 }
-template <implementation set, class values>
+template <implementation set, class layout>
 [[gnu::always_inline]] inline std::size_t take_records(const char* first, const char* held,
                                                        const char* readable, std::size_t most,
-                                                       values* out) {
-  std::size_t taken = 0;
-  for (std::size_t next = 0; taken < most; ++taken) {
+                                                       const batch& out, std::size_t& used) {
+  // A copy, which the stores into the columns cannot change.
+  column items[most_columns];
+  std::copy_n(out.items, most_columns, items);
+  std::size_t taken = 0, next = 0;
+  for (; taken < most; ++taken) {
     std::size_t n;
-    if constexpr (set::cells_out_of_line && std::is_same_v<values, cell_values>)
-      n = take_one<set>(first + next, held, readable, out[taken]);
+    if constexpr (set::cells_out_of_line && std::is_same_v<layout, cells>)
+      n = take_one<set, layout>(first + next, held, readable, items, taken);
     else
-      n = take<set>(first + next, held, readable, out[taken]);
+      n = layout::template take<set>(first + next, held, readable, items, taken);
     if (n == 0) break;
-    out[taken].next = next += n;
+    next += n;
+    if (out.ends) out.ends[taken] = next;
   }
+  used = next;
   return taken;
 }
 
 // The lane table's entry for `set`: its batches, and its own steps.
-template <implementation set, auto cells = take_records<set, cell_values>,
-          auto nodes = take_records<set, node_values>>
+template <implementation set, auto cell_records = take_records<set, cells>,
+          auto node_records = take_records<set, nodes>>
 constexpr lane lane_of(const char* name) {
-  return {name, cells, nodes, set::classify, set::find_lf, set::label};
+  return {name, cell_records, node_records, set::classify, set::find_lf, set::label};
 }
 
 }  // namespace record_lane::cut

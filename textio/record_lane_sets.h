@@ -15,8 +15,9 @@ struct window {
 
 struct lane {
   const char* name;
-  std::size_t (*take_cells)(const char*, const char*, const char*, std::size_t, cell_values*);
-  std::size_t (*take_nodes)(const char*, const char*, const char*, std::size_t, node_values*);
+  using take = std::size_t (*)(const char*, const char*, const char*, std::size_t, const batch&,
+                               std::size_t&);
+  take take_cells, take_nodes;
   // The set's own steps (record_lane_cut.h), for the tests of each.
   window (*classify)(const char*);
   std::size_t (*find_lf)(const char*, std::size_t, std::size_t, std::size_t);
