@@ -57,7 +57,8 @@ template <class take>
   for (std::size_t k = 0; k < 3; ++k) c[1 + k] = {reinterpret_cast<char*>(&corner[k]), 0, 1};
   return records(text, count, [&](const char* f, const char* h, const char* r, totals& t) {
     std::size_t n = 0;
-    if (l.take_cells(f, h, r, 1, {c}, n)) t.sum += std::uint32_t(corner[0] + corner[1] + corner[2]);
+    if (l.ways[0].records(f, h, r, 1, {c}, n))
+      t.sum += std::uint32_t(corner[0] + corner[1] + corner[2]);
     return n;
   });
 }
@@ -71,7 +72,7 @@ template <class take>
     std::size_t n = 0;
     std::uint32_t bits;
     std::memcpy(&bits, &xy[1], 4);
-    if (l.take_nodes(f, h, r, 1, {c}, n)) t.sum += bits;
+    if (l.ways[1].records(f, h, r, 1, {c}, n)) t.sum += bits;
     return n;
   });
 }

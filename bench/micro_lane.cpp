@@ -45,8 +45,7 @@ constexpr int records = 256;
 
 // The records taken one a call, kept as the conversion keeps them: a
 // cell's corners plus 1, a node's x and y.
-void take_all(benchmark::State& state, const std::string& text, bool nodes,
-              record_lane::lane::take one) {
+void take_all(benchmark::State& state, const std::string& text, bool nodes, record_lane::take one) {
   const char* const end = text.data() + text.size();
   std::int32_t values[3] = {};
   column c[most_columns] = {};
@@ -68,11 +67,11 @@ void take_all(benchmark::State& state, const std::string& text, bool nodes,
 }
 
 void lane_cells(benchmark::State& state, const record_lane::lane* l) {
-  take_all(state, cell_records(records), false, l->take_cells);
+  take_all(state, cell_records(records), false, l->ways[0].records);
 }
 
 void lane_nodes(benchmark::State& state, const record_lane::lane* l, int digits) {
-  take_all(state, node_records(records, digits), true, l->take_nodes);
+  take_all(state, node_records(records, digits), true, l->ways[1].records);
 }
 
 // One benchmark of each kind for each implementation there is.

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "convert/locations.h"
+#include "convert/mesh_records.h"
 #include "textio/connection.h"
 #include "textio/fixed_text.h"
 #include "textio/free_format.h"
@@ -41,12 +42,6 @@ std::int32_t counted_from_one(std::int32_t n) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 1u);
 }
 
-// The two records that make up nearly all of a mesh's files, for the
-// reader, compiled for their kinds.
-constexpr item_kind text = item_kind::text, integer = item_kind::integer, real = item_kind::real;
-using cell_kinds = record_kinds<text, integer, integer, integer, integer, integer, integer>;
-using node_kinds = record_kinds<text, real, real, integer>;
-
 // The cell records into the store: a batch's corners straight into the
 // corner table, stored plus 1; the label and the neighbours read, so
 // checked, and dropped. A record the general read takes fills the items.
@@ -59,7 +54,8 @@ public:
     std::int32_t* const corner = mesh_.cell(k + 1, loc::cell_record);
     std::ranges::fill(into, column{});
     for (std::size_t i = 0; i < 3; ++i)
-      into[1 + i] = {reinterpret_cast<char*>(corner + i), 3 * sizeof(std::int32_t), 1};
+      into[mesh_records::cell::first_corner + i] = {reinterpret_cast<char*>(corner + i),
+                                                    3 * sizeof(std::int32_t), 1};
     return mesh_.cells_ready() - k;
   }
   // Each read starts the corners at 0, as the store holds them, for a corner
@@ -77,13 +73,14 @@ protected:
   fixed_text label_;                // parsed, then dropped
   std::int32_t neighbour_[3] = {};  // parsed, then dropped
   std::int32_t read_corner_[3] = {};
-  const item list_[7] = {text_item(label_),
-                         integer_item(read_corner_[0]),
-                         integer_item(read_corner_[1]),
-                         integer_item(read_corner_[2]),
-                         integer_item(neighbour_[0]),
-                         integer_item(neighbour_[1]),
-                         integer_item(neighbour_[2])};
+  // In the order of mesh_records::cell.
+  const item list_[mesh_records::cell::names.size()] = {text_item(label_),
+                                                        integer_item(read_corner_[0]),
+                                                        integer_item(read_corner_[1]),
+                                                        integer_item(read_corner_[2]),
+                                                        integer_item(neighbour_[0]),
+                                                        integer_item(neighbour_[1]),
+                                                        integer_item(neighbour_[2])};
 };
 
 // The node records into the store: a batch's coordinates straight into the
@@ -94,8 +91,8 @@ public:
   std::int64_t room(std::int64_t k, std::span<column, most_columns> into) override {
     float* const xy = mesh_.point(k + 1, loc::node_record);
     std::ranges::fill(into, column{});
-    for (std::size_t i = 0; i < 2; ++i)
-      into[1 + i] = {reinterpret_cast<char*>(xy + i), 2 * sizeof(float), 0};
+    into[mesh_records::node::x] = {reinterpret_cast<char*>(xy), 2 * sizeof(float), 0};
+    into[mesh_records::node::y] = {reinterpret_cast<char*>(xy + 1), 2 * sizeof(float), 0};
     return mesh_.points_ready() - k;
   }
   // A coordinate that gets no value stays 0.
@@ -111,8 +108,9 @@ protected:
   fixed_text label_;         // parsed, then dropped
   std::int32_t marker_ = 0;  // boundary marker: parsed, then dropped
   float read_xy_[2] = {};
-  const item list_[4] = {text_item(label_), real_item(read_xy_[0]), real_item(read_xy_[1]),
-                         integer_item(marker_)};
+  // In the order of mesh_records::node.
+  const item list_[mesh_records::node::names.size()] = {
+      text_item(label_), real_item(read_xy_[0]), real_item(read_xy_[1]), integer_item(marker_)};
 };
 
 // What the checker learns of a file's reads: where each ended, and each
@@ -125,7 +123,7 @@ struct read_notes {
 // A destination that also notes, for the checker, where each read ended
 // and each record's label: batches of a few records, whose labels and ends
 // the lane puts here.
-template <class into_store>
+template <class into_store, std::size_t label_item>
 class noting final : public into_store {
 public:
   noting(mesh_store& mesh, const read_notes& notes)
@@ -134,7 +132,7 @@ public:
   }
   std::int64_t room(std::int64_t k, std::span<column, most_columns> into) override {
     const std::int64_t n = into_store::room(k, into);
-    if (notes_.labels) into[0] = {labels_[0], text_width, 0};
+    if (notes_.labels) into[label_item] = {labels_[0], text_width, 0};
     return std::min<std::int64_t>(n, batch);
   }
   std::size_t* ends() override { return ends_; }
@@ -170,11 +168,11 @@ void read_elements(mesh_store& mesh, std::string_view fne, const read_notes* not
   connect_file(mesh_unit, fne, loc::open_element);
   mesh.ncell = read_count(loc::element_count);
   if (notes) {
-    noting<cells_into_store> to(mesh, *notes);
-    read_records<cell_kinds>(loc::cell_record, to, mesh.ncell);
+    noting<cells_into_store, mesh_records::cell::label> to(mesh, *notes);
+    read_records<mesh_records::cell::kinds>(loc::cell_record, to, mesh.ncell);
   } else {
     cells_into_store to(mesh);
-    read_records<cell_kinds>(loc::cell_record, to, mesh.ncell);
+    read_records<mesh_records::cell::kinds>(loc::cell_record, to, mesh.ncell);
   }
   disconnect_file(mesh_unit, loc::close_element);
 }
@@ -184,11 +182,11 @@ void read_nodes(mesh_store& mesh, std::string_view fnn, const read_notes* notes)
   connect_file(mesh_unit, fnn, loc::open_node);
   mesh.nnode = read_count(loc::node_count);
   if (notes) {
-    noting<nodes_into_store> to(mesh, *notes);
-    read_records<node_kinds>(loc::node_record, to, mesh.nnode);
+    noting<nodes_into_store, mesh_records::node::label> to(mesh, *notes);
+    read_records<mesh_records::node::kinds>(loc::node_record, to, mesh.nnode);
   } else {
     nodes_into_store to(mesh);
-    read_records<node_kinds>(loc::node_record, to, mesh.nnode);
+    read_records<mesh_records::node::kinds>(loc::node_record, to, mesh.nnode);
   }
   disconnect_file(mesh_unit, loc::close_node);
 }

@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -37,6 +38,21 @@ std::vector<const lane*> lanes() {
     if (l) all.push_back(l);
   return all;
 }
+
+// A lane's ways for a cell record's kinds and a node record's.
+namespace kind {
+constexpr item_kind t = item_kind::text, i = item_kind::integer, r = item_kind::real;
+}
+constexpr item_kind cell_kinds[] = {kind::t, kind::i, kind::i, kind::i, kind::i, kind::i, kind::i};
+constexpr item_kind node_kinds[] = {kind::t, kind::r, kind::r, kind::i};
+record_lane::take way_of(const lane& l, std::span<const item_kind> kinds) {
+  for (const record_lane::way& w : l.ways)
+    if (std::ranges::equal(w.kinds, kinds)) return w.records;
+  ADD_FAILURE() << l.name << ": no way for the kinds";
+  return nullptr;
+}
+record_lane::take cells_of(const lane& l) { return way_of(l, cell_kinds); }
+record_lane::take nodes_of(const lane& l) { return way_of(l, node_kinds); }
 
 // Records as a destination may keep them, every item in a column of its own.
 struct cell_values {
@@ -76,7 +92,7 @@ std::size_t take(const lane& l, const char* first, const char* held, const char*
   const std::array<column, most_columns> c = columns(out);
   std::vector<std::size_t> ends(most, 0);
   std::size_t used = 0;
-  const auto call = std::is_same_v<values, cell_values> ? l.take_cells : l.take_nodes;
+  const auto call = std::is_same_v<values, cell_values> ? cells_of(l) : nodes_of(l);
   const std::size_t n = call(first, held, readable, most, {c.data(), ends.data()}, used);
   for (std::size_t i = 0; i < n; ++i) out[i].next = ends[i];
   EXPECT_EQ(used, n == 0 ? 0 : ends[n - 1]) << l.name;
@@ -602,8 +618,15 @@ TEST(record_lane, runs_the_widest_implementation_this_build_and_processor_have) 
   const std::string held = "1: 2 3 4 5 6 7\n8: 9 10 11 12 13 14\n";
   const std::array<column, most_columns> c = columns(v);
   std::size_t used = 0;
-  EXPECT_EQ(record_lane::take_cells(held.data(), held.data() + held.size(),
-                                    held.data() + held.size(), 2, {c.data()}, used),
+  // The way the reader is given for a cell record's kinds, and none for
+  // kinds the lane has no way for.
+  EXPECT_EQ(record_lane::way_for(std::span(cell_kinds).first(6)), nullptr);
+  EXPECT_EQ(record_lane::way_for(std::vector<item_kind>{kind::t, kind::i, kind::i, kind::i, kind::i,
+                                                        kind::i, kind::r}),
+            nullptr);
+  EXPECT_EQ(record_lane::way_for(node_kinds), nodes_of(*all.back()));
+  EXPECT_EQ(record_lane::way_for(cell_kinds)(held.data(), held.data() + held.size(),
+                                             held.data() + held.size(), 2, {c.data()}, used),
             2u);
   EXPECT_EQ(v[0].neighbour[2], 7);
   EXPECT_EQ(used, held.size());
@@ -624,8 +647,8 @@ TEST(record_lane, keeps_only_the_columns_asked_for_and_checks_the_rest) {
     for (std::size_t k = 0; k < 3; ++k)
       c[1 + k] = {reinterpret_cast<char*>(&rows[0].corner[k]), sizeof(kept), 1};
     std::size_t used = 0;
-    ASSERT_EQ(l->take_cells(held.data(), held.data() + held.size(), held.data() + held.size(), 3,
-                            {c.data()}, used),
+    ASSERT_EQ(cells_of(*l)(held.data(), held.data() + held.size(), held.data() + held.size(), 3,
+                           {c.data()}, used),
               2u)
         << l->name;
     EXPECT_EQ(used, held.size());
@@ -635,8 +658,8 @@ TEST(record_lane, keeps_only_the_columns_asked_for_and_checks_the_rest) {
     EXPECT_EQ(rows[2].corner[0], -7) << l->name << ": past the records taken";
     for (const char* bad : {"a 1 2 3 4 x 6\n", "a 1 2 3 4 5 2147483648\n", "a 1 2 3 4.0 5 6\n"}) {
       const std::string one = bad;
-      EXPECT_EQ(l->take_cells(one.data(), one.data() + one.size(), one.data() + one.size(), 1,
-                              {c.data()}, used),
+      EXPECT_EQ(cells_of(*l)(one.data(), one.data() + one.size(), one.data() + one.size(), 1,
+                             {c.data()}, used),
                 0u)
           << l->name << ": " << bad;
     }
@@ -645,15 +668,15 @@ TEST(record_lane, keeps_only_the_columns_asked_for_and_checks_the_rest) {
     n[2] = {reinterpret_cast<char*>(&xy[1]), sizeof xy, 0};
     for (const char* bad : {"p 1.5 2.5 x\n", "p 1.5 2.5 1.0\n", "p x 2.5 1\n"}) {
       const std::string one = bad;
-      EXPECT_EQ(l->take_nodes(one.data(), one.data() + one.size(), one.data() + one.size(), 1,
-                              {n.data()}, used),
+      EXPECT_EQ(nodes_of(*l)(one.data(), one.data() + one.size(), one.data() + one.size(), 1,
+                             {n.data()}, used),
                 0u)
           << l->name << ": " << bad;
     }
     EXPECT_EQ(xy[1], -7.0f) << l->name << ": a refused record was stored";
     const std::string good = "p 1.5 -2.25e3 1\n";
-    ASSERT_EQ(l->take_nodes(good.data(), good.data() + good.size(), good.data() + good.size(), 1,
-                            {n.data()}, used),
+    ASSERT_EQ(nodes_of(*l)(good.data(), good.data() + good.size(), good.data() + good.size(), 1,
+                           {n.data()}, used),
               1u);
     EXPECT_EQ(xy[0], -7.0f) << l->name;
     EXPECT_EQ(xy[1], -2250.0f) << l->name;

@@ -1,6 +1,6 @@
 // The free-format read's entry points: the source looked up, then each read
-// made by the list grammar, or, for the records of a mesh, by the record
-// lane where it takes the record. And the whole-line read of standard input.
+// made by the list grammar, or, for records of the kinds the record lane has
+// a way for, by the lane where it takes the record. And the whole-line read of standard input.
 //
 // The layers below, each with the rules it holds at its top:
 // - textio/character_classes.h: what each byte is, one kind a byte;
@@ -42,25 +42,24 @@ connection& readable_connection(int unit, const failure_location& where) {
   return *in;
 }
 
-// Whether the lane serves `items` as `shape` promises: their kinds were
-// given when compiled, and the texts must be as wide as the lane's labels.
-bool lane_serves(record_shape shape, std::span<const item> items) {
-  if (!lane_on || shape == record_shape::any) return false;
-  const auto kinds = shape == record_shape::cell ? std::span<const item_kind>(shape_kinds::cell)
-                                                 : std::span<const item_kind>(shape_kinds::node);
-  return std::ranges::equal(items, kinds, {}, &item::kind) &&
-         items[0].width == record_lane::label_width;
+// The lane's way for `items`, where their kinds were given when compiled
+// as `kinds`, the lane has a way for those, and their texts are as wide as
+// the lane's; else none.
+record_lane::take lane_for(std::span<const item_kind> kinds, std::span<const item> items) {
+  if (!lane_on || !std::ranges::equal(items, kinds, {}, &item::kind)) return nullptr;
+  for (const item& i : items)
+    if (i.kind == item_kind::text && i.width != record_lane::label_width) return nullptr;
+  return record_lane::way_for(kinds);
 }
 
 // The lane's try at the records from the connection's position on, read k
 // the first, straight into the destination's columns; the connection is
 // moved past those it took before the destination hears of them. Only the
 // bytes already held are offered, so the lane never makes a refill.
-std::int64_t lane_took(connection& in, record_shape shape, std::int64_t k, std::int64_t most,
+std::int64_t lane_took(connection& in, record_lane::take take, std::int64_t k, std::int64_t most,
                        const std::array<column, most_columns>& columns, records_destination& to) {
   const record_lane::batch out{columns.data(), to.ends()};
   const char* const b = in.buffer.data();
-  const auto take = shape == record_shape::cell ? record_lane::take_cells : record_lane::take_nodes;
   std::size_t used = 0;
   const std::size_t n =
       take(b + in.next, b + in.end, b + in.buffer.size(), std::size_t(most), out, used);
@@ -88,10 +87,11 @@ text_read_end free_format_read(std::string_view text, const failure_location& wh
   return {.at_slash = true, .after_slash = text.substr(std::min(*slash_end, text.size()))};
 }
 
-void free_format_read_records(int unit, const failure_location& where, record_shape shape,
-                              records_destination& to, std::int64_t count) {
+void free_format_read_records(int unit, const failure_location& where,
+                              std::span<const item_kind> kinds, records_destination& to,
+                              std::int64_t count) {
   connection& in = readable_connection(unit, where);
-  const bool lane = lane_serves(shape, to.items);
+  const record_lane::take lane = lane_for(kinds, to.items);
   // A file whose records the lane keeps refusing (commas between values,
   // say) is offered to it only now and then: a refused record is read by
   // the general path from its first byte either way, so whether it was
@@ -106,7 +106,7 @@ void free_format_read_records(int unit, const failure_location& where, record_sh
     if (offer || k >= room_end) room_end = k + to.room(k, columns);
     if (offer) {
       const std::int64_t most = std::min(count, room_end) - k;
-      const std::int64_t n = lane_took(in, shape, k, most, columns, to);
+      const std::int64_t n = lane_took(in, lane, k, most, columns, to);
       k += n;
       if (n == most) {
         refused = 0;

@@ -31,24 +31,10 @@ inline item required_integer_item(std::int32_t& into) {
   return {item_kind::integer, &into, 0, true};
 }
 
-// The record shapes that the record lane serves: a mesh's cell records
-// (a text of width 32, three corners, three neighbours) and node records
-// (a text of width 32, x, y, a marker); `any` for every other list.
-enum class record_shape : std::uint8_t { any, cell, node };
-namespace shape_kinds {
-constexpr item_kind t = item_kind::text, i = item_kind::integer, r = item_kind::real;
-inline constexpr item_kind cell[] = {t, i, i, i, i, i, i};
-inline constexpr item_kind node[] = {t, r, r, i};
-}  // namespace shape_kinds
-
 // The kinds of a record's items, for a caller that knows them when compiled.
 template <item_kind... kinds>
 struct record_kinds {
   static constexpr item_kind all[] = {kinds...};
-  static constexpr record_shape shape =
-      std::ranges::equal(all, shape_kinds::cell)   ? record_shape::cell
-      : std::ranges::equal(all, shape_kinds::node) ? record_shape::node
-                                                   : record_shape::any;
 };
 
 // What follows each read of free_format_read_records: a function of the

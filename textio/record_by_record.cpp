@@ -28,8 +28,9 @@ private:
 
 }  // namespace
 
-void free_format_read_records(int unit, const failure_location& where, record_shape shape,
-                              std::span<const item> items, std::int64_t count, record_done after) {
+void free_format_read_records(int unit, const failure_location& where,
+                              std::span<const item_kind> kinds, std::span<const item> items,
+                              std::int64_t count, record_done after) {
   each_record to(items, after);
-  free_format_read_records(unit, where, shape, to, count);
+  free_format_read_records(unit, where, kinds, to, count);
 }

@@ -2,6 +2,8 @@
 // widest that this build has and the processor runs.
 #include "textio/record_lane.h"
 
+#include <algorithm>
+
 #include "textio/record_lane_sets.h"
 
 namespace record_lane {
@@ -16,13 +18,10 @@ const lane& chosen() {
 
 }  // namespace
 
-std::size_t take_cells(const char* first, const char* held, const char* readable, std::size_t most,
-                       const batch& out, std::size_t& used) {
-  return chosen().take_cells(first, held, readable, most, out, used);
-}
-std::size_t take_nodes(const char* first, const char* held, const char* readable, std::size_t most,
-                       const batch& out, std::size_t& used) {
-  return chosen().take_nodes(first, held, readable, most, out, used);
+take way_for(std::span<const item_kind> kinds) {
+  for (const way& w : chosen().ways)
+    if (std::ranges::equal(w.kinds, kinds)) return w.records;
+  return nullptr;
 }
 const char* implementation() { return chosen().name; }
 

@@ -22,7 +22,7 @@ using cut::u8;
 struct avx2_vectors {
   using bytes = __m256i;
   static constexpr std::size_t width = 32;
-  static constexpr bool cells_out_of_line = false;
+  static constexpr bool integers_out_of_line = false;
   TRI2TEC_AVX2 static bytes load(const char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
@@ -135,7 +135,9 @@ TRI2TEC_AVX2 std::size_t records(const char* first, const char* held, const char
   return cut::take_records<avx2_set, layout>(first, held, readable, most, out, used);
 }
 
-constexpr lane avx2 = cut::lane_of<avx2_set, records<cut::cells>, records<cut::nodes>>("avx2");
+constexpr lane avx2 =
+    cut::lane_of<avx2_set, records<cut::text_six_integers>, records<cut::text_two_reals_integer>>(
+        "avx2");
 
 }  // namespace
 

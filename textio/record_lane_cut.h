@@ -1,5 +1,5 @@
-// The record lane: a cell or node record cut into its values at once and
-// converted, for each instruction set alike (record_lane_*.cpp give each
+// The record lane: a record of one of its layouts cut into its values at
+// once and converted, for each instruction set alike (record_lane_*.cpp give each
 // set's vector steps; everything else is here, once).
 //
 // Why a record the lane takes reads the same through the general read.
@@ -157,7 +157,8 @@ inline constexpr std::size_t slack = 32;
 // cut at 32, then blanks; find_lf(p, from, held, readable), the first LF at
 // or after `from`, read below `readable` (held or beyond when none is held);
 // words_values and fast_integers, word_by_word's or wider; and whether a
-// cell record is taken out of line (measured, for the set's shape).
+// record of a text and integers is taken out of line (measured, for the
+// set's shape).
 template <class set>
 concept implementation = requires(const char* p, char* to, std::size_t n, const std::uint64_t* w,
                                   std::uint32_t* v, const std::uint8_t* at, std::int32_t* out,
@@ -167,7 +168,7 @@ concept implementation = requires(const char* p, char* to, std::size_t n, const 
   { set::find_lf(p, n, n, n) } -> std::same_as<std::size_t>;
   { set::template words_values<5>(w, v) } -> std::same_as<bool>;
   { set::template fast_integers<6>(p, at, at, out, others) } -> std::same_as<bool>;
-  requires std::same_as<decltype(set::cells_out_of_line), const bool>;
+  requires std::same_as<decltype(set::integers_out_of_line), const bool>;
 };
 
 // The target that the including file compiles its vector steps for: the
@@ -361,25 +362,35 @@ template <class set, std::size_t n>
   if (c.at) set::label(c.at + i * c.stride, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
 }
 
-// A text label and six integers, as record i of the batch `out`.
-struct cells {
+// The layouts, each with its kinds and its take of record i of the batch
+// `out`. A text label and `n` integers:
+template <std::size_t n>
+struct text_integers {
+  static constexpr auto kinds = [] {
+    std::array<item_kind, 1 + n> k;
+    k.fill(item_kind::integer);
+    k[0] = item_kind::text;
+    return k;
+  }();
   template <class set>
   [[gnu::always_inline]] static std::size_t take(const char* first, const char* held,
                                                  const char* readable, const column* out,
                                                  std::size_t i) {
-    cuts<7> r;
+    cuts<1 + n> r;
     if (!find<set>(first, held, readable, r)) return 0;
-    std::int32_t v[6];
-    if (!integers<set, 6>(r, 1, v)) return 0;
+    std::int32_t v[n];
+    if (!integers<set, n>(r, 1, v)) return 0;
     keep_label<set>(out[0], i, r);
-    for (std::size_t k = 0; k < 6; ++k)
+    for (std::size_t k = 0; k < n; ++k)
       if (out[1 + k].at) keep(out[1 + k], i, v[k]);
     return r.length;
   }
 };
 
 // A text label, two reals and an integer.
-struct nodes {
+struct text_two_reals_integer {
+  static constexpr std::array kinds = {item_kind::text, item_kind::real, item_kind::real,
+                                       item_kind::integer};
   template <class set>
   [[gnu::always_inline]] static std::size_t take(const char* first, const char* held,
                                                  const char* readable, const column* out,
@@ -387,7 +398,7 @@ struct nodes {
     cuts<4> r;
     if (!find<set>(first, held, readable, r)) return 0;
     float xy[2];
-    std::int32_t marker;
+    std::int32_t last;
     // The two reals' words and the integer's, converted together; any that
     // is not of these shapes on its own.
     alignas(16) std::uint64_t words[8] = {};
@@ -410,19 +421,22 @@ struct nodes {
       xy[k] = v.value;
     }
     if (m && digits)
-      marker = std::int32_t(negative ? 0u - values[4] : values[4]);
-    else if (!integers<set, 1>(r, 3, &marker))
+      last = std::int32_t(negative ? 0u - values[4] : values[4]);
+    else if (!integers<set, 1>(r, 3, &last))
       return 0;
     keep_label<set>(out[0], i, r);
     for (std::size_t k = 0; k < 2; ++k)
       if (out[1 + k].at) keep(out[1 + k], i, xy[k]);
-    if (out[3].at) keep(out[3], i, marker);
+    if (out[3].at) keep(out[3], i, last);
     return r.length;
   }
 };
 
+using text_six_integers = text_integers<6>;
+
 // Records one after the other, up to the first refused (record_lane.h); a
-// cell record out of line where the set says that costs less.
+// record of a text and integers out of line where the set says that costs
+// less.
 template <class set, class layout>
 [[gnu::noinline]] std::size_t take_one(const char* first, const char* held, const char* readable,
                                        const column* out, std::size_t i) {
@@ -438,7 +452,7 @@ template <implementation set, class layout>
   std::size_t taken = 0, next = 0;
   for (; taken < most; ++taken) {
     std::size_t n;
-    if constexpr (set::cells_out_of_line && std::is_same_v<layout, cells>)
+    if constexpr (set::integers_out_of_line && std::is_same_v<layout, text_six_integers>)
       n = take_one<set, layout>(first + next, held, readable, items, taken);
     else
       n = layout::template take<set>(first + next, held, readable, items, taken);
@@ -450,11 +464,17 @@ template <implementation set, class layout>
   return taken;
 }
 
-// The lane table's entry for `set`: its batches, and its own steps.
-template <implementation set, auto cell_records = take_records<set, cells>,
-          auto node_records = take_records<set, nodes>>
+// The lane table's entry for `set`: its ways, for the layouts it serves
+// (those of the records that make up nearly all of the files it is given),
+// and its own steps.
+template <implementation set, auto integers = take_records<set, text_six_integers>,
+          auto reals = take_records<set, text_two_reals_integer>>
 constexpr lane lane_of(const char* name) {
-  return {name, cell_records, node_records, set::classify, set::find_lf, set::label};
+  return {name,
+          {way{text_six_integers::kinds, integers}, way{text_two_reals_integer::kinds, reals}},
+          set::classify,
+          set::find_lf,
+          set::label};
 }
 
 }  // namespace record_lane::cut
