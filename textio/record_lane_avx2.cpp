@@ -38,12 +38,12 @@ struct avx2_vectors {
   TRI2TEC_AVX2 static bytes table() {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.data()));
   }
-  // By the look-ups of cut::nibbles, their AND raised to the top bit.
+  // By the look-ups of cut::nibbles (nibbles_high, nibbles_low), their AND raised to the top bit.
   TRI2TEC_AVX2 static void classes(bytes x, bytes& plain, bytes& blank) {
     const bytes four = _mm256_set1_epi8(0x0f);
     const bytes c =
-        _mm256_shuffle_epi8(table<cut::nibbles.high>(), _mm256_srli_epi16(x, 4) & four) &
-        _mm256_shuffle_epi8(table<cut::nibbles.low>(), x & four);
+        _mm256_shuffle_epi8(table<cut::nibbles_high>(), _mm256_srli_epi16(x, 4) & four) &
+        _mm256_shuffle_epi8(table<cut::nibbles_low>(), x & four);
     plain = _mm256_adds_epu8(c, _mm256_set1_epi8(0x70));
     blank = _mm256_adds_epu8(c & four, _mm256_set1_epi8(0x7f));
   }

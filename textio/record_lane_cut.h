@@ -125,6 +125,10 @@ constexpr bool nibbles_sound() {
   return true;
 }
 static_assert(nibbles_sound(), "the look-ups must give the lane's classes");
+// Each table an object of its own, for a template to name: clang takes no
+// member of an object as a template argument.
+alignas(32) inline constexpr std::array<unsigned char, 32> nibbles_high = nibbles.high;
+alignas(32) inline constexpr std::array<unsigned char, 32> nibbles_low = nibbles.low;
 
 // Thirty-two copies of a byte, for the wide tests to read as an operand in
 // memory: not const, so that the compiler cannot build it in registers
