@@ -48,24 +48,31 @@ template <class take>
   return t;
 }
 
+// As the conversion keeps them: a cell's corners plus 1, a node's x and y;
+// the rest checked and dropped.
 [[gnu::noinline]] totals cell_records(const record_lane::lane& l, const std::string& text,
                                       std::size_t count) {
+  std::int32_t corner[3];
+  column c[most_columns] = {};
+  for (std::size_t k = 0; k < 3; ++k) c[1 + k] = {reinterpret_cast<char*>(&corner[k]), 0, 1};
   return records(text, count, [&](const char* f, const char* h, const char* r, totals& t) {
-    cell_values v;
-    const std::size_t n = l.take_cells(f, h, r, 1, &v) ? v.next : 0;
-    if (n) t.sum += std::uint32_t(v.corner[0] + v.corner[1] + v.corner[2] + v.neighbour[2]);
+    std::size_t n = 0;
+    if (l.ways[0].records(f, h, r, 1, {c}, n))
+      t.sum += std::uint32_t(corner[0] + corner[1] + corner[2]);
     return n;
   });
 }
 
 [[gnu::noinline]] totals node_records(const record_lane::lane& l, const std::string& text,
                                       std::size_t count) {
+  float xy[2];
+  column c[most_columns] = {};
+  for (std::size_t k = 0; k < 2; ++k) c[1 + k] = {reinterpret_cast<char*>(&xy[k]), 0, 0};
   return records(text, count, [&](const char* f, const char* h, const char* r, totals& t) {
-    node_values v;
-    const std::size_t n = l.take_nodes(f, h, r, 1, &v) ? v.next : 0;
+    std::size_t n = 0;
     std::uint32_t bits;
-    std::memcpy(&bits, &v.xy[1], 4);
-    if (n) t.sum += bits + std::uint32_t(v.marker);
+    std::memcpy(&bits, &xy[1], 4);
+    if (l.ways[1].records(f, h, r, 1, {c}, n)) t.sum += bits;
     return n;
   });
 }

@@ -43,37 +43,35 @@ std::string node_records(int count, int digits) {
 
 constexpr int records = 256;
 
-template <class values, class take>
-void take_all(benchmark::State& state, const std::string& text, take&& one) {
+// The records taken one a call, kept as the conversion keeps them: a
+// cell's corners plus 1, a node's x and y.
+void take_all(benchmark::State& state, const std::string& text, bool nodes, record_lane::take one) {
   const char* const end = text.data() + text.size();
-  values v{};
+  std::int32_t values[3] = {};
+  column c[most_columns] = {};
+  for (std::size_t k = 0; k < (nodes ? 2u : 3u); ++k)
+    c[1 + k] = {reinterpret_cast<char*>(&values[k]), 0, nodes ? 0 : 1};
   for (auto _ : state) {
     for (const char* at = text.data(); at < end;) {
-      const std::size_t n = one(at, end, v);
-      if (n == 0) {
+      std::size_t n = 0;
+      if (one(at, end, end, 1, {c}, n) == 0) {
         state.SkipWithError("a record was refused");
         return;
       }
       at += n;
     }
-    benchmark::DoNotOptimize(v);
+    benchmark::DoNotOptimize(values);
   }
   state.SetItemsProcessed(state.iterations() * records);
   state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
 }
 
 void lane_cells(benchmark::State& state, const record_lane::lane* l) {
-  take_all<cell_values>(state, cell_records(records),
-                        [&](const char* at, const char* end, cell_values& v) {
-                          return l->take_cells(at, end, end, 1, &v) ? v.next : 0;
-                        });
+  take_all(state, cell_records(records), false, l->ways[0].records);
 }
 
 void lane_nodes(benchmark::State& state, const record_lane::lane* l, int digits) {
-  take_all<node_values>(state, node_records(records, digits),
-                        [&](const char* at, const char* end, node_values& v) {
-                          return l->take_nodes(at, end, end, 1, &v) ? v.next : 0;
-                        });
+  take_all(state, node_records(records, digits), true, l->ways[1].records);
 }
 
 // One benchmark of each kind for each implementation there is.

@@ -11,6 +11,7 @@
 #include "convert/locations.h"
 #include "convert/mesh_defects.h"
 #include "convert/mesh_input.h"
+#include "convert/mesh_records.h"
 #include "convert/mesh_store.h"
 #include "convert/root_advice.h"
 #include "textio/character_classes.h"
@@ -38,12 +39,6 @@ constexpr failure_location lines_at{0, "convert/mesh_check.cpp", lines_unit};
 // A line after the counted records, read alone.
 constexpr failure_location line_alone{0, "convert/mesh_check.cpp", no_connection};
 
-// The names of the items of each record kind, for the line of a refused value.
-const char* const cell_items[] = {"label",          "first corner",    "second corner",
-                                  "third corner",   "first neighbour", "second neighbour",
-                                  "third neighbour"};
-const char* const node_items[] = {"label", "x", "y", "boundary marker"};
-
 // "cell record 4, item 4 (third corner)" for a failure at `where` in the
 // read of record `record` (0 for the count record).
 std::string refused_item(const failure_location& where, std::int64_t record, int item) {
@@ -55,8 +50,8 @@ std::string refused_item(const failure_location& where, std::int64_t record, int
   if (item < 1) return text;
   text += ", item " + std::to_string(item);
   if (count && item == 1) return text + (cells ? " (number of cells)" : " (number of nodes)");
-  const auto& names =
-      cells ? std::span<const char* const>(cell_items) : std::span<const char* const>(node_items);
+  const auto names = cells ? std::span<const char* const>(mesh_records::cell::names)
+                           : std::span<const char* const>(mesh_records::node::names);
   if (!count && std::size_t(item) <= names.size())
     text += std::string(" (") + names[std::size_t(item - 1)] + ")";
   return text;

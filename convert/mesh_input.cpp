@@ -1,8 +1,11 @@
 #include "convert/mesh_input.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "convert/locations.h"
+#include "convert/mesh_records.h"
 #include "textio/connection.h"
 #include "textio/fixed_text.h"
 #include "textio/free_format.h"
@@ -39,11 +42,76 @@ std::int32_t counted_from_one(std::int32_t n) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 1u);
 }
 
-// The two records that make up nearly all of a mesh's files, for the
-// reader, compiled for their kinds.
-constexpr item_kind text = item_kind::text, integer = item_kind::integer, real = item_kind::real;
-using cell_kinds = record_kinds<text, integer, integer, integer, integer, integer, integer>;
-using node_kinds = record_kinds<text, real, real, integer>;
+// The cell records into the store: a batch's corners straight into the
+// corner table, stored plus 1; the label and the neighbours read, so
+// checked, and dropped. A record the general read takes fills the items.
+class cells_into_store : public records_destination {
+public:
+  explicit cells_into_store(mesh_store& mesh) : records_destination(list_), mesh_(mesh) {}
+  // The room for a cell is made before its record is read, as a failure to
+  // make it is reported before anything wrong in the record.
+  std::int64_t room(std::int64_t k, std::span<column, most_columns> into) override {
+    std::int32_t* const corner = mesh_.cell(k + 1, loc::cell_record);
+    std::ranges::fill(into, column{});
+    for (std::size_t i = 0; i < 3; ++i)
+      into[mesh_records::cell::first_corner + i] = {reinterpret_cast<char*>(corner + i),
+                                                    3 * sizeof(std::int32_t), 1};
+    return mesh_.cells_ready() - k;
+  }
+  // Each read starts the corners at 0, as the store holds them, for a corner
+  // that gets no value.
+  void read(std::int64_t k) override {
+    std::int32_t* const corner = mesh_.corners(k + 1);
+    for (std::size_t i = 0; i < 3; ++i) {
+      corner[i] = counted_from_one(read_corner_[i]);
+      read_corner_[i] = 0;
+    }
+  }
+
+protected:
+  mesh_store& mesh_;
+  fixed_text label_;                // parsed, then dropped
+  std::int32_t neighbour_[3] = {};  // parsed, then dropped
+  std::int32_t read_corner_[3] = {};
+  // In the order of mesh_records::cell.
+  const item list_[mesh_records::cell::names.size()] = {text_item(label_),
+                                                        integer_item(read_corner_[0]),
+                                                        integer_item(read_corner_[1]),
+                                                        integer_item(read_corner_[2]),
+                                                        integer_item(neighbour_[0]),
+                                                        integer_item(neighbour_[1]),
+                                                        integer_item(neighbour_[2])};
+};
+
+// The node records into the store: a batch's coordinates straight into the
+// coordinate table; the label and the marker read and dropped.
+class nodes_into_store : public records_destination {
+public:
+  explicit nodes_into_store(mesh_store& mesh) : records_destination(list_), mesh_(mesh) {}
+  std::int64_t room(std::int64_t k, std::span<column, most_columns> into) override {
+    float* const xy = mesh_.point(k + 1, loc::node_record);
+    std::ranges::fill(into, column{});
+    into[mesh_records::node::x] = {reinterpret_cast<char*>(xy), 2 * sizeof(float), 0};
+    into[mesh_records::node::y] = {reinterpret_cast<char*>(xy + 1), 2 * sizeof(float), 0};
+    return mesh_.points_ready() - k;
+  }
+  // A coordinate that gets no value stays 0.
+  void read(std::int64_t k) override {
+    float* const xy = mesh_.coordinates(k + 1);
+    xy[0] = read_xy_[0];
+    xy[1] = read_xy_[1];
+    read_xy_[0] = read_xy_[1] = 0;
+  }
+
+protected:
+  mesh_store& mesh_;
+  fixed_text label_;         // parsed, then dropped
+  std::int32_t marker_ = 0;  // boundary marker: parsed, then dropped
+  float read_xy_[2] = {};
+  // In the order of mesh_records::node.
+  const item list_[mesh_records::node::names.size()] = {
+      text_item(label_), real_item(read_xy_[0]), real_item(read_xy_[1]), integer_item(marker_)};
+};
 
 // What the checker learns of a file's reads: where each ended, and each
 // record's label.
@@ -52,102 +120,90 @@ struct read_notes {
   const label_seen& labels;
 };
 
-// The reads of a file's records, each followed by `store`, the offset where
-// each read ended appended to the notes' ends, and the label `label` holds
-// handed on: for the checker, which so reads exactly as the conversion
-// does, record lane included.
-template <class Kinds, class Store>
-void read_records_noting_ends(const failure_location& where, std::span<const item> items,
-                              std::int32_t count, const read_notes& notes, const fixed_text& label,
-                              Store& store) {
-  const connection& in = *find_connection(mesh_unit);
-  notes.ends.push_back(in.read_offset());
-  free_format_read_records(mesh_unit, where, Kinds{}, items, count, [&](std::int64_t k) {
-    if (notes.labels) notes.labels(k + 1, label.trimmed());
-    store(k);
-    notes.ends.push_back(in.read_offset());
-  });
+// A destination that also notes, for the checker, where each read ended
+// and each record's label: batches of a few records, whose labels and ends
+// the lane puts here.
+template <class into_store, std::size_t label_item>
+class noting final : public into_store {
+public:
+  noting(mesh_store& mesh, const read_notes& notes)
+      : into_store(mesh), notes_(notes), in_(*find_connection(mesh_unit)) {
+    notes_.ends.push_back(in_.read_offset());
+  }
+  std::int64_t room(std::int64_t k, std::span<column, most_columns> into) override {
+    const std::int64_t n = into_store::room(k, into);
+    if (notes_.labels) into[label_item] = {labels_[0], text_width, 0};
+    return std::min<std::int64_t>(n, batch);
+  }
+  std::size_t* ends() override { return ends_; }
+  void taken(std::int64_t k, std::int64_t n, const std::size_t* ends, std::int64_t from) override {
+    for (std::int64_t i = 0; i < n; ++i) {
+      if (notes_.labels) notes_.labels(k + 1 + i, trim_blanks({labels_[i], text_width}));
+      notes_.ends.push_back(from + std::int64_t(ends[i]));
+    }
+  }
+  void read(std::int64_t k) override {
+    if (notes_.labels) notes_.labels(k + 1, this->label_.trimmed());
+    into_store::read(k);
+    notes_.ends.push_back(in_.read_offset());
+  }
+
+private:
+  static constexpr std::int64_t batch = 64;
+  const read_notes& notes_;
+  const connection& in_;
+  char labels_[batch][text_width];
+  std::size_t ends_[batch];
+};
+
+// A file's records into `to`.
+template <class kinds>
+void read_records(const failure_location& where, records_destination& to, std::int32_t count) {
+  free_format_read_records(mesh_unit, where, kinds{}, to, count);
 }
 
-// The element file read into `mesh`; `noting_ends`, for the checker, also
-// notes in `ends` where each read ended. The conversion's instantiation is
-// the reading alone.
-template <bool noting_ends>
+// The element file read into `mesh`; with notes, for the checker, also
+// where each read ended and the labels.
 void read_elements(mesh_store& mesh, std::string_view fne, const read_notes* notes) {
   connect_file(mesh_unit, fne, loc::open_element);
   mesh.ncell = read_count(loc::element_count);
-  fixed_text label;                // parsed, then dropped
-  std::int32_t neighbour[3] = {};  // parsed, then dropped
-  // The corners are read here and then stored, so that one list of items
-  // serves every record. Each read starts them at 0, as the store holds
-  // them, for a corner that gets no value.
-  std::int32_t read_corner[3] = {};
-  const item items[] = {text_item(label),
-                        integer_item(read_corner[0]),
-                        integer_item(read_corner[1]),
-                        integer_item(read_corner[2]),
-                        integer_item(neighbour[0]),
-                        integer_item(neighbour[1]),
-                        integer_item(neighbour[2])};
-  // The room for a cell is made before its record is read, as a failure to
-  // make it is reported before anything wrong in the record.
-  if (mesh.ncell >= 1) mesh.cell(1, loc::cell_record);
-  const auto store = [&](std::int64_t k) {
-    std::int32_t* corner = mesh.corners(k + 1);
-    for (int i = 0; i < 3; ++i) {
-      corner[i] = counted_from_one(read_corner[i]);
-      read_corner[i] = 0;
-    }
-    if (k + 2 <= mesh.ncell) mesh.cell(k + 2, loc::cell_record);
-  };
-  if constexpr (noting_ends)
-    read_records_noting_ends<cell_kinds>(loc::cell_record, items, mesh.ncell, *notes, label, store);
-  else
-    free_format_read_records(mesh_unit, loc::cell_record, cell_kinds{}, items, mesh.ncell, store);
+  if (notes) {
+    noting<cells_into_store, mesh_records::cell::label> to(mesh, *notes);
+    read_records<mesh_records::cell::kinds>(loc::cell_record, to, mesh.ncell);
+  } else {
+    cells_into_store to(mesh);
+    read_records<mesh_records::cell::kinds>(loc::cell_record, to, mesh.ncell);
+  }
   disconnect_file(mesh_unit, loc::close_element);
 }
 
 // The same for the node file.
-template <bool noting_ends>
 void read_nodes(mesh_store& mesh, std::string_view fnn, const read_notes* notes) {
   connect_file(mesh_unit, fnn, loc::open_node);
   mesh.nnode = read_count(loc::node_count);
-  fixed_text label;         // parsed, then dropped
-  std::int32_t marker = 0;  // boundary marker: parsed, then dropped
-  // Read here and then stored; a coordinate that gets no value stays 0.
-  float read_xy[2] = {};
-  const item items[] = {text_item(label), real_item(read_xy[0]), real_item(read_xy[1]),
-                        integer_item(marker)};
-  if (mesh.nnode >= 1) mesh.point(1, loc::node_record);
-  const auto store = [&](std::int64_t k) {
-    float* xy = mesh.coordinates(k + 1);
-    xy[0] = read_xy[0];
-    xy[1] = read_xy[1];
-    read_xy[0] = read_xy[1] = 0;
-    if (k + 2 <= mesh.nnode) mesh.point(k + 2, loc::node_record);
-  };
-  if constexpr (noting_ends)
-    read_records_noting_ends<node_kinds>(loc::node_record, items, mesh.nnode, *notes, label, store);
-  else
-    free_format_read_records(mesh_unit, loc::node_record, node_kinds{}, items, mesh.nnode, store);
+  if (notes) {
+    noting<nodes_into_store, mesh_records::node::label> to(mesh, *notes);
+    read_records<mesh_records::node::kinds>(loc::node_record, to, mesh.nnode);
+  } else {
+    nodes_into_store to(mesh);
+    read_records<mesh_records::node::kinds>(loc::node_record, to, mesh.nnode);
+  }
   disconnect_file(mesh_unit, loc::close_node);
 }
 
 }  // namespace
 
 void read_element_file(mesh_store& mesh, std::string_view fne) {
-  read_elements<false>(mesh, fne, nullptr);
+  read_elements(mesh, fne, nullptr);
 }
 void read_element_file(mesh_store& mesh, std::string_view fne, read_ends& ends,
                        const label_seen& labels) {
   const read_notes notes{ends, labels};
-  read_elements<true>(mesh, fne, &notes);
+  read_elements(mesh, fne, &notes);
 }
-void read_node_file(mesh_store& mesh, std::string_view fnn) {
-  read_nodes<false>(mesh, fnn, nullptr);
-}
+void read_node_file(mesh_store& mesh, std::string_view fnn) { read_nodes(mesh, fnn, nullptr); }
 void read_node_file(mesh_store& mesh, std::string_view fnn, read_ends& ends,
                     const label_seen& labels) {
   const read_notes notes{ends, labels};
-  read_nodes<true>(mesh, fnn, &notes);
+  read_nodes(mesh, fnn, &notes);
 }

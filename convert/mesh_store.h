@@ -26,6 +26,8 @@ public:
     if (bytes > ready_) prepare(bytes, whole, where);
   }
   void* data() const { return data_; }
+  // Bytes from the start that may be written without asking again.
+  std::size_t ready() const { return ready_; }
 
 private:
   void prepare(std::size_t bytes, std::size_t whole, const failure_location& where);
@@ -50,6 +52,10 @@ struct mesh_store {
   std::int32_t* corners(std::int64_t k) const {
     return static_cast<std::int32_t*>(node.data()) + (k - 1) * 3;
   }
+  // Cells 1 to this one have room now.
+  std::int64_t cells_ready() const {
+    return std::int64_t(node.ready() / (3 * sizeof(std::int32_t)));
+  }
 
   // x and y of node k (k from 1).
   float* point(std::int64_t k, const failure_location& where) {
@@ -58,6 +64,8 @@ struct mesh_store {
     return coordinates(k);
   }
   float* coordinates(std::int64_t k) const { return static_cast<float*>(xy.data()) + (k - 1) * 2; }
+  // Nodes 1 to this one have room now.
+  std::int64_t points_ready() const { return std::int64_t(xy.ready() / (2 * sizeof(float))); }
 
 private:
   zeroed_table node;  // cell-to-node table: three corners per cell

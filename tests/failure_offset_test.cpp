@@ -15,6 +15,7 @@
 #include "textio/connection.h"
 #include "textio/free_format.h"
 #include "textio/named_files.h"
+#include "textio/reader_hooks.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ struct offset_case {
 constexpr failure_kind refused = failure_kind::value_refused, ended = failure_kind::input_ended;
 const offset_case offset_cases[] = {
     {"7: 1 2 3 4 5 6\n8: 4 @4.0 5 1 -1 2\n", "Bad integer for item 3 in list input", refused, 3},
-    {"7: 1 2 3 4 5 6\n8: 4 0 5 1 -1 @2147483648\n", "Integer overflow while reading item 7", refused,
-     7},
+    {"7: 1 2 3 4 5 6\n8: 4 0 5 1 -1 @2147483648\n", "Integer overflow while reading item 7",
+     refused, 7},
     {"7: 1 2 3 4 5 6\n@'8\nnine\r\nten'x 4 0 5 1 -1 2\n", "Invalid string input in item 1", refused,
      1},
     {"7: 1 2 3 4 5 6\n8: @0*1 0 5 1 -1 2\n", "Zero repeat count in item 2 of list input", refused,
@@ -160,8 +161,8 @@ TEST_F(failure_offsets, opening_carries_no_offset) {
 TEST_F(failure_offsets, required_value_not_given) {
   observe_failures(throw_observed);
   // The second item, not required, is given no value either, later.
-  const char* const texts[] = {"@, ,\n", "@/\n", "@1* /\n", "\n\n  @/ 5\n", "@3*, 7\n",
-                               "\r\n@;;\n"};
+  const char* const texts[] = {"@, ,\n",       "@/\n",     "@1* /\n",
+                               "\n\n  @/ 5\n", "@3*, 7\n", "\r\n@;;\n"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     std::string content = text;
@@ -243,6 +244,38 @@ TEST_F(failure_offsets, ends_of_the_reads_of_a_mesh) {
   ends.clear();
   read_node_file(mesh, "m.n", ends);
   EXPECT_EQ(ends, (read_ends{2, 15}));
+}
+
+// The same over many records, the lane's batches of them and the general
+// reads of those it refuses among them: every read's end and every label,
+// alike with the lane on and off.
+TEST_F(failure_offsets, ends_and_labels_of_many_records) {
+  std::string cells = "150\n";
+  read_ends expected = {4};
+  std::vector<std::string> expected_labels;
+  for (int k = 0; k < 150; ++k) {
+    const std::string label = std::to_string(k).insert(0, 1, 'c') + ":";
+    cells += label;
+    cells += k == 70 ? " 1, 2 3 4 5 6\n" : k == 100 ? " 1 2 3\n 4 5 6\n" : " 1 2 3 4 5 6\n";
+    expected.push_back(std::int64_t(cells.size()));
+    expected_labels.push_back(label);
+  }
+  write("m.e", cells + "after\n");
+  for (const bool lane : {true, false}) {
+    use_record_lane(lane);
+    mesh_store mesh;
+    read_ends ends;
+    std::vector<std::string> labels;
+    read_element_file(mesh, "m.e", ends, [&](std::int64_t k, std::string_view label) {
+      EXPECT_EQ(k, std::ssize(labels) + 1);
+      labels.emplace_back(label);
+    });
+    EXPECT_EQ(ends, expected) << (lane ? "lane on" : "lane off");
+    EXPECT_EQ(labels, expected_labels) << (lane ? "lane on" : "lane off");
+    EXPECT_EQ(std::vector<std::int32_t>(mesh.corners(150), mesh.corners(150) + 3),
+              (std::vector<std::int32_t>{2, 3, 4}));
+  }
+  use_record_lane(true);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -893,6 +894,79 @@ TEST_F(file_reads, records_taken_by_the_lane_end_where_the_general_read_ends) {
   use_record_lane(true);
   EXPECT_EQ(seen[1], seen[0]);
   EXPECT_NE(seen[0].find("38[38:] 4 0 5 1 -1 38 @"), std::string::npos) << seen[0];
+}
+
+// A destination that keeps only a cell's corners, plus 1, in a table of its
+// own, with room for a few records at a time: the table is the same whether
+// the lane takes the records a batch at a time or the general read takes
+// each; every record is handed over once, in order, each within the room
+// asked for before it was read, and a value that no item keeps still ends
+// the read when it is no integer.
+class corners_kept final : public records_destination {
+public:
+  explicit corners_kept(std::int64_t count)
+      : records_destination(items_), table(std::size_t(count) * 3, -9) {}
+  std::int64_t room(std::int64_t k, std::span<column, most_columns> into) override {
+    std::ranges::fill(into, column{});
+    for (std::size_t i = 0; i < 3; ++i)
+      into[1 + i] = {reinterpret_cast<char*>(&table[std::size_t(k) * 3 + i]),
+                     3 * sizeof(std::int32_t), 1};
+    room_from = k;
+    return std::min<std::int64_t>(5, std::ssize(table) / 3 - k);
+  }
+  void taken(std::int64_t k, std::int64_t n, const std::size_t*, std::int64_t) override {
+    for (std::int64_t i = 0; i < n; ++i) handed(k + i, 't');
+  }
+  void read(std::int64_t k) override {
+    for (std::size_t i = 0; i < 3; ++i)
+      table[std::size_t(k) * 3 + i] = std::int32_t(std::uint32_t(c.n[i]) + 1u);
+    handed(k, 'r');
+  }
+  std::vector<std::int32_t> table;
+  std::string order;
+  std::int64_t next = 0, room_from = -1;
+
+private:
+  void handed(std::int64_t k, char how) {
+    EXPECT_EQ(k, next++);
+    EXPECT_TRUE(room_from <= k && k < room_from + 5) << "record " << k;
+    order += how;
+  }
+  cell c;
+  const std::array<item, 7> items_ = cell_items(c);
+};
+
+TEST_F(file_reads, a_destination_keeps_its_columns_alike_by_batch_and_by_record) {
+  std::string content = "first 1 2 3 4 5 6\n";  // the general read fills the buffer
+  for (int k = 1; k < 40; ++k)
+    content += std::to_string(k) +
+               (k == 23 ? ": 1, 2 3 4 5 6\n" : ": 4 2147483647 " + std::to_string(k) + " 1 -1 2\n");
+  constexpr item_kind t = item_kind::text, i = item_kind::integer;
+  std::vector<std::int32_t> tables[2];
+  for (const bool known : {false, true}) {
+    use_record_lane(known);
+    open(content);
+    corners_kept to(40);
+    free_format_read_records(1, here, record_kinds<t, i, i, i, i, i, i>{}, to, 40);
+    EXPECT_EQ(to.next, 40);
+    if (known) {
+      EXPECT_NE(to.order.find("ttttt"), std::string::npos) << to.order;
+    }
+    tables[known] = to.table;
+    disconnect_file(1, here);
+  }
+  use_record_lane(true);
+  EXPECT_EQ(tables[1], tables[0]);
+  EXPECT_EQ(std::vector<std::int32_t>(tables[0].begin() + 3 * 38, tables[0].begin() + 3 * 39),
+            (std::vector<std::int32_t>{5, std::numeric_limits<std::int32_t>::min(), 39}));
+  EXPECT_EQ(std::vector<std::int32_t>(tables[0].begin() + 3 * 23, tables[0].begin() + 3 * 24),
+            (std::vector<std::int32_t>{2, 3, 4}));
+  const run_outcome r = run_capturing([&] {
+    open("0: 1 2 3 4 5 6\n1: 1 2 3 4 5 6\n2: 1 2 3 4 x 6\n");
+    corners_kept to(3);
+    free_format_read_records(1, here, record_kinds<t, i, i, i, i, i, i>{}, to, 3);
+  });
+  EXPECT_EQ(r.report, report(33, "Bad integer for item 6 in list input"));
 }
 
 // Kinds given when compiled that are not the items' own are no promise: the

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -16,7 +17,9 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/support/reference_reader.h"
@@ -36,14 +39,64 @@ std::vector<const lane*> lanes() {
   return all;
 }
 
-// One lane's call for either record shape.
-std::size_t take(const lane& l, const char* first, const char* held, const char* readable,
-                 std::size_t most, cell_values* out) {
-  return l.take_cells(first, held, readable, most, out);
+// A lane's ways for a cell record's kinds and a node record's.
+namespace kind {
+constexpr item_kind t = item_kind::text, i = item_kind::integer, r = item_kind::real;
 }
+constexpr item_kind cell_kinds[] = {kind::t, kind::i, kind::i, kind::i, kind::i, kind::i, kind::i};
+constexpr item_kind node_kinds[] = {kind::t, kind::r, kind::r, kind::i};
+record_lane::take way_of(const lane& l, std::span<const item_kind> kinds) {
+  for (const record_lane::way& w : l.ways)
+    if (std::ranges::equal(w.kinds, kinds)) return w.records;
+  ADD_FAILURE() << l.name << ": no way for the kinds";
+  return nullptr;
+}
+record_lane::take cells_of(const lane& l) { return way_of(l, cell_kinds); }
+record_lane::take nodes_of(const lane& l) { return way_of(l, node_kinds); }
+
+// Records as a destination may keep them, every item in a column of its own.
+struct cell_values {
+  char label[32];
+  std::int32_t corner[3];
+  std::int32_t neighbour[3];
+  std::size_t next;  // where the next record starts, from the batch's first byte
+};
+struct node_values {
+  char label[32];
+  float xy[2];
+  std::int32_t marker;
+  std::size_t next;
+};
+template <class values>
+column column_of(values*, void* first_value) {
+  return {static_cast<char*>(first_value), sizeof(values), 0};
+}
+std::array<column, most_columns> columns(cell_values* out) {
+  std::array<column, most_columns> c{};
+  c[0] = column_of(out, out->label);
+  for (std::size_t k = 0; k < 3; ++k) {
+    c[1 + k] = column_of(out, &out->corner[k]);
+    c[4 + k] = column_of(out, &out->neighbour[k]);
+  }
+  return c;
+}
+std::array<column, most_columns> columns(node_values* out) {
+  return {column_of(out, out->label), column_of(out, &out->xy[0]), column_of(out, &out->xy[1]),
+          column_of(out, &out->marker)};
+}
+
+// One lane's call for either record shape, each record's end into its `next`.
+template <class values>
 std::size_t take(const lane& l, const char* first, const char* held, const char* readable,
-                 std::size_t most, node_values* out) {
-  return l.take_nodes(first, held, readable, most, out);
+                 std::size_t most, values* out) {
+  const std::array<column, most_columns> c = columns(out);
+  std::vector<std::size_t> ends(most, 0);
+  std::size_t used = 0;
+  const auto call = std::is_same_v<values, cell_values> ? cells_of(l) : nodes_of(l);
+  const std::size_t n = call(first, held, readable, most, {c.data(), ends.data()}, used);
+  for (std::size_t i = 0; i < n; ++i) out[i].next = ends[i];
+  EXPECT_EQ(used, n == 0 ? 0 : ends[n - 1]) << l.name;
+  return n;
 }
 
 // What one read of a record gave: the label, the other items' bytes, and
@@ -454,6 +507,7 @@ TEST(record_lane, takes_records_one_after_the_other_up_to_the_first_refused) {
         std::string text;
         for (const std::string& r : records) text += r;
         out[2].next = out[3].next = 777;
+        std::memset(out[3].label, 'Q', sizeof out[3].label);
         const std::size_t n =
             take(*l, text.data(), text.data() + text.size(), text.data() + text.size(), most, out);
         ASSERT_EQ(n, std::min<std::size_t>(most, 3)) << l->name;
@@ -463,7 +517,8 @@ TEST(record_lane, takes_records_one_after_the_other_up_to_the_first_refused) {
           EXPECT_EQ(out[i].next, next) << l->name << " record " << i;
           EXPECT_EQ(std::string(out[i].label, 32), by_reference(kind, records[i]).label);
         }
-        EXPECT_EQ(out[3].next, 777u) << l->name << ": the refused record was stored";
+        EXPECT_EQ(std::string(out[3].label, 32), std::string(32, 'Q'))
+            << l->name << ": the refused record was stored";
         if (n == 3) {
           EXPECT_EQ(out[2].next, next);
         }
@@ -561,11 +616,71 @@ TEST(record_lane, runs_the_widest_implementation_this_build_and_processor_have) 
   EXPECT_STREQ(record_lane::implementation(), all.back()->name);
   cell_values v[2]{};
   const std::string held = "1: 2 3 4 5 6 7\n8: 9 10 11 12 13 14\n";
-  EXPECT_EQ(record_lane::take_records(held.data(), held.data() + held.size(),
-                                      held.data() + held.size(), 2, v),
+  const std::array<column, most_columns> c = columns(v);
+  std::size_t used = 0;
+  // The way the reader is given for a cell record's kinds, and none for
+  // kinds the lane has no way for.
+  EXPECT_EQ(record_lane::way_for(std::span(cell_kinds).first(6)), nullptr);
+  EXPECT_EQ(record_lane::way_for(std::vector<item_kind>{kind::t, kind::i, kind::i, kind::i, kind::i,
+                                                        kind::i, kind::r}),
+            nullptr);
+  EXPECT_EQ(record_lane::way_for(node_kinds), nodes_of(*all.back()));
+  EXPECT_EQ(record_lane::way_for(cell_kinds)(held.data(), held.data() + held.size(),
+                                             held.data() + held.size(), 2, {c.data()}, used),
             2u);
   EXPECT_EQ(v[0].neighbour[2], 7);
-  EXPECT_EQ(v[1].next, held.size());
+  EXPECT_EQ(used, held.size());
+}
+
+// Only the columns asked for are written, each integer plus its column's
+// `add`, wrapping around; the items dropped are still read and checked, so
+// a record whose dropped value is no number is refused all the same.
+TEST(record_lane, keeps_only_the_columns_asked_for_and_checks_the_rest) {
+  struct kept {
+    std::int32_t corner[3];
+  };
+  for (const lane* l : lanes()) {
+    const std::string held = "a 2147483647 -1 5 6 7 8\nb 1 2 3 4 5 6\n";
+    kept rows[3];
+    std::ranges::fill(rows, kept{{-7, -7, -7}});
+    std::array<column, most_columns> c{};
+    for (std::size_t k = 0; k < 3; ++k)
+      c[1 + k] = {reinterpret_cast<char*>(&rows[0].corner[k]), sizeof(kept), 1};
+    std::size_t used = 0;
+    ASSERT_EQ(cells_of(*l)(held.data(), held.data() + held.size(), held.data() + held.size(), 3,
+                           {c.data()}, used),
+              2u)
+        << l->name;
+    EXPECT_EQ(used, held.size());
+    EXPECT_EQ(rows[0].corner[0], std::numeric_limits<std::int32_t>::min()) << l->name;
+    EXPECT_EQ(rows[0].corner[1], 0) << l->name;
+    EXPECT_EQ(rows[1].corner[2], 4) << l->name;
+    EXPECT_EQ(rows[2].corner[0], -7) << l->name << ": past the records taken";
+    for (const char* bad : {"a 1 2 3 4 x 6\n", "a 1 2 3 4 5 2147483648\n", "a 1 2 3 4.0 5 6\n"}) {
+      const std::string one = bad;
+      EXPECT_EQ(cells_of(*l)(one.data(), one.data() + one.size(), one.data() + one.size(), 1,
+                             {c.data()}, used),
+                0u)
+          << l->name << ": " << bad;
+    }
+    float xy[2] = {-7, -7};
+    std::array<column, most_columns> n{};
+    n[2] = {reinterpret_cast<char*>(&xy[1]), sizeof xy, 0};
+    for (const char* bad : {"p 1.5 2.5 x\n", "p 1.5 2.5 1.0\n", "p x 2.5 1\n"}) {
+      const std::string one = bad;
+      EXPECT_EQ(nodes_of(*l)(one.data(), one.data() + one.size(), one.data() + one.size(), 1,
+                             {n.data()}, used),
+                0u)
+          << l->name << ": " << bad;
+    }
+    EXPECT_EQ(xy[1], -7.0f) << l->name << ": a refused record was stored";
+    const std::string good = "p 1.5 -2.25e3 1\n";
+    ASSERT_EQ(nodes_of(*l)(good.data(), good.data() + good.size(), good.data() + good.size(), 1,
+                           {n.data()}, used),
+              1u);
+    EXPECT_EQ(xy[0], -7.0f) << l->name;
+    EXPECT_EQ(xy[1], -2250.0f) << l->name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The free-format read's entry points: the source looked up, then each read
-// made by the list grammar, or, for the records of a mesh, by the record
-// lane where it takes the record. And the whole-line read of standard input.
+// made by the list grammar, or, for records of the kinds the record lane has
+// a way for, by the lane where it takes the record. And the whole-line read of standard input.
 //
 // The layers below, each with the rules it holds at its top:
 // - textio/character_classes.h: what each byte is, one kind a byte;
@@ -12,6 +12,7 @@
 #include "textio/free_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -42,51 +43,32 @@ connection& readable_connection(int unit, const failure_location& where) {
   return *in;
 }
 
-// Whether the lane serves `items` as `shape` promises: their kinds were
-// given when compiled, and the texts must be as wide as the lane's labels.
-bool lane_serves(record_shape shape, std::span<const item> items) {
-  if (!lane_on || shape == record_shape::any) return false;
-  const auto kinds = shape == record_shape::cell ? std::span<const item_kind>(shape_kinds::cell)
-                                                 : std::span<const item_kind>(shape_kinds::node);
-  return std::ranges::equal(items, kinds, {}, &item::kind) &&
-         items[0].width == record_lane::label_width;
-}
-
-// A record the lane took, put into the items' destinations.
-void put(std::span<const item> to, const cell_values& v) {
-  std::memcpy(to[0].destination, v.label, sizeof v.label);
-  for (std::size_t k = 0; k < 3; ++k) {
-    *static_cast<std::int32_t*>(to[1 + k].destination) = v.corner[k];
-    *static_cast<std::int32_t*>(to[4 + k].destination) = v.neighbour[k];
-  }
-}
-void put(std::span<const item> to, const node_values& v) {
-  std::memcpy(to[0].destination, v.label, sizeof v.label);
-  *static_cast<float*>(to[1].destination) = v.xy[0];
-  *static_cast<float*>(to[2].destination) = v.xy[1];
-  *static_cast<std::int32_t*>(to[3].destination) = v.marker;
+// The lane's way for `items`, where their kinds were given when compiled
+// as `kinds`, the lane has a way for those, and their texts are as wide as
+// the lane's; else none.
+record_lane::take lane_for(std::span<const item_kind> kinds, std::span<const item> items) {
+  if (!lane_on || !std::ranges::equal(items, kinds, {}, &item::kind)) return nullptr;
+  for (const item& i : items)
+    if (i.kind == item_kind::text && i.width != record_lane::label_width) return nullptr;
+  return record_lane::way_for(kinds);
 }
 
 // The lane's try at the records from the connection's position on, read k
-// the first: each it took is put into the items, and the connection moved
-// past it, before after() is called for it, as after a general read. Only
-// the bytes already held are offered, so the lane never makes a refill.
-// True when it took every record it was offered.
-template <class values>
-bool lane_took_all(connection& in, std::span<const item> items, std::int64_t& k, std::int64_t count,
-                   const record_done& after) {
-  values v[16];  // a few records at a time, so that the lane's call is made once for them
-  const std::size_t first = in.next,
-                    most = std::size_t(std::min<std::int64_t>(count - k, std::ssize(v)));
+// the first, straight into the destination's columns; the connection is
+// moved past those it took before the destination hears of them. Only the
+// bytes already held are offered, so the lane never makes a refill.
+std::int64_t lane_took(connection& in, record_lane::take take, std::int64_t k, std::int64_t most,
+                       const std::array<column, most_columns>& columns, records_destination& to) {
+  const record_lane::batch out{columns.data(), to.ends()};
   const char* const b = in.buffer.data();
+  std::size_t used = 0;
   const std::size_t n =
-      record_lane::take_records(b + first, b + in.end, b + in.buffer.size(), most, v);
-  for (std::size_t i = 0; i < n; ++i, ++k) {
-    put(items, v[i]);
-    in.next = first + v[i].next;
-    after(k);
-  }
-  return n == most;
+      take(b + in.next, b + in.end, b + in.buffer.size(), std::size_t(most), out, used);
+  if (n == 0) return 0;
+  const std::int64_t from = in.read_offset();
+  in.next += used;
+  to.taken(k, std::int64_t(n), out.ends, from);
+  return std::int64_t(n);
 }
 
 }  // namespace
@@ -106,29 +88,35 @@ text_read_end free_format_read(std::string_view text, const failure_location& wh
   return {.at_slash = true, .after_slash = text.substr(std::min(*slash_end, text.size()))};
 }
 
-void free_format_read_records(int unit, const failure_location& where, record_shape shape,
-                              std::span<const item> items, std::int64_t count, record_done after) {
+void free_format_read_records(int unit, const failure_location& where,
+                              std::span<const item_kind> kinds, records_destination& to,
+                              std::int64_t count) {
   connection& in = readable_connection(unit, where);
-  const bool lane = lane_serves(shape, items);
+  const record_lane::take lane = lane_for(kinds, to.items);
   // A file whose records the lane keeps refusing (commas between values,
   // say) is offered to it only now and then: a refused record is read by
   // the general path from its first byte either way, so whether it was
   // offered changes nothing the read gives.
   constexpr std::int64_t refusals_to_back_off = 8, offer_every = 64;
   std::int64_t refused = 0;
-  list_reader reader(items);
+  std::array<column, most_columns> columns{};
+  std::int64_t room_end = 0;  // the records before it have room
+  list_reader reader(to.items);
   for (std::int64_t k = 0; k < count;) {
-    if (lane && (refused < refusals_to_back_off || k % offer_every == 0)) {
-      const std::int64_t was = k;
-      if (shape == record_shape::cell ? lane_took_all<cell_values>(in, items, k, count, after)
-                                      : lane_took_all<node_values>(in, items, k, count, after)) {
+    const bool offer = lane && (refused < refusals_to_back_off || k % offer_every == 0);
+    if (offer || k >= room_end) room_end = k + to.room(k, columns);
+    if (offer) {
+      const std::int64_t most = std::min(count, room_end) - k;
+      const std::int64_t n = lane_took(in, lane, k, most, columns, to);
+      k += n;
+      if (n == most) {
         refused = 0;
         continue;
       }
-      refused = k > was ? 1 : refused + 1;
+      refused = n > 0 ? 1 : refused + 1;
     }
     reader.read(in, where, k + 1);
-    after(k++);
+    to.read(k++);
   }
 }
 

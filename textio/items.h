@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 
 #include "textio/fixed_text.h"
@@ -30,24 +31,10 @@ inline item required_integer_item(std::int32_t& into) {
   return {item_kind::integer, &into, 0, true};
 }
 
-// The record shapes that the record lane serves: a mesh's cell records
-// (a text of width 32, three corners, three neighbours) and node records
-// (a text of width 32, x, y, a marker); `any` for every other list.
-enum class record_shape : std::uint8_t { any, cell, node };
-namespace shape_kinds {
-constexpr item_kind t = item_kind::text, i = item_kind::integer, r = item_kind::real;
-inline constexpr item_kind cell[] = {t, i, i, i, i, i, i};
-inline constexpr item_kind node[] = {t, r, r, i};
-}  // namespace shape_kinds
-
 // The kinds of a record's items, for a caller that knows them when compiled.
 template <item_kind... kinds>
 struct record_kinds {
   static constexpr item_kind all[] = {kinds...};
-  static constexpr record_shape shape =
-      std::ranges::equal(all, shape_kinds::cell)   ? record_shape::cell
-      : std::ranges::equal(all, shape_kinds::node) ? record_shape::node
-                                                   : record_shape::any;
 };
 
 // What follows each read of free_format_read_records: a function of the
@@ -65,4 +52,42 @@ public:
 private:
   void* context_;
   void (*call_)(void*, std::int64_t);
+};
+
+// One item's values in a batch of records: record i's at `at + i * stride`.
+// With no `at` the item's values are read and checked, then dropped.
+struct column {
+  char* at = nullptr;
+  std::size_t stride = 0;
+  std::int32_t add = 0;  // integers: added to each value kept, wrapping around
+};
+inline constexpr std::size_t most_columns = 8;
+
+// Where the reads of many records hand their values: a batch of records
+// taken whole goes straight into columns, one per item; a record read by
+// the general read fills the items and is handed over by `read`.
+class records_destination {
+public:
+  explicit records_destination(std::span<const item> list) : items(list) {}
+  records_destination(const records_destination&) = delete;
+  records_destination& operator=(const records_destination&) = delete;
+
+  std::span<const item> items;
+  // Asked before record k (from 0) is read, either way: the columns of
+  // records from k on, and how many of them they hold (at least one). A
+  // failure to make that room ends the run before the record is read.
+  virtual std::int64_t room(std::int64_t k, std::span<column, most_columns> into) = 0;
+  // Records k to k + n - 1 stand in the columns that room(k) gave.
+  // `ends`, where the destination asked for them: where each record's read
+  // ended, counted from `from`, the offset in the source of record k.
+  virtual void taken(std::int64_t k, std::int64_t n, const std::size_t* ends, std::int64_t from) {
+    (void)k, (void)n, (void)ends, (void)from;
+  }
+  // Record k was read into the items.
+  virtual void read(std::int64_t k) = 0;
+  // Where the ends of the records taken go: none by default.
+  virtual std::size_t* ends() { return nullptr; }
+
+protected:
+  ~records_destination() = default;
 };

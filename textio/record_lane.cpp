@@ -2,6 +2,8 @@
 // widest that this build has and the processor runs.
 #include "textio/record_lane.h"
 
+#include <algorithm>
+
 #include "textio/record_lane_sets.h"
 
 namespace record_lane {
@@ -16,13 +18,10 @@ const lane& chosen() {
 
 }  // namespace
 
-std::size_t take_records(const char* first, const char* held, const char* readable,
-                         std::size_t most, cell_values* out) {
-  return chosen().take_cells(first, held, readable, most, out);
-}
-std::size_t take_records(const char* first, const char* held, const char* readable,
-                         std::size_t most, node_values* out) {
-  return chosen().take_nodes(first, held, readable, most, out);
+take way_for(std::span<const item_kind> kinds) {
+  for (const way& w : chosen().ways)
+    if (std::ranges::equal(w.kinds, kinds)) return w.records;
+  return nullptr;
 }
 const char* implementation() { return chosen().name; }
 

@@ -22,7 +22,7 @@ using cut::u8;
 struct avx2_vectors {
   using bytes = __m256i;
   static constexpr std::size_t width = 32;
-  static constexpr bool cells_out_of_line = false;
+  static constexpr bool integers_out_of_line = false;
   TRI2TEC_AVX2 static bytes load(const char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
@@ -34,15 +34,16 @@ struct avx2_vectors {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(cut::repeated<b>.data()));
   }
   TRI2TEC_AVX2 static bytes eq(bytes x, bytes y) { return _mm256_cmpeq_epi8(x, y); }
-  TRI2TEC_AVX2 static bytes table(const std::array<unsigned char, 32>& t) {
+  template <const std::array<unsigned char, 32>& t>
+  TRI2TEC_AVX2 static bytes table() {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.data()));
   }
-  // By the look-ups of cut::nibbles, their AND raised to the top bit.
+  // By the look-ups of cut::nibbles (nibbles_high, nibbles_low), their AND raised to the top bit.
   TRI2TEC_AVX2 static void classes(bytes x, bytes& plain, bytes& blank) {
     const bytes four = _mm256_set1_epi8(0x0f);
     const bytes c =
-        _mm256_shuffle_epi8(table(cut::nibbles.high), _mm256_srli_epi16(x, 4) & four) &
-        _mm256_shuffle_epi8(table(cut::nibbles.low), x & four);
+        _mm256_shuffle_epi8(table<cut::nibbles_high>(), _mm256_srli_epi16(x, 4) & four) &
+        _mm256_shuffle_epi8(table<cut::nibbles_low>(), x & four);
     plain = _mm256_adds_epu8(c, _mm256_set1_epi8(0x70));
     blank = _mm256_adds_epu8(c & four, _mm256_set1_epi8(0x7f));
   }
@@ -128,13 +129,15 @@ struct avx2_vectors {
 
 using avx2_set = cut::by_vectors<avx2_vectors>;
 
-template <class values>
+template <class layout>
 TRI2TEC_AVX2 std::size_t records(const char* first, const char* held, const char* readable,
-                                 std::size_t most, values* out) {
-  return cut::take_records<avx2_set>(first, held, readable, most, out);
+                                 std::size_t most, const batch& out, std::size_t& used) {
+  return cut::take_records<avx2_set, layout>(first, held, readable, most, out, used);
 }
 
-constexpr lane avx2 = cut::lane_of<avx2_set, records<cell_values>, records<node_values>>("avx2");
+constexpr lane avx2 =
+    cut::lane_of<avx2_set, records<cut::text_six_integers>, records<cut::text_two_reals_integer>>(
+        "avx2");
 
 }  // namespace
 

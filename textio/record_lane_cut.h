@@ -1,5 +1,5 @@
-// The record lane: a cell or node record cut into its values at once and
-// converted, for each instruction set alike (record_lane_*.cpp give each
+// The record lane: a record of one of its layouts cut into its values at
+// once and converted, for each instruction set alike (record_lane_*.cpp give each
 // set's vector steps; everything else is here, once).
 //
 // Why a record the lane takes reads the same through the general read.
@@ -125,6 +125,10 @@ constexpr bool nibbles_sound() {
   return true;
 }
 static_assert(nibbles_sound(), "the look-ups must give the lane's classes");
+// Each table an object of its own, for a template to name: clang takes no
+// member of an object as a template argument.
+alignas(32) inline constexpr std::array<unsigned char, 32> nibbles_high = nibbles.high;
+alignas(32) inline constexpr std::array<unsigned char, 32> nibbles_low = nibbles.low;
 
 // Thirty-two copies of a byte, for the wide tests to read as an operand in
 // memory: not const, so that the compiler cannot build it in registers
@@ -157,7 +161,8 @@ inline constexpr std::size_t slack = 32;
 // cut at 32, then blanks; find_lf(p, from, held, readable), the first LF at
 // or after `from`, read below `readable` (held or beyond when none is held);
 // words_values and fast_integers, word_by_word's or wider; and whether a
-// cell record is taken out of line (measured, for the set's shape).
+// record of a text and integers is taken out of line (measured, for the
+// set's shape).
 template <class set>
 concept implementation = requires(const char* p, char* to, std::size_t n, const std::uint64_t* w,
                                   std::uint32_t* v, const std::uint8_t* at, std::int32_t* out,
@@ -167,7 +172,7 @@ concept implementation = requires(const char* p, char* to, std::size_t n, const 
   { set::find_lf(p, n, n, n) } -> std::same_as<std::size_t>;
   { set::template words_values<5>(w, v) } -> std::same_as<bool>;
   { set::template fast_integers<6>(p, at, at, out, others) } -> std::same_as<bool>;
-  requires std::same_as<decltype(set::cells_out_of_line), const bool>;
+  requires std::same_as<decltype(set::integers_out_of_line), const bool>;
 };
 
 // The target that the including file compiles its vector steps for: the
@@ -348,85 +353,132 @@ template <class set, std::size_t count, std::size_t n>
   return true;
 }
 
-template <class set>
-[[gnu::always_inline]] inline std::size_t take(const char* first, const char* held,
-                                               const char* readable, cell_values& out) {
-  cuts<7> r;
-  if (!find<set>(first, held, readable, r)) return 0;
-  std::int32_t v[6];
-  if (!integers<set, 6>(r, 1, v)) return 0;
-  set::label(out.label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
-  std::copy_n(v, 3, out.corner);
-  std::copy_n(v + 3, 3, out.neighbour);
-  return r.length;
+// A kept value into its column, for record i of the batch.
+[[gnu::always_inline]] inline void keep(const column& c, std::size_t i, std::int32_t v) {
+  const std::int32_t x = std::int32_t(std::uint32_t(v) + std::uint32_t(c.add));
+  std::memcpy(c.at + i * c.stride, &x, sizeof x);
+}
+[[gnu::always_inline]] inline void keep(const column& c, std::size_t i, float v) {
+  std::memcpy(c.at + i * c.stride, &v, sizeof v);
+}
+template <class set, std::size_t n>
+[[gnu::always_inline]] inline void keep_label(const column& c, std::size_t i, const cuts<n>& r) {
+  if (c.at) set::label(c.at + i * c.stride, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
 }
 
-template <class set>
-[[gnu::always_inline]] inline std::size_t take(const char* first, const char* held,
-                                               const char* readable, node_values& out) {
-  cuts<4> r;
-  if (!find<set>(first, held, readable, r)) return 0;
-  float xy[2];
-  std::int32_t marker;
-  // The two reals' words and the marker's, converted together; any that
-  // is not of these shapes on its own.
-  alignas(16) std::uint64_t words[8] = {};
-  alignas(16) std::uint32_t values[8] = {};
-  quick::e_real e[2] = {};
-  unsigned negative = 0;
-  const bool x = quick::e_words(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
-  const bool y =
-      quick::e_words(r.at + r.start[2], std::size_t(r.end[2] - r.start[2]), e[1], words + 2);
-  const bool m = quick::integer_word(r.at + r.start[3], std::size_t(r.end[3] - r.start[3]),
-                                     words[4], negative);
-  const bool digits = set::template words_values<5>(words, values);
-  for (std::size_t k = 0; k < 2; ++k) {
-    if ((k == 0 ? x : y) && digits && quick::e_value(e[k], values + 2 * k, xy[k])) continue;
-    const std::size_t at = r.start[k + 1];
-    const real32_value v =
-        to_real32(std::string_view(r.at + at, std::size_t(r.end[k + 1] - at)), r.readable - at);
-    if (v.error != number_error::none) return 0;
-    xy[k] = v.value;
+// The layouts, each with its kinds and its take of record i of the batch
+// `out`. A text label and `n` integers:
+template <std::size_t n>
+struct text_integers {
+  static constexpr auto kinds = [] {
+    std::array<item_kind, 1 + n> k;
+    k.fill(item_kind::integer);
+    k[0] = item_kind::text;
+    return k;
+  }();
+  template <class set>
+  [[gnu::always_inline]] static std::size_t take(const char* first, const char* held,
+                                                 const char* readable, const column* out,
+                                                 std::size_t i) {
+    cuts<1 + n> r;
+    if (!find<set>(first, held, readable, r)) return 0;
+    std::int32_t v[n];
+    if (!integers<set, n>(r, 1, v)) return 0;
+    keep_label<set>(out[0], i, r);
+    for (std::size_t k = 0; k < n; ++k)
+      if (out[1 + k].at) keep(out[1 + k], i, v[k]);
+    return r.length;
   }
-  if (m && digits)
-    marker = std::int32_t(negative ? 0u - values[4] : values[4]);
-  else if (!integers<set, 1>(r, 3, &marker))
-    return 0;
-  set::label(out.label, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
-  std::copy_n(xy, 2, out.xy);
-  out.marker = marker;
-  return r.length;
-}
+};
+
+// A text label, two reals and an integer.
+struct text_two_reals_integer {
+  static constexpr std::array kinds = {item_kind::text, item_kind::real, item_kind::real,
+                                       item_kind::integer};
+  template <class set>
+  [[gnu::always_inline]] static std::size_t take(const char* first, const char* held,
+                                                 const char* readable, const column* out,
+                                                 std::size_t i) {
+    cuts<4> r;
+    if (!find<set>(first, held, readable, r)) return 0;
+    float xy[2];
+    std::int32_t last;
+    // The two reals' words and the integer's, converted together; any that
+    // is not of these shapes on its own.
+    alignas(16) std::uint64_t words[8] = {};
+    alignas(16) std::uint32_t values[8] = {};
+    quick::e_real e[2] = {};
+    unsigned negative = 0;
+    const bool x =
+        quick::e_words(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
+    const bool y =
+        quick::e_words(r.at + r.start[2], std::size_t(r.end[2] - r.start[2]), e[1], words + 2);
+    const bool m = quick::integer_word(r.at + r.start[3], std::size_t(r.end[3] - r.start[3]),
+                                       words[4], negative);
+    const bool digits = set::template words_values<5>(words, values);
+    for (std::size_t k = 0; k < 2; ++k) {
+      if ((k == 0 ? x : y) && digits && quick::e_value(e[k], values + 2 * k, xy[k])) continue;
+      const std::size_t at = r.start[k + 1];
+      const real32_value v =
+          to_real32(std::string_view(r.at + at, std::size_t(r.end[k + 1] - at)), r.readable - at);
+      if (v.error != number_error::none) return 0;
+      xy[k] = v.value;
+    }
+    if (m && digits)
+      last = std::int32_t(negative ? 0u - values[4] : values[4]);
+    else if (!integers<set, 1>(r, 3, &last))
+      return 0;
+    keep_label<set>(out[0], i, r);
+    for (std::size_t k = 0; k < 2; ++k)
+      if (out[1 + k].at) keep(out[1 + k], i, xy[k]);
+    if (out[3].at) keep(out[3], i, last);
+    return r.length;
+  }
+};
+
+using text_six_integers = text_integers<6>;
 
 // Records one after the other, up to the first refused (record_lane.h); a
-// cell record out of line where the set says that costs less.
-template <class set, class values>
+// record of a text and integers out of line where the set says that costs
+// less.
+template <class set, class layout>
 [[gnu::noinline]] std::size_t take_one(const char* first, const char* held, const char* readable,
-                                       values& out) {
-  return take<set>(first, held, readable, out);
+                                       const column* out, std::size_t i) {
+  return layout::template take<set>(first, held, readable, out, i);
 }
-template <implementation set, class values>
+template <implementation set, class layout>
 [[gnu::always_inline]] inline std::size_t take_records(const char* first, const char* held,
                                                        const char* readable, std::size_t most,
-                                                       values* out) {
-  std::size_t taken = 0;
-  for (std::size_t next = 0; taken < most; ++taken) {
+                                                       const batch& out, std::size_t& used) {
+  // A copy, which the stores into the columns cannot change.
+  column items[most_columns];
+  std::copy_n(out.items, most_columns, items);
+  std::size_t taken = 0, next = 0;
+  for (; taken < most; ++taken) {
     std::size_t n;
-    if constexpr (set::cells_out_of_line && std::is_same_v<values, cell_values>)
-      n = take_one<set>(first + next, held, readable, out[taken]);
+    if constexpr (set::integers_out_of_line && std::is_same_v<layout, text_six_integers>)
+      n = take_one<set, layout>(first + next, held, readable, items, taken);
     else
-      n = take<set>(first + next, held, readable, out[taken]);
+      n = layout::template take<set>(first + next, held, readable, items, taken);
     if (n == 0) break;
-    out[taken].next = next += n;
+    next += n;
+    if (out.ends) out.ends[taken] = next;
   }
+  used = next;
   return taken;
 }
 
-// The lane table's entry for `set`: its batches, and its own steps.
-template <implementation set, auto cells = take_records<set, cell_values>,
-          auto nodes = take_records<set, node_values>>
+// The lane table's entry for `set`: its ways, for the layouts it serves
+// (those of the records that make up nearly all of the files it is given),
+// and its own steps.
+template <implementation set, auto integers = take_records<set, text_six_integers>,
+          auto reals = take_records<set, text_two_reals_integer>>
 constexpr lane lane_of(const char* name) {
-  return {name, cells, nodes, set::classify, set::find_lf, set::label};
+  return {name,
+          {way{text_six_integers::kinds, integers}, way{text_two_reals_integer::kinds, reals}},
+          set::classify,
+          set::find_lf,
+          set::label};
 }
 
 }  // namespace record_lane::cut

@@ -3,6 +3,9 @@
 // one once at start-up; the tests and the micro-benchmarks run each of them.
 #pragma once
 
+#include <array>
+#include <span>
+
 #include "textio/record_lane.h"
 
 namespace record_lane {
@@ -13,10 +16,16 @@ struct window {
   std::uint64_t plain, blank;
 };
 
+// A layout's kinds and the way to take its records.
+struct way {
+  std::span<const item_kind> kinds;
+  take records;
+};
+
 struct lane {
   const char* name;
-  std::size_t (*take_cells)(const char*, const char*, const char*, std::size_t, cell_values*);
-  std::size_t (*take_nodes)(const char*, const char*, const char*, std::size_t, node_values*);
+  // Its ways, one for each layout it serves.
+  std::array<way, 2> ways;
   // The set's own steps (record_lane_cut.h), for the tests of each.
   window (*classify)(const char*);
   std::size_t (*find_lf)(const char*, std::size_t, std::size_t, std::size_t);
