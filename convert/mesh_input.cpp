@@ -144,6 +144,9 @@ public:
   }
   void read(std::int64_t k) override {
     if (notes_.labels) notes_.labels(k + 1, this->label_.trimmed());
+    // A label that a read gives no value (a slash first) is none, not the
+    // label of the record before, which the lane's records never leave.
+    this->label_ = fixed_text();
     into_store::read(k);
     notes_.ends.push_back(in_.read_offset());
   }

@@ -248,15 +248,20 @@ TEST_F(failure_offsets, ends_of_the_reads_of_a_mesh) {
 
 // The same over many records, the lane's batches of them and the general
 // reads of those it refuses among them: every read's end and every label,
-// alike with the lane on and off.
+// alike with the lane on and off; a record that a slash gives no label has
+// none, whichever read took the record before it.
 TEST_F(failure_offsets, ends_and_labels_of_many_records) {
   std::string cells = "150\n";
   read_ends expected = {4};
   std::vector<std::string> expected_labels;
   for (int k = 0; k < 150; ++k) {
-    const std::string label = std::to_string(k).insert(0, 1, 'c') + ":";
-    cells += label;
-    cells += k == 70 ? " 1, 2 3 4 5 6\n" : k == 100 ? " 1 2 3\n 4 5 6\n" : " 1 2 3 4 5 6\n";
+    // Record 121 has no label: a slash ends its read before it.
+    const std::string label = k == 120 ? "" : std::to_string(k).insert(0, 1, 'c') + ":";
+    cells += k == 120 ? "/ the rest\n" : label;
+    cells += k == 70    ? " 1, 2 3 4 5 6\n"
+             : k == 100 ? " 1 2 3\n 4 5 6\n"
+             : k == 120 ? ""
+                        : " 1 2 3 4 5 6\n";
     expected.push_back(std::int64_t(cells.size()));
     expected_labels.push_back(label);
   }
