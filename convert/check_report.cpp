@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "convert/counted.h"
 
-std::string plural(std::int64_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
+namespace {
 
 void write_kind(const defect_row& row, const defects_of_kind& d, const checked_file& file,
                 std::string& out) {
@@ -64,12 +62,12 @@ int write_report(std::string_view root, std::string_view root_warning,
   if (status == check_impossible) {
     out += "not checked\n";
   } else if (!both_read) {
-    out += plural(errors, "error", "errors") + ", reading stopped at the first refused value\n";
+    out += counted(errors, "error", "errors") + ", reading stopped at the first refused value\n";
   } else {
-    out += plural(ncell, "cell", "cells") + ", " + plural(nnode, "node", "nodes") + ": ";
+    out += counted(ncell, "cell", "cells") + ", " + counted(nnode, "node", "nodes") + ": ";
     out += errors + warnings == 0
                ? std::string("no defects")
-               : plural(errors, "error", "errors") + ", " + plural(warnings, "warning", "warnings");
+               : counted(errors, "error", "errors") + ", " + counted(warnings, "warning", "warnings");
     out += '\n';
   }
   return status;

@@ -1,5 +1,6 @@
 #include "convert/label_numbering.h"
 
+#include "convert/counted.h"
 #include "textio/character_classes.h"
 
 namespace {
@@ -21,10 +22,6 @@ numbered_label read_label(std::string_view label) {
   numbered_label l{true, 0, label.substr(digits)};
   for (std::size_t i = 0; i < digits; ++i) l.number = l.number * 10 + chars::digit_value(label[i]);
   return l;
-}
-
-std::string counted(std::int64_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 // A line without the blanks and TABs around it, and without the CR of a

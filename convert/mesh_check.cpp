@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "convert/counted.h"
 #include "convert/input_hints.h"
 #include "convert/label_numbering.h"
 #include "convert/locations.h"
@@ -55,10 +56,6 @@ std::string refused_item(const failure_location& where, std::int64_t record, int
   if (!count && std::size_t(item) <= names.size())
     text += std::string(" (") + names[std::size_t(item - 1)] + ")";
   return text;
-}
-
-std::string plural(std::int64_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 // One input file of a mesh, and where each of its reads ended.
@@ -114,28 +111,31 @@ void read_file(mesh_input_file& f, mesh_store& mesh) {
   }
 }
 
+// The text of the line that holds the byte at `offset` (with `first_value`,
+// the first value from there on), up to hint_line_size bytes. One finder
+// at a time: each holds the connection.
+std::string line_at(const std::string& name, std::int64_t offset, bool first_value) {
+  std::int64_t start = 0;
+  {
+    line_finder lines(lines_unit, name, lines_at);
+    lines.line_of(offset, first_value);
+    start = lines.line_start();
+  }
+  line_finder lines(lines_unit, name, lines_at);
+  return lines.next_line(start) ? lines.line_text(hint_line_size) : std::string();
+}
+
 // The notes under a refused value whose cause is more than the value, and
 // a count larger than the records, which a generator's file shows as a
 // record refused on its closing lines: said as that, the reader's own words
 // kept in a note.
 void explain_refusal(mesh_input_file& file, const mesh_store& mesh) {
-  // One finder at a time: each holds the connection.
   std::string first;
   {
     line_finder head(lines_unit, file.outcome.name, lines_at);
     first = head.first_bytes(hint_head_size);
   }
-  std::int64_t start = 0;
-  {
-    line_finder at(lines_unit, file.outcome.name, lines_at);
-    at.line_of(file.refused_at);
-    start = at.line_start();
-  }
-  std::string line;
-  {
-    line_finder again(lines_unit, file.outcome.name, lines_at);
-    if (again.next_line(start)) line = again.line_text(hint_line_size);
-  }
+  const std::string line = line_at(file.outcome.name, file.refused_at, false);
   checked_file& o = file.outcome;
   for (const input_note& n : input_notes(first, line, {file.nodes, file.refused_record == 0}))
     o.notes.push_back(n.text);
@@ -146,25 +146,12 @@ void explain_refusal(mesh_input_file& file, const mesh_store& mesh) {
   o.notes.insert(o.notes.begin(), {s.note, "tri2tec refuses it so: " + file.refusal});
 }
 
-// The text of the line that holds the first value from `offset` on, up to
-// hint_line_size bytes.
-std::string line_of_value(const std::string& name, std::int64_t offset) {
-  std::int64_t start = 0;
-  {
-    line_finder lines(lines_unit, name, lines_at);
-    lines.line_of(offset, true);
-    start = lines.line_start();
-  }
-  line_finder lines(lines_unit, name, lines_at);
-  return lines.next_line(start) ? lines.line_text(hint_line_size) : std::string();
-}
-
 // A decimal comma is read as a separator, mostly without a refusal (0,5 is
 // the two values 0 and 5): the node file's first record shows whether the
 // file was written so.
 void check_decimal_comma(const mesh_input_file& file, mesh_defects& found) {
   if (!file.nodes || !file.outcome.read || file.ends.size() < 2) return;
-  for (const input_note& n : input_notes({}, line_of_value(file.outcome.name, file.ends[0]),
+  for (const input_note& n : input_notes({}, line_at(file.outcome.name, file.ends[0], true),
                                          {.node_file = true, .count_record = false}))
     if (n.kind == hint_kind::decimal_comma)
       found[defect_kind::decimal_comma].add({1, "node record 1: " + n.text});
@@ -230,9 +217,9 @@ bool place_lines(mesh_input_file& file, const mesh_store& mesh, mesh_defects& fo
     }
     // The records after the counted ones are looked for without counting
     // the lines of the counted ones, which only the few found need.
-    const std::int64_t counted = std::int64_t(file.ends.size()) - 1;
+    const std::int64_t records = std::int64_t(file.ends.size()) - 1;
     const std::string text = "a " + std::string(file.nodes ? "node" : "cell") +
-                             " record after the " + plural(counted, "counted one", "counted ones") +
+                             " record after the " + counted(records, "counted one", "counted ones") +
                              ": it is never read";
     {
       line_finder rest(lines_unit, file.outcome.name, lines_at);

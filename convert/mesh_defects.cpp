@@ -5,15 +5,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "convert/counted.h"
 #include "convert/orientation.h"
 #include "convert/plot_fields.h"
 #include "convert/plot_precision.h"
 
 namespace {
-
-std::string plural(std::int64_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
 
 // A node number as the element file gives it: counted from 0.
 std::int64_t in_file(std::int32_t stored) { return std::int32_t(std::uint32_t(stored) - 1u); }
@@ -76,7 +73,7 @@ void check_cells(const mesh_store& mesh, mesh_defects& f) {
   const int odd = clockwise <= anticlockwise ? -1 : 1;
   const std::int64_t most = odd < 0 ? anticlockwise : clockwise;
   const std::string against = std::string(odd < 0 ? "turned clockwise" : "turned anticlockwise") +
-                              ", against " + plural(most, "cell", "cells") + " turned " +
+                              ", against " + counted(most, "cell", "cells") + " turned " +
                               (odd < 0 ? "anticlockwise" : "clockwise");
   for (std::int32_t k = 1; k <= ncell; ++k)
     if (turn[std::size_t(k - 1)] == odd) f[defect_kind::turned].add({k, cell_record(k) + against});
