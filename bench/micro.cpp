@@ -21,9 +21,9 @@
 #include "textio/connection.h"
 #include "textio/fixed_text.h"
 #include "textio/free_format.h"
-#include "textio/reader_hooks.h"
 #include "textio/number_values.h"
 #include "textio/os.h"
+#include "textio/reader_hooks.h"
 
 namespace {
 

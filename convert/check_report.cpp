@@ -65,9 +65,9 @@ int write_report(std::string_view root, std::string_view root_warning,
     out += counted(errors, "error", "errors") + ", reading stopped at the first refused value\n";
   } else {
     out += counted(ncell, "cell", "cells") + ", " + counted(nnode, "node", "nodes") + ": ";
-    out += errors + warnings == 0
-               ? std::string("no defects")
-               : counted(errors, "error", "errors") + ", " + counted(warnings, "warning", "warnings");
+    out += errors + warnings == 0 ? std::string("no defects")
+                                  : counted(errors, "error", "errors") + ", " +
+                                        counted(warnings, "warning", "warnings");
     out += '\n';
   }
   return status;

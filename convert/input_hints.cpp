@@ -40,7 +40,8 @@ std::size_t lone_crs(std::string_view text) {
 }
 
 std::size_t lfs(std::string_view text) {
-  return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return chars::is_lf(c); }));
+  return std::size_t(
+      std::count_if(text.begin(), text.end(), [](char c) { return chars::is_lf(c); }));
 }
 
 // The digits from `at` on; `at` moves past them.
@@ -95,8 +96,8 @@ std::vector<input_note> input_notes(std::string_view head, std::string_view line
                      "the file begins with a UTF-8 byte order mark (the bytes EF BB BF), which "
                      "tri2tec reads as part of the first value; save the file without it"});
 
-  const bool marked = head.starts_with(utf16_little_endian_mark) ||
-                      head.starts_with(utf16_big_endian_mark);
+  const bool marked =
+      head.starts_with(utf16_little_endian_mark) || head.starts_with(utf16_big_endian_mark);
   if (marked || alternates_with_nul(head))
     notes.push_back(
         {hint_kind::utf16,
@@ -126,8 +127,9 @@ std::vector<input_note> input_notes(std::string_view head, std::string_view line
       comma_split split;
       if (token.empty() || !split_at_decimal_comma(token, split)) continue;
       notes.push_back({hint_kind::decimal_comma,
-                       quoted(token) + " is written with a decimal comma, and a comma "
-                                       "separates values: tri2tec reads it as the two values " +
+                       quoted(token) +
+                           " is written with a decimal comma, and a comma "
+                           "separates values: tri2tec reads it as the two values " +
                            quoted(split.before) + " and " + quoted(split.after) +
                            "; write reals with a decimal point (" +
                            std::string(split.before).append(".").append(split.after) + ")"});

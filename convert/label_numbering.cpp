@@ -77,10 +77,11 @@ void label_numbering::add(std::string_view label) {
   // The cells name nodes by their number, which tri2tec takes from the
   // node's place: a node lost or doubled moves every later one.
   if (nodes_)
-    b.note = "tri2tec numbers the nodes by their place in the file and never reads the labels: "
-             "from this line on, cells that name node " +
-             std::to_string(due) + " get the node labelled " + as_label(l.number) +
-             ", and so on for every later node";
+    b.note =
+        "tri2tec numbers the nodes by their place in the file and never reads the labels: "
+        "from this line on, cells that name node " +
+        std::to_string(due) + " get the node labelled " + as_label(l.number) +
+        ", and so on for every later node";
   break_ = std::move(b);
 }
 
@@ -109,7 +110,8 @@ short_of_count records_short_of_count(std::int64_t count, std::int64_t records, 
               counted(records, "record stands", "records stand") +
               " before the generator's closing lines",
           "tri2tec reads as many records as the count says, and took the closing lines for a " +
-              noun + " record: a record was deleted, or the count is too large; make the "
-                     "count " +
+              noun +
+              " record: a record was deleted, or the count is too large; make the "
+              "count " +
               std::to_string(records) + ", or put the missing records back"};
 }

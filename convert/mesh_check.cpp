@@ -65,9 +65,9 @@ struct mesh_input_file {
   }
   checked_file outcome;
   bool nodes;
-  read_ends ends;                // where each read ended (mesh_input.h)
-  label_numbering labels;        // the records' labels against the generator's numbering
-  std::int64_t refused_at = 0;   // the offset of its refused value
+  read_ends ends;                   // where each read ended (mesh_input.h)
+  label_numbering labels;           // the records' labels against the generator's numbering
+  std::int64_t refused_at = 0;      // the offset of its refused value
   std::int64_t refused_record = 0;  // the record that read refused (0: the count record)
   std::string refusal;              // the refused read, as the reader words it
 };
@@ -219,8 +219,8 @@ bool place_lines(mesh_input_file& file, const mesh_store& mesh, mesh_defects& fo
     // the lines of the counted ones, which only the few found need.
     const std::int64_t records = std::int64_t(file.ends.size()) - 1;
     const std::string text = "a " + std::string(file.nodes ? "node" : "cell") +
-                             " record after the " + counted(records, "counted one", "counted ones") +
-                             ": it is never read";
+                             " record after the " +
+                             counted(records, "counted one", "counted ones") + ": it is never read";
     {
       line_finder rest(lines_unit, file.outcome.name, lines_at);
       rest.pass_over(file.ends.back());

@@ -181,8 +181,9 @@ void check_written(const mesh_store& mesh, mesh_defects& f) {
     ++d.count;
   };
   for (const merged_node& m : losses.merged)
-    add(f[defect_kind::written_same_place],
-        [&] { return defect{m.record, merged_text(mesh, m), m.first}; });
+    add(f[defect_kind::written_same_place], [&] {
+      return defect{m.record, merged_text(mesh, m), m.first};
+    });
   for (const std::int32_t k : losses.flat)
     add(f[defect_kind::written_flat], [&] { return defect{k, flat_text(k)}; });
   for (const std::int32_t k : losses.turned)

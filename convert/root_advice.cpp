@@ -204,18 +204,20 @@ root_advice advise_root(std::string_view root) {
     does = given + " asks for the root name: its argument is blank";
   } else if (as_given.unreadable) {
     a.fate = root_fate::refused;
-    does = given + " is refused: tri2tec reads its argument as one value, as in the mesh "
-                   "files, and this one it cannot read";
+    does = given +
+           " is refused: tri2tec reads its argument as one value, as in the mesh "
+           "files, and this one it cannot read";
   } else if (as_given.reading.ends_at_slash) {
     a.fate = root_fate::refused;
-    does = given + " is refused: tri2tec reads a root name up to a slash, and converts a mesh "
-                   "in the directory it runs in";
+    does = given +
+           " is refused: tri2tec reads a root name up to a slash, and converts a mesh "
+           "in the directory it runs in";
   } else if (as_given.names.coincide()) {
     a.fate = root_fate::refused;
-    does = given + " is refused: its file names hold 32 characters, and a root name of more "
-                   "than " +
-           std::to_string(widest_root) +
-           " leaves the element, node and plot files one name";
+    does = given +
+           " is refused: its file names hold 32 characters, and a root name of more "
+           "than " +
+           std::to_string(widest_root) + " leaves the element, node and plot files one name";
   } else if (as_given.reading.fn.trimmed() != root) {
     a.fate = root_fate::reads_another;
     a.read_as = std::string(as_given.reading.fn.trimmed());
@@ -224,13 +226,13 @@ root_advice advise_root(std::string_view root) {
            "comma, semicolon or slash ends";
   } else if (has_wildcards(root)) {
     a.fate = root_fate::pattern;
-    does = given + " takes its * or ? as a pattern: tri2tec converts the first file name "
-                   "that matches it, where one does";
+    does = given +
+           " takes its * or ? as a pattern: tri2tec converts the first file name "
+           "that matches it, where one does";
   } else if (as_given.names.fno.trimmed().size() < root.size() + 4) {
     a.fate = root_fate::plot_file_cut;
-    does = given + " names the plot file " + quoted_name(as_given.names.fno.trimmed()) +
-           ", not " + quoted_name(std::string(root) + ".tec") +
-           ": its file names hold 32 characters";
+    does = given + " names the plot file " + quoted_name(as_given.names.fno.trimmed()) + ", not " +
+           quoted_name(std::string(root) + ".tec") + ": its file names hold 32 characters";
   }
 
   // The command that converts this mesh: in its own directory, where the
@@ -247,9 +249,9 @@ root_advice advise_root(std::string_view root) {
     a.command = "tri2tec " + shell_word(*argument);
     if (in_directory) {
       // A directory whose name begins with a dash would be an option of cd.
-      const std::string dir = directory.empty() ? std::string("/")
+      const std::string dir = directory.empty()                    ? std::string("/")
                               : chars::is_minus(directory.front()) ? "./" + std::string(directory)
-                                                         : std::string(directory);
+                                                                   : std::string(directory);
       a.command = "cd " + shell_word(dir) + " && " + a.command;
     }
     a.plot_file = std::string(root.substr(0, in_directory ? slash + 1 : 0)) +
@@ -259,8 +261,8 @@ root_advice advise_root(std::string_view root) {
 
   a.text = does + "; ";
   if (a.fate == root_fate::plot_file_cut)
-    a.text += "a root name of at most " + std::to_string(full_plot_name) +
-              " characters keeps \".tec\"";
+    a.text +=
+        "a root name of at most " + std::to_string(full_plot_name) + " characters keeps \".tec\"";
   else if (!argument)
     a.text += no_argument_for(name);
   else if (outcome.names.fno.trimmed().size() < name.size() + 4)

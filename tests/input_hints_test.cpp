@@ -33,14 +33,60 @@ const hint_case hint_cases[] = {
     {"plain file", "2\n0: 0 1 2 -1 -1 -1\n", "0: 0 1 2 -1 -1 -1", cell_record, {}},
     {"CR LF lines", "2\r\n0: 0 1 2\r\n", "0: 0 1 2\r", cell_record, {}},
     // Byte order marks.
-    {"UTF-8 mark", "\xEF\xBB\xBF" "2\n0: 0 1 2\n", "\xEF\xBB\xBF" "2", element_count, {bom}},
-    {"UTF-8 mark, later refusal", "\xEF\xBB\xBF" "2\n", "0: x", cell_record, {}},
-    {"mark cut short", "\xEF\xBB" "2\n", "\xEF\xBB" "2", node_count, {}},
-    {"UTF-16 little-endian mark", "\xFF\xFE" "2\0\n\0"s, "\xFF\xFE" "2\0"s, node_count, {utf16}},
-    {"UTF-16 big-endian mark", "\xFE\xFF\0" "2\0\n"s, "\xFE\xFF\0" "2\0"s, node_count, {utf16}},
-    {"UTF-16 little-endian", "9\0\n\0" "0\0:\0"s, "9\0"s, node_count, {utf16}},
-    {"UTF-16 big-endian", "\0" "9\0\n\0" "0"s, "\0" "9"s, node_count, {utf16}},
-    {"UTF-16 under a later refusal", "9\0\n\0" "0\0:\0"s, "0\0:\0"s, node_record, {utf16}},
+    {"UTF-8 mark",
+     "\xEF\xBB\xBF"
+     "2\n0: 0 1 2\n",
+     "\xEF\xBB\xBF"
+     "2",
+     element_count,
+     {bom}},
+    {"UTF-8 mark, later refusal",
+     "\xEF\xBB\xBF"
+     "2\n",
+     "0: x",
+     cell_record,
+     {}},
+    {"mark cut short",
+     "\xEF\xBB"
+     "2\n",
+     "\xEF\xBB"
+     "2",
+     node_count,
+     {}},
+    {"UTF-16 little-endian mark",
+     "\xFF\xFE"
+     "2\0\n\0"s,
+     "\xFF\xFE"
+     "2\0"s,
+     node_count,
+     {utf16}},
+    {"UTF-16 big-endian mark",
+     "\xFE\xFF\0"
+     "2\0\n"s,
+     "\xFE\xFF\0"
+     "2\0"s,
+     node_count,
+     {utf16}},
+    {"UTF-16 little-endian",
+     "9\0\n\0"
+     "0\0:\0"s,
+     "9\0"s,
+     node_count,
+     {utf16}},
+    {"UTF-16 big-endian",
+     "\0"
+     "9\0\n\0"
+     "0"s,
+     "\0"
+     "9"s,
+     node_count,
+     {utf16}},
+    {"UTF-16 under a later refusal",
+     "9\0\n\0"
+     "0\0:\0"s,
+     "0\0:\0"s,
+     node_record,
+     {utf16}},
     // NULs that do not alternate with characters are not UTF-16.
     {"one NUL", "9\0\n0: 1 2 3\n"s, "9\0"s, node_count, {}},
     {"NULs alone", "\0\0\0\0\0\0"s, "\0\0"s, node_count, {}},
@@ -62,7 +108,12 @@ const hint_case hint_cases[] = {
     {"in the element file", "8\n", "0: 3,57e-01 1", cell_record, {}},
     {"in the count record", "9\n", "3,57e-01", node_count, {}},
     // Causes together.
-    {"mark and lone CRs", "\xEF\xBB\xBF" "2\r0:\r", "\xEF\xBB\xBF" "2\r0:", element_count,
+    {"mark and lone CRs",
+     "\xEF\xBB\xBF"
+     "2\r0:\r",
+     "\xEF\xBB\xBF"
+     "2\r0:",
+     element_count,
      {bom, lone_cr}},
 };
 
@@ -89,10 +140,16 @@ std::string only_note(const std::string& head, const std::string& line, refused_
 }
 
 TEST(input_hints, texts) {
-  EXPECT_EQ(only_note("\xEF\xBB\xBF" "2\n", "\xEF\xBB\xBF" "2", element_count),
+  EXPECT_EQ(only_note("\xEF\xBB\xBF"
+                      "2\n",
+                      "\xEF\xBB\xBF"
+                      "2",
+                      element_count),
             "the file begins with a UTF-8 byte order mark (the bytes EF BB BF), which tri2tec "
             "reads as part of the first value; save the file without it");
-  EXPECT_EQ(only_note("\xFF\xFE" "2\0"s, "", node_count),
+  EXPECT_EQ(only_note("\xFF\xFE"
+                      "2\0"s,
+                      "", node_count),
             "the file is in UTF-16, two bytes a character (it begins with the byte order mark "
             "FF FE), which tri2tec does not read; save it as plain text (ASCII or UTF-8)");
   EXPECT_EQ(only_note("2\0\n\0"s, "", node_count),

@@ -68,23 +68,28 @@ label_break break_of(bool nodes, std::vector<std::string> labels) {
 
 TEST(label_numbering, texts) {
   const label_break one = break_of(true, {"0:", "1:", "3:"});
-  EXPECT_EQ(one.text, "node record 3 has the label 3: where 2: was due: the record of node 2 is "
-                      "missing before this line");
-  EXPECT_EQ(one.note, "tri2tec numbers the nodes by their place in the file and never reads the "
-                      "labels: from this line on, cells that name node 2 get the node labelled "
-                      "3:, and so on for every later node");
+  EXPECT_EQ(one.text,
+            "node record 3 has the label 3: where 2: was due: the record of node 2 is "
+            "missing before this line");
+  EXPECT_EQ(one.note,
+            "tri2tec numbers the nodes by their place in the file and never reads the "
+            "labels: from this line on, cells that name node 2 get the node labelled "
+            "3:, and so on for every later node");
   EXPECT_EQ(break_of(false, {"0:", "4:"}).text,
             "cell record 2 has the label 4: where 1: was due: the records of cells 1 to 3 are "
             "missing before this line");
   const label_break twice = break_of(true, {"0:", "1:", "1:"});
-  EXPECT_EQ(twice.text,
-            "node record 3 repeats the label 1: of node record 2: a record is doubled at this line");
-  EXPECT_EQ(twice.note, "tri2tec numbers the nodes by their place in the file and never reads "
-                        "the labels: from this line on, cells that name node 2 get the node "
-                        "labelled 1:, and so on for every later node");
+  EXPECT_EQ(
+      twice.text,
+      "node record 3 repeats the label 1: of node record 2: a record is doubled at this line");
+  EXPECT_EQ(twice.note,
+            "tri2tec numbers the nodes by their place in the file and never reads "
+            "the labels: from this line on, cells that name node 2 get the node "
+            "labelled 1:, and so on for every later node");
   const label_break cell = break_of(false, {"0:", "1:", "2:", "0:"});
-  EXPECT_EQ(cell.text, "cell record 4 repeats the label 0: of cell record 1: a record is doubled "
-                       "or out of place at this line");
+  EXPECT_EQ(cell.text,
+            "cell record 4 repeats the label 0: of cell record 1: a record is doubled "
+            "or out of place at this line");
   EXPECT_EQ(cell.note, "");  // a cell moves no other cell
 }
 
@@ -119,9 +124,10 @@ TEST(label_numbering, count_beyond_records) {
   const short_of_count nodes = records_short_of_count(14, 13, true);
   EXPECT_EQ(nodes.text,
             "the count says 14 nodes, but 13 records stand before the generator's closing lines");
-  EXPECT_EQ(nodes.note, "tri2tec reads as many records as the count says, and took the closing "
-                        "lines for a node record: a record was deleted, or the count is too "
-                        "large; make the count 13, or put the missing records back");
+  EXPECT_EQ(nodes.note,
+            "tri2tec reads as many records as the count says, and took the closing "
+            "lines for a node record: a record was deleted, or the count is too "
+            "large; make the count 13, or put the missing records back");
   EXPECT_EQ(records_short_of_count(1, 0, false).text,
             "the count says 1 cell, but 0 records stand before the generator's closing lines");
   EXPECT_EQ(records_short_of_count(2, 1, false).text,

@@ -189,7 +189,9 @@ TEST_F(line_finder_test, a_last_line_keeps_its_lone_cr) {
 // A file's first bytes, a line's text and where a line starts, whatever
 // few bytes each read of the system brings; and lines passed over unread.
 TEST_F(line_finder_test, texts_of_lines_through_small_reads) {
-  const std::string content = "\xEF\xBB\xBF" "3\r\n0: 1,5 2 3\r\n1: 4 5\nlast";
+  const std::string content =
+      "\xEF\xBB\xBF"
+      "3\r\n0: 1,5 2 3\r\n1: 4 5\nlast";
   write(content);
   for (const std::size_t reads : {transfer_size, std::size_t(1), std::size_t(3)}) {
     SCOPED_TRACE(reads);

@@ -54,8 +54,13 @@ using node_pairs = std::vector<std::pair<std::int32_t, std::int32_t>>;
 TEST(plot_precision, map_coordinates) {
   mesh_store mesh;
   fill(mesh,
-       {{179830, 5540}, {179832, 5540}, {179830, 5542}, {179832, 5542},  // nodes 1 to 4
-        {179850, 20},   {179846, 17},   {179830, 0}},                    // 5 to 7
+       {{179830, 5540},
+        {179832, 5540},
+        {179830, 5542},
+        {179832, 5542},  // nodes 1 to 4
+        {179850, 20},
+        {179846, 17},
+        {179830, 0}},  // 5 to 7
        {{1, 2, 3},     // corners 1 and 2 written as one point: flat
         {2, 4, 3},     // 4 and 3 written as one point: flat
         {7, 5, 6},     // 6 at x 179846 is written at 179850, over the line 7-5: turned
@@ -69,8 +74,9 @@ TEST(plot_precision, map_coordinates) {
             "0.55400E+04), though their coordinates differ");
   EXPECT_EQ(flat_text(1),
             "cell record 1: flat in the plot file, whose coordinates put its corners on one line");
-  EXPECT_EQ(turned_text(3), "cell record 3: turned the other way in the plot file, by the "
-                            "rounding of its coordinates there");
+  EXPECT_EQ(turned_text(3),
+            "cell record 3: turned the other way in the plot file, by the "
+            "rounding of its coordinates there");
   EXPECT_EQ(precision_note(mesh, l),
             "the plot file writes each coordinate with five significant digits, so that near "
             "0.17983E+06 it keeps steps of 10 alone; subtracting one point of the mesh from every "
@@ -109,7 +115,14 @@ TEST(plot_precision, clean_meshes_give_nothing) {
   // The generator's plate: a 3 x 3 grid of quarters and halves.
   mesh_store plate;
   fill(plate,
-       {{0, 0}, {0.5f, 0}, {1, 0}, {0, 0.25f}, {0.5f, 0.25f}, {1, 0.25f}, {0, 0.5f}, {0.5f, 0.5f},
+       {{0, 0},
+        {0.5f, 0},
+        {1, 0},
+        {0, 0.25f},
+        {0.5f, 0.25f},
+        {1, 0.25f},
+        {0, 0.5f},
+        {0.5f, 0.5f},
         {1, 0.5f}},
        {{1, 2, 5}, {1, 5, 4}, {2, 3, 6}, {2, 6, 5}, {4, 5, 8}, {4, 8, 7}, {5, 6, 9}, {5, 9, 8}});
   EXPECT_TRUE(find_precision_losses(plate).empty());
@@ -123,13 +136,21 @@ TEST(plot_precision, leaves_out_what_is_named_elsewhere) {
   const float inf = std::numeric_limits<float>::infinity();
   mesh_store mesh;
   fill(mesh,
-       {{179830, 5540}, {179830, 5540}, {0.0f, 1}, {-0.0f, 1}, {nan, 1}, {nan, 1}, {inf, 2},
-        {inf, 2}, {179832, 5540}, {179831, 5541}},
-       {{1, 2, 3},      // 1 and 2 stored at one place: flat as stored
-        {1, 9, 12},     // a corner outside the nodes
-        {1, 9, 9},      // a node named twice
-        {5, 1, 9},      // a corner that is not finite
-        {1, 9, 10}});   // written as one point, though not flat as stored
+       {{179830, 5540},
+        {179830, 5540},
+        {0.0f, 1},
+        {-0.0f, 1},
+        {nan, 1},
+        {nan, 1},
+        {inf, 2},
+        {inf, 2},
+        {179832, 5540},
+        {179831, 5541}},
+       {{1, 2, 3},     // 1 and 2 stored at one place: flat as stored
+        {1, 9, 12},    // a corner outside the nodes
+        {1, 9, 9},     // a node named twice
+        {5, 1, 9},     // a corner that is not finite
+        {1, 9, 10}});  // written as one point, though not flat as stored
   const precision_losses l = find_precision_losses(mesh);
   // Node 9 is written as node 1 is (0.17983E+06, 0.55400E+04); 10 is not
   // (its y is 0.55410E+04).
@@ -152,7 +173,8 @@ TEST(plot_precision, against_pairs_and_whole_numbers) {
     std::uniform_int_distribution<int> dx(0, 99), dy(0, 20);
     std::vector<point> nodes;
     for (int i = 0; i < n; ++i)
-      nodes.push_back({float(179000 + dx(random)), float(round % 2 ? 5000 + dy(random) : dy(random))});
+      nodes.push_back(
+          {float(179000 + dx(random)), float(round % 2 ? 5000 + dy(random) : dy(random))});
     std::uniform_int_distribution<std::int32_t> corner(1, n);
     std::vector<corners> cells;
     for (int i = 0; i < 400; ++i) cells.push_back({corner(random), corner(random), corner(random)});
@@ -163,9 +185,11 @@ TEST(plot_precision, against_pairs_and_whole_numbers) {
     std::vector<std::int64_t> wx(std::size_t(n) + 1), wy(std::size_t(n) + 1);
     for (int k = 1; k <= n; ++k) {
       exponent_field(nodes[std::size_t(k - 1)].x, fields[std::size_t(k)].data());
-      exponent_field(nodes[std::size_t(k - 1)].y, fields[std::size_t(k)].data() + exponent_field_width);
+      exponent_field(nodes[std::size_t(k - 1)].y,
+                     fields[std::size_t(k)].data() + exponent_field_width);
       const std::string x(fields[std::size_t(k)].data(), exponent_field_width);
-      const std::string y(fields[std::size_t(k)].data() + exponent_field_width, exponent_field_width);
+      const std::string y(fields[std::size_t(k)].data() + exponent_field_width,
+                          exponent_field_width);
       wx[std::size_t(k)] = std::llround(std::strtof(x.c_str(), nullptr));
       wy[std::size_t(k)] = std::llround(std::strtof(y.c_str(), nullptr));
     }
@@ -194,8 +218,10 @@ TEST(plot_precision, against_pairs_and_whole_numbers) {
       const auto x = [&](std::int32_t i) { return wx[std::size_t(i)]; };
       const auto y = [&](std::int32_t i) { return wy[std::size_t(i)]; };
       const int shown = turn(x(c.a), y(c.a), x(c.b), y(c.b), x(c.c), y(c.c));
-      if (shown == 0) flat.push_back(k);
-      else if (shown != stored) turned.push_back(k);
+      if (shown == 0)
+        flat.push_back(k);
+      else if (shown != stored)
+        turned.push_back(k);
     }
     const precision_losses l = find_precision_losses(mesh);
     EXPECT_EQ(pairs(l), merged);

@@ -17,9 +17,7 @@
 namespace {
 
 struct refused_read {};
-[[noreturn]] void throw_refused(const failure&) {
-  throw refused_read{};
-}
+[[noreturn]] void throw_refused(const failure&) { throw refused_read{}; }
 
 // Every read here comes back, as in the checker.
 class root_advice_test : public testing::Test {
@@ -78,8 +76,8 @@ const advice_case advice_cases[] = {
     // Paths: converted in their own directory.
     {"runs/mesh", root_fate::refused, "", "cd runs && tri2tec mesh", "runs/mesh.tec", "runs",
      "mesh"},
-    {"/tmp/runs/mesh", root_fate::refused, "", "cd /tmp/runs && tri2tec mesh",
-     "/tmp/runs/mesh.tec", "/tmp/runs", "mesh"},
+    {"/tmp/runs/mesh", root_fate::refused, "", "cd /tmp/runs && tri2tec mesh", "/tmp/runs/mesh.tec",
+     "/tmp/runs", "mesh"},
     {"/mesh", root_fate::refused, "", "cd / && tri2tec mesh", "/mesh.tec", "/", "mesh"},
     {"my runs/my mesh", root_fate::reads_another, "my", "cd \"my runs\" && tri2tec \"'my mesh'\"",
      "my runs/my mesh.tec", "my runs", "'my mesh'"},
@@ -169,9 +167,10 @@ std::string as_bash_runs(const std::string& command) {
   pclose(probe);
   if (!found) return {};
   // The command goes to bash on standard input, as it would be typed.
-  const std::string script = "cd() { printf 'cd %s\\0' \"$@\"; }\n"
-                             "tri2tec() { printf 'tri2tec %s\\0' \"$@\"; }\n" +
-                             command + "\n";
+  const std::string script =
+      "cd() { printf 'cd %s\\0' \"$@\"; }\n"
+      "tri2tec() { printf 'tri2tec %s\\0' \"$@\"; }\n" +
+      command + "\n";
   char name[] = "/tmp/root_advice_XXXXXX";
   const int fd = mkstemp(name);
   if (fd < 0) return {};

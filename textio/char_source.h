@@ -54,7 +54,11 @@ public:
   // record and item above.
   [[noreturn, gnu::cold]] void fail(failure_kind kind, std::string_view message,
                                     std::int64_t at) const {
-    fail_run({.kind = kind, .where = where_, .message = message, .record = record, .item = item,
+    fail_run({.kind = kind,
+              .where = where_,
+              .message = message,
+              .record = record,
+              .item = item,
               .offset = at});
   }
 

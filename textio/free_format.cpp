@@ -1,6 +1,7 @@
 // The free-format read's entry points: the source looked up, then each read
 // made by the list grammar, or, for records of the kinds the record lane has
-// a way for, by the lane where it takes the record. And the whole-line read of standard input.
+// a way for, by the lane where it takes the record. And the whole-line read
+// of standard input.
 //
 // The layers below, each with the rules it holds at its top:
 // - textio/character_classes.h: what each byte is, one kind a byte;

@@ -39,9 +39,9 @@ void line_finder::take(std::size_t n) {
   const char* const p = in_->buffer.data() + in_->next;
   if (const std::int64_t lfs = lf_count(p, n); lfs > 0) {
     line_ += lfs;
-    const char* const last_lf = std::find_if(std::make_reverse_iterator(p + n),
-                                             std::make_reverse_iterator(p), chars::is_lf)
-                                    .base();
+    const char* const last_lf =
+        std::find_if(std::make_reverse_iterator(p + n), std::make_reverse_iterator(p), chars::is_lf)
+            .base();
     line_start_ = in_->read_offset() + (last_lf - p);
   }
   if (n > 0) last_ = p[n - 1];

@@ -71,11 +71,11 @@ private:
   int unit_;
   connection* in_;
   failure_location where_;
-  std::int64_t line_ = 1;           // of the next byte
-  std::int64_t line_start_ = 0;     // of that line
-  char last_ = 0;                   // the byte taken last, or NUL
-  bool in_line_ = false;            // next_line found a line whose LF is not taken yet
-  std::int64_t line_offset_ = 0;    // of the line next_line found
-  std::int64_t found_line_ = 0;     // its number
-  bool cr_held_ = false;            // a part ended in a CR, not handed on yet
+  std::int64_t line_ = 1;         // of the next byte
+  std::int64_t line_start_ = 0;   // of that line
+  char last_ = 0;                 // the byte taken last, or NUL
+  bool in_line_ = false;          // next_line found a line whose LF is not taken yet
+  std::int64_t line_offset_ = 0;  // of the line next_line found
+  std::int64_t found_line_ = 0;   // its number
+  bool cr_held_ = false;          // a part ended in a CR, not handed on yet
 };

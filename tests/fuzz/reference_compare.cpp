@@ -14,9 +14,9 @@
 #include "tests/support/run_ended.h"
 #include "textio/connection.h"
 #include "textio/free_format.h"
-#include "textio/reader_hooks.h"
 #include "textio/named_files.h"
 #include "textio/os.h"
+#include "textio/reader_hooks.h"
 
 namespace reference_check {
 namespace {
