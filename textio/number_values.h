@@ -251,13 +251,9 @@ static_assert(digits_are_the_tables());
 [[gnu::always_inline]] inline std::uint64_t digit_word(const char* p, std::size_t size) {
   return (load_eight(p) ^ (ones * chars::zero)) << (8 * (8 - size));
 }
-// Whether no byte of a digit word is above 9.
-[[gnu::always_inline]] inline bool digits_only(std::uint64_t d) {
-  return !((((d & (ones * 0x7f)) + ones * (0x80 - 10)) | d) & (ones * 0x80));
-}
 // A digit word's value, or false when a byte of it is above 9.
 [[gnu::always_inline]] inline bool word_value(std::uint64_t d, std::uint32_t& value) {
-  if (!digits_only(d)) return false;
+  if ((((d & (ones * 0x7f)) + ones * (0x80 - 10)) | d) & (ones * 0x80)) return false;
   // Pairs, then fours, then all eight.
   d = (d * 10 + (d >> 8)) & 0x00ff00ff00ff00ffu;
   d = (d * 100 + (d >> 16)) & 0x0000ffff0000ffffu;
@@ -293,14 +289,6 @@ inline constexpr std::array<std::uint8_t, 256> shape_of = [] {
   if (digits - 1 >= 8) return false;
   word = digit_word(p + (s & 1), digits);
   return true;
-}
-// The same text an integer whose value is not needed: a sign and 1 to 8
-// digits are one in range, without its value. False where it is not of
-// that shape, which does not make it no integer.
-[[gnu::always_inline]] inline bool short_integer(const char* p, std::size_t size) {
-  std::uint64_t word;
-  unsigned negative;
-  return integer_word(p, size, word, negative) && digits_only(word);
 }
 
 // The powers of ten from 10^0: exact up to 10^22 in binary64 (5^22 < 2^53),

@@ -264,8 +264,9 @@ requires(n <= 8) struct cuts {
 };
 
 // The guard, (a) and (b) above: true when the record's first n values and
-// its length were found.
-template <class set, std::size_t n>
+// its length were found; where the first `cut` values start and end, and
+// where the n-th ends (the values between are only checked, by the masks).
+template <class set, std::size_t cut, std::size_t n>
 [[gnu::always_inline]] inline bool find(const char* first, const char* held_end,
                                         const char* readable_end, cuts<n>& r) {
   const std::size_t held = std::size_t(held_end - first);
@@ -287,12 +288,17 @@ template <class set, std::size_t n>
   r.digit = m.digit & valid;
   std::uint64_t starts = plain & ~(plain << 1);
   std::uint64_t ends = ~plain & (plain << 1);
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = 0; k < cut; ++k) {
     if (ends == 0) return false;
     r.start[k] = std::uint8_t(lowest(starts));
     r.end[k] = std::uint8_t(lowest(ends));
     starts &= starts - 1;
     ends &= ends - 1;
+  }
+  if constexpr (cut < n) {
+    for (std::size_t k = cut; k + 1 < n; ++k) ends &= ends - 1;
+    if (ends == 0) return false;
+    r.end[n - 1] = std::uint8_t(lowest(ends));
   }
   const std::size_t e = r.end[n - 1];
   const std::uint64_t before = (std::uint64_t(1) << e) - 1;
@@ -362,25 +368,25 @@ template <class set, std::size_t count, std::size_t n>
   return true;
 }
 
-// The `count` values from the k-th on integers whose values are dropped:
-// each a sign or a digit, then digits; nine digits or fewer are in range,
-// and a value with more is converted.
-template <std::size_t count, std::size_t n>
+// The values after the k-th up to the last integers whose values are
+// dropped: each a sign or a digit, then digits; nine digits or fewer are
+// in range, and a value with more is converted.
+template <std::size_t n>
 [[gnu::always_inline]] inline bool checked(const cuts<n>& r, std::size_t k) {
-  if constexpr (count == 0) return true;
   const std::uint64_t span =
-      (std::uint64_t(1) << r.end[k + count - 1]) - (std::uint64_t(1) << r.start[k]);
+      (std::uint64_t(1) << r.end[n - 1]) - (std::uint64_t(1) << r.end[k]);
   const std::uint64_t bytes = r.plain & span, digits = r.digit & span;
+  const std::uint64_t starts = bytes & ~(bytes << 1);
   std::uint64_t others = bytes & ~digits;  // each first in its value, a digit after it
-  if (others & ((bytes << 1) | ~(digits >> 1))) return false;
+  if (others & ~(starts & (digits >> 1))) return false;
   for (; others; others &= others - 1)
     if (!(quick::sign_of(r.at[lowest(others)]) & 1)) return false;
   std::uint64_t ten = digits & (digits >> 1);  // the first of ten digits in a row
   ten &= ten >> 2;
   ten &= ten >> 4;
   if (ten & (ten >> 2))
-    for (std::size_t i = k; i < k + count; ++i) {
-      const std::size_t at = r.start[i], size = std::size_t(r.end[i] - at);
+    for (std::uint64_t s = starts; s; s &= s - 1) {
+      const std::size_t at = lowest(s), size = lowest(~bytes >> at);
       if (to_int32(std::string_view(r.at + at, size), r.readable - at).error != number_error::none)
         return false;
     }
@@ -416,11 +422,11 @@ struct text_integers {
                                                  const char* readable, const column* out,
                                                  std::size_t i) {
     cuts<1 + n> r;
-    if (!find<set>(first, held, readable, r)) return 0;
+    if (!find<set, 1 + values>(first, held, readable, r)) return 0;
     std::int32_t v[n];
     if constexpr (values > 0)
       if (!integers<set, values>(r, 1, v)) return 0;
-    if (!checked<n - values>(r, 1 + values)) return 0;
+    if (values < n && !checked(r, values)) return 0;
     keep_label<set>(out[0], i, r);
     for (std::size_t k = 0; k < values; ++k)
       if (out[1 + k].at) keep(out[1 + k], i, v[k]);
@@ -438,7 +444,7 @@ struct text_two_reals_integer {
                                                  std::size_t i) {
     constexpr bool marker = converted == 3;
     cuts<4> r;
-    if (!find<set>(first, held, readable, r)) return 0;
+    if (!find<set, marker ? 4 : 3>(first, held, readable, r)) return 0;
     float xy[2];
     std::int32_t last = 0;
     // The two reals' words and the integer's, converted together; any that
@@ -464,7 +470,7 @@ struct text_two_reals_integer {
       xy[k] = v.value;
     }
     if (!marker) {
-      if (!checked<1>(r, 3)) return 0;
+      if (!checked(r, 2)) return 0;
     } else if (m && digits) {
       last = std::int32_t(negative ? 0u - values[4] : values[4]);
     } else if (!integers<set, 1>(r, 3, &last)) {
