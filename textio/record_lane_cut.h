@@ -497,8 +497,11 @@ template <class set, class layout, std::size_t converted>
 template <class set, class layout, std::size_t converted>
 TRI2TEC_LANE_TARGET std::size_t take_batch(const char* first, const char* held,
                                            const char* readable, std::size_t most,
-                                           const column* items, std::size_t* ends,
+                                           const column* columns, std::size_t* ends,
                                            std::size_t& used) {
+  // A copy, which the stores into the columns cannot change.
+  column items[most_columns];
+  std::copy_n(columns, most_columns, items);
   std::size_t taken = 0, next = 0;
   for (; taken < most; ++taken) {
     std::size_t n;
@@ -521,14 +524,11 @@ template <implementation set, class layout>
 [[gnu::always_inline]] inline std::size_t take_records(const char* first, const char* held,
                                                        const char* readable, std::size_t most,
                                                        const batch& out, std::size_t& used) {
-  // A copy, which the stores into the columns cannot change.
-  column items[most_columns];
-  std::copy_n(out.items, most_columns, items);
   constexpr std::size_t n = layout::kinds.size() - 1;
   constexpr auto ways = batch_ways<set, layout>(std::make_index_sequence<n + 1>{});
   std::size_t converted = n;
-  while (converted > 0 && !items[converted].at) --converted;
-  return ways[converted](first, held, readable, most, items, out.ends, used);
+  while (converted > 0 && !out.items[converted].at) --converted;
+  return ways[converted](first, held, readable, most, out.items, out.ends, used);
 }
 
 // The lane table's entry for `set`: its ways, for the layouts it serves
