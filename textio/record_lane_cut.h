@@ -264,7 +264,8 @@ requires(n <= 8) struct cuts {
 };
 
 // The guard, (a) and (b) above: true when the record's first n values and
-// its length were found; where the first `cut` values start and end, and
+// its length were found; where the first `cut` values start and end (the
+// label, the first, only where no other is cut: its column finds it), and
 // where the n-th ends (the values between are only checked, by the masks).
 template <class set, std::size_t cut, std::size_t n>
 [[gnu::always_inline]] inline bool find(const char* first, const char* held_end,
@@ -290,8 +291,10 @@ template <class set, std::size_t cut, std::size_t n>
   std::uint64_t ends = ~plain & (plain << 1);
   for (std::size_t k = 0; k < cut; ++k) {
     if (ends == 0) return false;
-    r.start[k] = std::uint8_t(lowest(starts));
-    r.end[k] = std::uint8_t(lowest(ends));
+    if (k > 0 || cut == 1) {  // (the first value's, the label's, where it is kept)
+      r.start[k] = std::uint8_t(lowest(starts));
+      r.end[k] = std::uint8_t(lowest(ends));
+    }
     starts &= starts - 1;
     ends &= ends - 1;
   }
@@ -403,7 +406,9 @@ template <std::size_t n>
 }
 template <class set, std::size_t n>
 [[gnu::always_inline]] inline void keep_label(const column& c, std::size_t i, const cuts<n>& r) {
-  if (c.at) set::label(c.at + i * c.stride, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
+  if (!c.at) return;
+  const std::size_t start = lowest(r.plain);
+  set::label(c.at + i * c.stride, r.at + start, lowest(~r.plain >> start));
 }
 
 // The layouts, each with its kinds and its take of record i of the batch
