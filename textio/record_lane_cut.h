@@ -196,7 +196,7 @@ inline const char* kept_from(std::size_t n, std::size_t k) {
 namespace {  // each set's file its own, compiled for the set's target
 
 // A set's classes by compares: plain from the lowest plain byte up but the
-// gaps; blank, a blank or a TAB.
+// gaps; blank, a blank or a TAB; digit, the set's own.
 template <class v>
 struct by_compares {
   template <const auto& list, std::size_t... k>
@@ -207,8 +207,7 @@ struct by_compares {
     const auto gap = any_of<gaps>(x, std::make_index_sequence<gaps.size()>{});
     plain = v::at_least(x, v::template splat<plain_first>()) & ~gap;
     blank = any_of<blank_bytes>(x, std::make_index_sequence<blank_bytes.size()>{});
-    digit = v::at_least(x, v::template splat<u8(chars::zero)>()) &
-            ~v::at_least(x, v::template splat<u8(chars::zero) + 10>());
+    digit = v::digit(x);
   }
 };
 
