@@ -22,7 +22,6 @@ using cut::u8;
 struct avx2_vectors {
   using bytes = __m256i;
   static constexpr std::size_t width = 32;
-  static constexpr bool integers_out_of_line = false;
   TRI2TEC_AVX2 static bytes load(const char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }

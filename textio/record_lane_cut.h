@@ -38,7 +38,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
 #include "textio/character_classes.h"
 #include "textio/number_values.h"
@@ -164,9 +163,7 @@ inline constexpr std::size_t slack = 32;
 // window of the 64 bytes at p; label, the first n bytes at p (32 readable)
 // cut at 32, then blanks; find_lf(p, from, held, readable), the first LF at
 // or after `from`, read below `readable` (held or beyond when none is held);
-// words_values and fast_integers, word_by_word's or wider; and whether a
-// record of a text and integers is taken out of line (measured, for the
-// set's shape).
+// and words_values and fast_integers, word_by_word's or wider.
 template <class set>
 concept implementation = requires(const char* p, char* to, std::size_t n, const std::uint64_t* w,
                                   std::uint32_t* v, const std::uint8_t* at, std::int32_t* out,
@@ -176,7 +173,6 @@ concept implementation = requires(const char* p, char* to, std::size_t n, const 
   { set::find_lf(p, n, n, n) } -> std::same_as<std::size_t>;
   { set::template words_values<5>(w, v) } -> std::same_as<bool>;
   { set::template fast_integers<6>(p, at, at, out, others) } -> std::same_as<bool>;
-  requires std::same_as<decltype(set::integers_out_of_line), const bool>;
 };
 
 // The target that the including file compiles its vector steps for: the
@@ -490,14 +486,8 @@ struct text_two_reals_integer {
 
 using text_six_integers = text_integers<6>;
 
-// Records one after the other, up to the first refused (record_lane.h); a
-// record of a text and integers out of line where the set says that costs
-// less. The values past the last column kept are only checked.
-template <class set, class layout, std::size_t converted>
-[[gnu::noinline]] std::size_t take_one(const char* first, const char* held, const char* readable,
-                                       const column* out, std::size_t i) {
-  return layout::template take<set, converted>(first, held, readable, out, i);
-}
+// Records one after the other, up to the first refused (record_lane.h).
+// The values past the last column kept are only checked.
 template <class set, class layout, std::size_t converted>
 TRI2TEC_LANE_TARGET std::size_t take_batch(const char* first, const char* held,
                                            const char* readable, std::size_t most,
@@ -508,11 +498,8 @@ TRI2TEC_LANE_TARGET std::size_t take_batch(const char* first, const char* held,
   std::copy_n(columns, most_columns, items);
   std::size_t taken = 0, next = 0;
   for (; taken < most; ++taken) {
-    std::size_t n;
-    if constexpr (set::integers_out_of_line && std::is_same_v<layout, text_six_integers>)
-      n = take_one<set, layout, converted>(first + next, held, readable, items, taken);
-    else
-      n = layout::template take<set, converted>(first + next, held, readable, items, taken);
+    const std::size_t n =
+        layout::template take<set, converted>(first + next, held, readable, items, taken);
     if (n == 0) break;
     next += n;
     if (ends) ends[taken] = next;

@@ -12,7 +12,6 @@ using quick::ones;
 struct words : cut::word_by_word<words>, cut::by_compares<words> {
   using bytes = std::uint64_t;
   static constexpr std::size_t width = 8;
-  static constexpr bool integers_out_of_line = true;
   static constexpr bytes low = ones * 0x7f, top = ones * 0x80;
   static bytes load(const char* p) { return quick::load_eight(p); }
   static void store(char* p, bytes x) {

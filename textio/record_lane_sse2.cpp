@@ -14,7 +14,6 @@ namespace {
 struct sse2_vectors : cut::word_by_word<sse2_vectors>, cut::by_compares<sse2_vectors> {
   using bytes = __m128i;
   static constexpr std::size_t width = 16;
-  static constexpr bool integers_out_of_line = true;
   static bytes load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static void store(char* p, bytes x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
   // (Built in registers: read from memory, each would cost a copy of the
