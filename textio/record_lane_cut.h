@@ -369,8 +369,8 @@ template <class set, std::size_t count, std::size_t n>
 // The values after the k-th up to the last integers whose values are
 // dropped: each a sign or a digit, then digits; nine digits or fewer are
 // in range, and a value with more is converted.
-template <std::size_t n>
-[[gnu::always_inline]] inline bool checked(const cuts<n>& r, std::size_t k) {
+template <std::size_t k, std::size_t n>
+[[gnu::always_inline]] inline bool checked(const cuts<n>& r) {
   const std::uint64_t span =
       (std::uint64_t(1) << r.end[n - 1]) - (std::uint64_t(1) << r.end[k]);
   const std::uint64_t bytes = r.plain & span, digits = r.digit & span;
@@ -382,7 +382,8 @@ template <std::size_t n>
   std::uint64_t ten = digits & (digits >> 1);  // the first of ten digits in a row
   ten &= ten >> 2;
   ten &= ten >> 4;
-  if (ten & (ten >> 2))
+  // (One value in a span of ten bytes or fewer has nine digits at most.)
+  if ((k + 2 < n || r.end[n - 1] - r.end[k] > 10) && (ten & (ten >> 2)))
     for (std::uint64_t s = starts; s; s &= s - 1) {
       const std::size_t at = lowest(s), size = lowest(~bytes >> at);
       if (to_int32(std::string_view(r.at + at, size), r.readable - at).error != number_error::none)
@@ -426,7 +427,7 @@ struct text_integers {
     std::int32_t v[n];
     if constexpr (values > 0)
       if (!integers<set, values>(r, 1, v)) return 0;
-    if (values < n && !checked(r, values)) return 0;
+    if (values < n && !checked<values>(r)) return 0;
     keep_label<set>(out[0], i, r);
     for (std::size_t k = 0; k < values; ++k)
       if (out[1 + k].at) keep(out[1 + k], i, v[k]);
@@ -470,7 +471,7 @@ struct text_two_reals_integer {
       xy[k] = v.value;
     }
     if (!marker) {
-      if (!checked(r, 2)) return 0;
+      if (!checked<2>(r)) return 0;
     } else if (m && digits) {
       last = std::int32_t(negative ? 0u - values[4] : values[4]);
     } else if (!integers<set, 1>(r, 3, &last)) {
