@@ -229,6 +229,15 @@ verdict judge(const lane& l, shape kind, const std::string& held) {
                 shown(got);
     first = false;
   }
+  // Far from the end of what is held (blank records after it), as most
+  // records of a file are: read as the reference reads it, taken alike.
+  const std::string far = held + std::string(100, '\n');
+  const reading got = by_lane(l, kind, far, 0);
+  if (got.length != 0 && !(got == by_reference(kind, far)) && v.fault.empty())
+    v.fault = "far from the end, took " + shown(got) + ", the reference reads " +
+              shown(by_reference(kind, far));
+  if (held.find('\n') != std::string::npos && (got.length != 0) != v.taken && v.fault.empty())
+    v.fault = "far from the end, taken otherwise";
   return v;
 }
 

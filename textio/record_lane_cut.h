@@ -262,26 +262,25 @@ requires(n <= 8) struct cuts {
 // its length were found; where the first `cut` values start and end (the
 // label, the first, only where no other is cut: its column finds it), and
 // where the n-th ends (the values between are only checked, by the masks).
-template <class set, std::size_t cut, std::size_t n>
+template <class set, std::size_t cut, bool far, std::size_t n>
 [[gnu::always_inline]] inline bool find(const char* first, const char* held_end,
                                         const char* readable_end, cuts<n>& r) {
   const std::size_t held = std::size_t(held_end - first);
   const std::size_t readable = std::size_t(readable_end - first);
   r.at = first;
   r.readable = readable;
-  if (readable < window_size + slack) {
+  if (!far && readable < window_size + slack) {
     const std::size_t k = std::min(held, window_size + slack);
     std::memcpy(r.copy, first, k);
     std::memset(r.copy + k, 0, sizeof r.copy - k);
     r.at = r.copy;
     r.readable = sizeof r.copy;
   }
+  // Bytes past those held may be of any class: a value or a blank that runs
+  // past them leaves the record's end unheld, and the record is refused.
   const window m = set::classify(r.at);
-  const std::uint64_t valid =
-      held >= window_size ? ~std::uint64_t(0) : (std::uint64_t(1) << held) - 1;
-  const std::uint64_t plain = r.plain = m.plain & valid;
-  const std::uint64_t blank = m.blank & valid;
-  r.digit = m.digit & valid;
+  const std::uint64_t plain = r.plain = m.plain, blank = m.blank;
+  r.digit = m.digit;
   std::uint64_t starts = plain & ~(plain << 1);
   std::uint64_t ends = ~plain & (plain << 1);
   for (std::size_t k = 0; k < cut; ++k) {
@@ -418,12 +417,12 @@ struct text_integers {
     k[0] = item_kind::text;
     return k;
   }();
-  template <class set, std::size_t values>
+  template <class set, std::size_t values, bool far>
   [[gnu::always_inline]] static std::size_t take(const char* first, const char* held,
                                                  const char* readable, const column* out,
                                                  std::size_t i) {
     cuts<1 + n> r;
-    if (!find<set, 1 + values>(first, held, readable, r)) return 0;
+    if (!find<set, 1 + values, far>(first, held, readable, r)) return 0;
     std::int32_t v[n];
     if constexpr (values > 0)
       if (!integers<set, values>(r, 1, v)) return 0;
@@ -439,13 +438,13 @@ struct text_integers {
 struct text_two_reals_integer {
   static constexpr std::array kinds = {item_kind::text, item_kind::real, item_kind::real,
                                        item_kind::integer};
-  template <class set, std::size_t converted>
+  template <class set, std::size_t converted, bool far>
   [[gnu::always_inline]] static std::size_t take(const char* first, const char* held,
                                                  const char* readable, const column* out,
                                                  std::size_t i) {
     constexpr bool marker = converted == 3;
     cuts<4> r;
-    if (!find<set, marker ? 4 : 3>(first, held, readable, r)) return 0;
+    if (!find<set, marker ? 4 : 3, far>(first, held, readable, r)) return 0;
     float xy[2];
     std::int32_t last = 0;
     // The two reals' words and the integer's, converted together; any that
@@ -499,8 +498,12 @@ TRI2TEC_LANE_TARGET std::size_t take_batch(const char* first, const char* held,
   std::copy_n(columns, most_columns, items);
   std::size_t taken = 0, next = 0;
   for (; taken < most; ++taken) {
+    // (A record far from the end of what is held needs no copy.)
     const std::size_t n =
-        layout::template take<set, converted>(first + next, held, readable, items, taken);
+        std::size_t(held - (first + next)) >= window_size + slack
+            ? layout::template take<set, converted, true>(first + next, held, readable, items, taken)
+            : layout::template take<set, converted, false>(first + next, held, readable, items,
+                                                            taken);
     if (n == 0) break;
     next += n;
     if (ends) ends[taken] = next;
