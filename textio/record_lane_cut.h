@@ -12,7 +12,9 @@
 //      LF or a CR directly before an LF, and an LF is held at or after it;
 //  (c) every value converts, by number_values' quick ways (sets convert
 //      digit words wider, as quick::word_value does) or by to_real32 and
-//      to_int32, whose meaning is the general read's conversion.
+//      to_int32, whose meaning is the general read's conversion; or, for
+//      an integer that no column keeps, is a sign or a digit and then
+//      digits, nine digits at most (a value in range) or converting.
 // Then the general read goes: the first item skips blanks and TABs and
 // meets a plain byte, so the label begins there (no quote opens a delimited
 // text, no asterisk makes a repeat count) and runs to the next separator: a
@@ -254,7 +256,7 @@ requires(n <= 8) struct cuts {
   std::uint8_t start[16];  // (room to read eight from any value on)
   std::uint8_t end[16];
   std::size_t length;
-  std::uint64_t plain, digit;  // of the window, its bytes held
+  std::uint64_t plain, digit;  // the window's classes
   char copy[window_size + slack];
 };
 
@@ -365,9 +367,9 @@ template <class set, std::size_t count, std::size_t n>
   return true;
 }
 
-// The values after the k-th up to the last integers whose values are
-// dropped: each a sign or a digit, then digits; nine digits or fewer are
-// in range, and a value with more is converted.
+// Whether the values after the k-th, up to the last, are integers, whose
+// values are dropped: each a sign or a digit, then digits; nine digits or
+// fewer are in range, and a value with more is converted.
 template <std::size_t k, std::size_t n>
 [[gnu::always_inline]] inline bool checked(const cuts<n>& r) {
   const std::uint64_t span =
