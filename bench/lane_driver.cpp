@@ -1,9 +1,9 @@
 // The record lane alone over a mesh's two files held in memory, for
 // bench/instructions: every cell record of ROOT.e and every node record of
-// ROOT.n taken by one implementation, in the 8192-byte pieces that the
-// reader's transfers hold, so that callgrind's costs of cell_records and
-// node_records are the lane's per record kind. A record that the lane
-// refuses is stepped over to its LF and counted.
+// ROOT.n taken by one implementation, in batches within the 8192-byte
+// pieces that the reader's transfers hold, so that callgrind's costs of
+// cell_records and node_records are the lane's per record kind. A record
+// that the lane refuses is stepped over to its LF and counted.
 //
 // Usage: lane_driver ROOT [portable|sse2|avx2]  (default: the one chosen at start-up)
 #include <cstdint>
@@ -30,37 +30,44 @@ struct totals {
   std::size_t refused = 0;
 };
 
-// The records of `text` after its count record, each tried where it
-// starts, held up to the end of its 8192-byte piece.
+// The records of `text` after its count record, taken in batches as the
+// reader offers them: each batch from where the last one stopped up to the
+// end of its 8192-byte piece, as many records as are left; a record that
+// the lane refuses is stepped over to its LF and counted.
 template <class take>
-[[gnu::noinline]] totals records(const std::string& text, std::size_t count, take&& one) {
+[[gnu::noinline]] totals records(const std::string& text, std::size_t count, take&& some) {
   totals t;
   std::size_t at = text.find('\n') + 1;
-  for (std::size_t k = 0; k < count && at < text.size(); ++k) {
+  for (std::size_t k = 0; k < count && at < text.size();) {
     const std::size_t piece_end = std::min(text.size(), (at / transfer + 1) * transfer);
-    std::size_t n = one(text.data() + at, text.data() + piece_end, text.data() + piece_end, t);
-    if (n == 0) {
+    const char* const end = text.data() + piece_end;
+    std::size_t used = 0;
+    const std::size_t n = some(text.data() + at, end, end, count - k, used, t);
+    k += n;
+    at += used;
+    if (k < count && at < piece_end) {  // (else the piece was used up)
       ++t.refused;
-      n = text.find('\n', at) - at + 1;
+      ++k;
+      at = text.find('\n', at) + 1;
     }
-    at += n;
   }
   return t;
 }
 
 // As the conversion keeps them: a cell's corners plus 1, a node's x and y;
-// the rest checked and dropped.
+// the rest checked and dropped. Every record's values go to the same place.
 [[gnu::noinline]] totals cell_records(const record_lane::lane& l, const std::string& text,
                                       std::size_t count) {
   std::int32_t corner[3];
   column c[most_columns] = {};
   for (std::size_t k = 0; k < 3; ++k) c[1 + k] = {reinterpret_cast<char*>(&corner[k]), 0, 1};
-  return records(text, count, [&](const char* f, const char* h, const char* r, totals& t) {
-    std::size_t n = 0;
-    if (l.ways[0].records(f, h, r, 1, {c}, n))
-      t.sum += std::uint32_t(corner[0] + corner[1] + corner[2]);
-    return n;
-  });
+  return records(text, count,
+                 [&](const char* f, const char* h, const char* r, std::size_t most,
+                     std::size_t& used, totals& t) {
+                   const std::size_t n = l.ways[0].records(f, h, r, most, {c}, used);
+                   if (n) t.sum += std::uint32_t(corner[0] + corner[1] + corner[2]);
+                   return n;
+                 });
 }
 
 [[gnu::noinline]] totals node_records(const record_lane::lane& l, const std::string& text,
@@ -68,13 +75,15 @@ template <class take>
   float xy[2];
   column c[most_columns] = {};
   for (std::size_t k = 0; k < 2; ++k) c[1 + k] = {reinterpret_cast<char*>(&xy[k]), 0, 0};
-  return records(text, count, [&](const char* f, const char* h, const char* r, totals& t) {
-    std::size_t n = 0;
-    std::uint32_t bits;
-    std::memcpy(&bits, &xy[1], 4);
-    if (l.ways[1].records(f, h, r, 1, {c}, n)) t.sum += bits;
-    return n;
-  });
+  return records(text, count,
+                 [&](const char* f, const char* h, const char* r, std::size_t most,
+                     std::size_t& used, totals& t) {
+                   const std::size_t n = l.ways[1].records(f, h, r, most, {c}, used);
+                   std::uint32_t bits;
+                   std::memcpy(&bits, &xy[1], 4);
+                   if (n) t.sum += bits;
+                   return n;
+                 });
 }
 
 }  // namespace

@@ -85,11 +85,22 @@ std::array<column, most_columns> columns(node_values* out) {
           column_of(out, &out->marker)};
 }
 
-// One lane's call for either record shape, each record's end into its `next`.
+// The columns as the conversion asks for them: a cell's corners, a node's
+// x and y; the label and the rest only checked.
+template <class values>
+std::array<column, most_columns> kept_columns(values* out) {
+  std::array<column, most_columns> c = columns(out);
+  c[0] = {};
+  std::fill(c.begin() + (std::is_same_v<values, cell_values> ? 4 : 3), c.end(), column{});
+  return c;
+}
+
+// One lane's call for either record shape, each record's end into its `next`;
+// with `dropping`, into the conversion's columns alone.
 template <class values>
 std::size_t take(const lane& l, const char* first, const char* held, const char* readable,
-                 std::size_t most, values* out) {
-  const std::array<column, most_columns> c = columns(out);
+                 std::size_t most, values* out, bool dropping = false) {
+  const std::array<column, most_columns> c = dropping ? kept_columns(out) : columns(out);
   std::vector<std::size_t> ends(most, 0);
   std::size_t used = 0;
   const auto call = std::is_same_v<values, cell_values> ? cells_of(l) : nodes_of(l);
@@ -149,7 +160,8 @@ reading by_reference(shape kind, const std::string& held) {
 // blanks and digits, which a lane must not take for the record's, the first
 // of them changing with `extra`); nothing past it may
 // be read, which the sanitizers' build checks.
-reading by_lane(const lane& l, shape kind, const std::string& held, std::size_t extra) {
+reading by_lane(const lane& l, shape kind, const std::string& held, std::size_t extra,
+                bool dropping = false) {
   const std::size_t size = held.size() + extra;
   std::unique_ptr<char[]> buffer(new char[size == 0 ? 1 : size]);
   std::memcpy(buffer.get(), held.data(), held.size());
@@ -158,7 +170,8 @@ reading by_lane(const lane& l, shape kind, const std::string& held, std::size_t 
   reading r;
   const auto one = [&](auto& v) {
     std::memset(v.label, 'Z', sizeof v.label);
-    r.length = take(l, first, first + held.size(), first + size, 1, &v) == 1 ? v.next : 0;
+    r.length =
+        take(l, first, first + held.size(), first + size, 1, &v, dropping) == 1 ? v.next : 0;
     r.label.assign(v.label, sizeof v.label);
   };
   if (kind == shape::cell) {
@@ -205,8 +218,26 @@ verdict judge(const lane& l, shape kind, const std::string& held) {
     } else if (!(got == expected) && v.fault.empty()) {
       v.fault = "took " + shown(got) + ", the reference reads " + shown(expected);
     }
+    // Values dropped are checked all the same: taken alike, the kept ones alike.
+    reading kept = by_lane(l, kind, held, extra, true);
+    const std::size_t values_kept = kind == shape::cell ? 3 : 2;
+    if ((kept.length != got.length || kept.label != std::string(32, 'Z') ||
+         !std::equal(kept.values.begin(), kept.values.begin() + std::ptrdiff_t(values_kept),
+                     got.values.begin())) &&
+        v.fault.empty())
+      v.fault = "with the label and the last values dropped, " + shown(kept) + ", else " +
+                shown(got);
     first = false;
   }
+  // Far from the end of what is held (blank records after it), as most
+  // records of a file are: read as the reference reads it, taken alike.
+  const std::string far = held + std::string(100, '\n');
+  const reading got = by_lane(l, kind, far, 0);
+  if (got.length != 0 && !(got == by_reference(kind, far)) && v.fault.empty())
+    v.fault = "far from the end, took " + shown(got) + ", the reference reads " +
+              shown(by_reference(kind, far));
+  if (held.find('\n') != std::string::npos && (got.length != 0) != v.taken && v.fault.empty())
+    v.fault = "far from the end, taken otherwise";
   return v;
 }
 
@@ -321,13 +352,15 @@ TEST(record_lane, refuses_what_only_the_general_read_may_decide) {
       "7: 4 0 5 1 -1 -2147483648\n",
       "7: 4 0 5 1 -1 +\n",
       "7: 4 0 5 1 -1 2x\n",
+      "7: 4 0 5 1 .5 2\n",  // no digit first
+      "7: 4 0 5 1 -1 e2\n",
       "7: 4 0 5 1 -1 2\f\n",                       // a byte the lane does not know
       std::string(60, ' ') + "7: 4 0 5 1 -1 2\n",  // past the first 64 bytes
   };
   const std::vector<std::string> nodes = {
       "1: 1.5q3 1 1\n", "1: 1.5e 1 1\n", "1: 1.5.2 1 1\n", "1: 0x10 1 1\n",
       "1: info 1 1\n",  "1: 12: 1 1\n",  "1: 1 1 1.0\n",   "1: 1 2*1 1\n",
-      "1: 1 1e5\n",     "1: 1 1e+ 1\n",  "1: 1 1 1,\n",
+      "1: 1 1e5\n",     "1: 1 1e+ 1\n",  "1: 1 1 1,\n",   "1: 1 1 x1\n",
   };
   for (const lane* l : lanes()) {
     for (const auto& [kind, records] :
@@ -561,6 +594,8 @@ TEST(record_lane, each_set_classifies_every_byte_at_every_place_as_the_class_tab
           ASSERT_EQ((m.plain >> i) & 1, plain(w[i]) ? 1u : 0u)
               << l->name << ": byte " << int(w[i]) << " at " << i;
           ASSERT_EQ((m.blank >> i) & 1, chars::is_blank(w[i]) ? 1u : 0u)
+              << l->name << ": byte " << int(w[i]) << " at " << i;
+          ASSERT_EQ((m.digit >> i) & 1, chars::is_digit(w[i]) ? 1u : 0u)
               << l->name << ": byte " << int(w[i]) << " at " << i;
         }
       }

@@ -22,7 +22,6 @@ using cut::u8;
 struct avx2_vectors {
   using bytes = __m256i;
   static constexpr std::size_t width = 32;
-  static constexpr bool integers_out_of_line = false;
   TRI2TEC_AVX2 static bytes load(const char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
@@ -38,14 +37,16 @@ struct avx2_vectors {
   TRI2TEC_AVX2 static bytes table() {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.data()));
   }
-  // By the look-ups of cut::nibbles (nibbles_high, nibbles_low), their AND raised to the top bit.
-  TRI2TEC_AVX2 static void classes(bytes x, bytes& plain, bytes& blank) {
+  // By the look-ups of cut::nibbles (nibbles_high, nibbles_low), their AND
+  // raised to the top bit, or the digit bit shifted there.
+  TRI2TEC_AVX2 static void classes(bytes x, bytes& plain, bytes& blank, bytes& digit) {
     const bytes four = _mm256_set1_epi8(0x0f);
     const bytes c =
         _mm256_shuffle_epi8(table<cut::nibbles_high>(), _mm256_srli_epi16(x, 4) & four) &
         _mm256_shuffle_epi8(table<cut::nibbles_low>(), x & four);
     plain = _mm256_adds_epu8(c, _mm256_set1_epi8(0x70));
-    blank = _mm256_adds_epu8(c & four, _mm256_set1_epi8(0x7f));
+    blank = _mm256_adds_epu8(c & _mm256_set1_epi8(cut::nibble_blanks), _mm256_set1_epi8(0x7f));
+    digit = _mm256_slli_epi16(c, 7 - std::countr_zero(cut::nibble_digit));
   }
   TRI2TEC_AVX2 static bytes select(bytes keep, bytes x, bytes y) {
     return _mm256_blendv_epi8(y, x, keep);

@@ -12,7 +12,9 @@
 //      LF or a CR directly before an LF, and an LF is held at or after it;
 //  (c) every value converts, by number_values' quick ways (sets convert
 //      digit words wider, as quick::word_value does) or by to_real32 and
-//      to_int32, whose meaning is the general read's conversion.
+//      to_int32, whose meaning is the general read's conversion; or, for
+//      an integer that no column keeps, is a sign or a digit and then
+//      digits, nine digits at most (a value in range) or converting.
 // Then the general read goes: the first item skips blanks and TABs and
 // meets a plain byte, so the label begins there (no quote opens a delimited
 // text, no asterisk makes a repeat count) and runs to the next separator: a
@@ -38,7 +40,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
 #include "textio/character_classes.h"
 #include "textio/number_values.h"
@@ -95,9 +96,10 @@ static_assert(lane_plain_sound(), "a number's bytes must be plain");
 
 // The lane's classes by two look-ups, by a byte's high and by its low four
 // bits (each table twice, for 32 bytes at once), whose AND is 16 or more
-// for a plain byte and 1 to 15 for a blank: plain bytes are grouped by their
-// high four bits, a bit from 16 up for each set of low four bits met; each
-// blank byte has a bit of its own below 16.
+// for a plain byte, has a bit below 8 for a blank and 8 for a digit: plain
+// bytes are grouped by their high four bits, a bit from 16 up for each set
+// of low four bits met; each blank byte has a bit of its own below 8.
+inline constexpr unsigned nibble_digit = 8, nibble_blanks = nibble_digit - 1;
 struct nibble_tables {
   alignas(32) std::array<unsigned char, 32> high{}, low{};
 };
@@ -111,6 +113,7 @@ inline constexpr nibble_tables nibbles = [] {
     for (std::size_t g = 0; g < sets.size() && !bit && lane_plain(b); ++g)
       if (sets[g] == set || sets[g] == 0) sets[g] = set, bit = 16u << g;
     if (chars::is_blank(b)) bit = blank, blank <<= 1;
+    if (chars::is_digit(b)) bit |= nibble_digit;
     const std::size_t h = std::size_t(b) >> 4, l = std::size_t(b) & 15;
     t.high[h] = t.high[h + 16] |= std::uint8_t(bit);
     t.low[l] = t.low[l + 16] |= std::uint8_t(bit);
@@ -120,7 +123,9 @@ inline constexpr nibble_tables nibbles = [] {
 constexpr bool nibbles_sound() {
   for (int b = 0; b < 256; ++b) {
     const unsigned c = nibbles.high[std::size_t(b >> 4)] & nibbles.low[std::size_t(b & 15)];
-    if ((c >= 16) != lane_plain(b) || ((c & 15) != 0) != chars::is_blank(b)) return false;
+    if ((c >= 16) != lane_plain(b) || ((c & nibble_blanks) != 0) != chars::is_blank(b) ||
+        ((c & nibble_digit) != 0) != chars::is_digit(b))
+      return false;
   }
   return true;
 }
@@ -160,9 +165,7 @@ inline constexpr std::size_t slack = 32;
 // window of the 64 bytes at p; label, the first n bytes at p (32 readable)
 // cut at 32, then blanks; find_lf(p, from, held, readable), the first LF at
 // or after `from`, read below `readable` (held or beyond when none is held);
-// words_values and fast_integers, word_by_word's or wider; and whether a
-// record of a text and integers is taken out of line (measured, for the
-// set's shape).
+// and words_values and fast_integers, word_by_word's or wider.
 template <class set>
 concept implementation = requires(const char* p, char* to, std::size_t n, const std::uint64_t* w,
                                   std::uint32_t* v, const std::uint8_t* at, std::int32_t* out,
@@ -172,7 +175,6 @@ concept implementation = requires(const char* p, char* to, std::size_t n, const 
   { set::find_lf(p, n, n, n) } -> std::same_as<std::size_t>;
   { set::template words_values<5>(w, v) } -> std::same_as<bool>;
   { set::template fast_integers<6>(p, at, at, out, others) } -> std::same_as<bool>;
-  requires std::same_as<decltype(set::integers_out_of_line), const bool>;
 };
 
 // The target that the including file compiles its vector steps for: the
@@ -192,17 +194,18 @@ inline const char* kept_from(std::size_t n, std::size_t k) {
 namespace {  // each set's file its own, compiled for the set's target
 
 // A set's classes by compares: plain from the lowest plain byte up but the
-// gaps; blank, a blank or a TAB.
+// gaps; blank, a blank or a TAB; digit, the set's own.
 template <class v>
 struct by_compares {
   template <const auto& list, std::size_t... k>
   TRI2TEC_LANE_TARGET static auto any_of(auto x, std::index_sequence<k...>) {
     return (v::eq(x, v::template splat<u8(list[k])>()) | ...);
   }
-  TRI2TEC_LANE_TARGET static void classes(auto x, auto& plain, auto& blank) {
+  TRI2TEC_LANE_TARGET static void classes(auto x, auto& plain, auto& blank, auto& digit) {
     const auto gap = any_of<gaps>(x, std::make_index_sequence<gaps.size()>{});
     plain = v::at_least(x, v::template splat<plain_first>()) & ~gap;
     blank = any_of<blank_bytes>(x, std::make_index_sequence<blank_bytes.size()>{});
+    digit = v::digit(x);
   }
 };
 
@@ -213,12 +216,13 @@ struct by_compares {
 template <class v>
 struct by_vectors : v {
   TRI2TEC_LANE_TARGET static window classify(const char* w) {
-    window m{0, 0};
+    window m{0, 0, 0};
     for (std::size_t k = 0; k < window_size; k += v::width) {
-      typename v::bytes plain, blank;
-      v::classes(v::load(w + k), plain, blank);
+      typename v::bytes plain, blank, digit;
+      v::classes(v::load(w + k), plain, blank, digit);
       m.plain |= v::mask(plain) << k;
       m.blank |= v::mask(blank) << k;
+      m.digit |= v::mask(digit) << k;
     }
     return m;
   }
@@ -252,38 +256,48 @@ requires(n <= 8) struct cuts {
   std::uint8_t start[16];  // (room to read eight from any value on)
   std::uint8_t end[16];
   std::size_t length;
+  std::uint64_t plain, digit;  // the window's classes
   char copy[window_size + slack];
 };
 
 // The guard, (a) and (b) above: true when the record's first n values and
-// its length were found.
-template <class set, std::size_t n>
+// its length were found; where the first `cut` values start and end (the
+// label, the first, only where no other is cut: its column finds it), and
+// where the n-th ends (the values between are only checked, by the masks).
+template <class set, std::size_t cut, bool far, std::size_t n>
 [[gnu::always_inline]] inline bool find(const char* first, const char* held_end,
                                         const char* readable_end, cuts<n>& r) {
   const std::size_t held = std::size_t(held_end - first);
   const std::size_t readable = std::size_t(readable_end - first);
   r.at = first;
   r.readable = readable;
-  if (readable < window_size + slack) {
+  if (!far && readable < window_size + slack) {
     const std::size_t k = std::min(held, window_size + slack);
     std::memcpy(r.copy, first, k);
     std::memset(r.copy + k, 0, sizeof r.copy - k);
     r.at = r.copy;
     r.readable = sizeof r.copy;
   }
+  // Bytes past those held may be of any class: a value or a blank that runs
+  // past them leaves the record's end unheld, and the record is refused.
   const window m = set::classify(r.at);
-  const std::uint64_t valid =
-      held >= window_size ? ~std::uint64_t(0) : (std::uint64_t(1) << held) - 1;
-  const std::uint64_t plain = m.plain & valid;
-  const std::uint64_t blank = m.blank & valid;
+  const std::uint64_t plain = r.plain = m.plain, blank = m.blank;
+  r.digit = m.digit;
   std::uint64_t starts = plain & ~(plain << 1);
   std::uint64_t ends = ~plain & (plain << 1);
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = 0; k < cut; ++k) {
     if (ends == 0) return false;
-    r.start[k] = std::uint8_t(lowest(starts));
-    r.end[k] = std::uint8_t(lowest(ends));
+    if (k > 0 || cut == 1) {  // (the first value's, the label's, where it is kept)
+      r.start[k] = std::uint8_t(lowest(starts));
+      r.end[k] = std::uint8_t(lowest(ends));
+    }
     starts &= starts - 1;
     ends &= ends - 1;
+  }
+  if constexpr (cut < n) {
+    for (std::size_t k = cut; k + 1 < n; ++k) ends &= ends - 1;
+    if (ends == 0) return false;
+    r.end[n - 1] = std::uint8_t(lowest(ends));
   }
   const std::size_t e = r.end[n - 1];
   const std::uint64_t before = (std::uint64_t(1) << e) - 1;
@@ -353,6 +367,32 @@ template <class set, std::size_t count, std::size_t n>
   return true;
 }
 
+// Whether the values after the k-th, up to the last, are integers, whose
+// values are dropped: each a sign or a digit, then digits; nine digits or
+// fewer are in range, and a value with more is converted.
+template <std::size_t k, std::size_t n>
+[[gnu::always_inline]] inline bool checked(const cuts<n>& r) {
+  const std::uint64_t span =
+      (std::uint64_t(1) << r.end[n - 1]) - (std::uint64_t(1) << r.end[k]);
+  const std::uint64_t bytes = r.plain & span, digits = r.digit & span;
+  const std::uint64_t starts = bytes & ~(bytes << 1);
+  std::uint64_t others = bytes & ~digits;  // each first in its value, a digit after it
+  if (others & ~(starts & (digits >> 1))) return false;
+  for (; others; others &= others - 1)
+    if (!(quick::sign_of(r.at[lowest(others)]) & 1)) return false;
+  std::uint64_t ten = digits & (digits >> 1);  // the first of ten digits in a row
+  ten &= ten >> 2;
+  ten &= ten >> 4;
+  // (One value in a span of ten bytes or fewer has nine digits at most.)
+  if ((k + 2 < n || r.end[n - 1] - r.end[k] > 10) && (ten & (ten >> 2)))
+    for (std::uint64_t s = starts; s; s &= s - 1) {
+      const std::size_t at = lowest(s), size = lowest(~bytes >> at);
+      if (to_int32(std::string_view(r.at + at, size), r.readable - at).error != number_error::none)
+        return false;
+    }
+  return true;
+}
+
 // A kept value into its column, for record i of the batch.
 [[gnu::always_inline]] inline void keep(const column& c, std::size_t i, std::int32_t v) {
   const std::int32_t x = std::int32_t(std::uint32_t(v) + std::uint32_t(c.add));
@@ -363,11 +403,14 @@ template <class set, std::size_t count, std::size_t n>
 }
 template <class set, std::size_t n>
 [[gnu::always_inline]] inline void keep_label(const column& c, std::size_t i, const cuts<n>& r) {
-  if (c.at) set::label(c.at + i * c.stride, r.at + r.start[0], std::size_t(r.end[0] - r.start[0]));
+  if (!c.at) return;
+  const std::size_t start = lowest(r.plain);
+  set::label(c.at + i * c.stride, r.at + start, lowest(~r.plain >> start));
 }
 
 // The layouts, each with its kinds and its take of record i of the batch
-// `out`. A text label and `n` integers:
+// `out`, whose values past the first `values` are checked, not converted
+// (no column keeps them). A text label and `n` integers:
 template <std::size_t n>
 struct text_integers {
   static constexpr auto kinds = [] {
@@ -376,16 +419,18 @@ struct text_integers {
     k[0] = item_kind::text;
     return k;
   }();
-  template <class set>
+  template <class set, std::size_t values, bool far>
   [[gnu::always_inline]] static std::size_t take(const char* first, const char* held,
                                                  const char* readable, const column* out,
                                                  std::size_t i) {
     cuts<1 + n> r;
-    if (!find<set>(first, held, readable, r)) return 0;
+    if (!find<set, 1 + values, far>(first, held, readable, r)) return 0;
     std::int32_t v[n];
-    if (!integers<set, n>(r, 1, v)) return 0;
+    if constexpr (values > 0)
+      if (!integers<set, values>(r, 1, v)) return 0;
+    if (values < n && !checked<values>(r)) return 0;
     keep_label<set>(out[0], i, r);
-    for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t k = 0; k < values; ++k)
       if (out[1 + k].at) keep(out[1 + k], i, v[k]);
     return r.length;
   }
@@ -395,14 +440,15 @@ struct text_integers {
 struct text_two_reals_integer {
   static constexpr std::array kinds = {item_kind::text, item_kind::real, item_kind::real,
                                        item_kind::integer};
-  template <class set>
+  template <class set, std::size_t converted, bool far>
   [[gnu::always_inline]] static std::size_t take(const char* first, const char* held,
                                                  const char* readable, const column* out,
                                                  std::size_t i) {
+    constexpr bool marker = converted == 3;
     cuts<4> r;
-    if (!find<set>(first, held, readable, r)) return 0;
+    if (!find<set, marker ? 4 : 3, far>(first, held, readable, r)) return 0;
     float xy[2];
-    std::int32_t last;
+    std::int32_t last = 0;
     // The two reals' words and the integer's, converted together; any that
     // is not of these shapes on its own.
     alignas(16) std::uint64_t words[8] = {};
@@ -413,9 +459,10 @@ struct text_two_reals_integer {
         quick::e_words(r.at + r.start[1], std::size_t(r.end[1] - r.start[1]), e[0], words);
     const bool y =
         quick::e_words(r.at + r.start[2], std::size_t(r.end[2] - r.start[2]), e[1], words + 2);
-    const bool m = quick::integer_word(r.at + r.start[3], std::size_t(r.end[3] - r.start[3]),
-                                       words[4], negative);
-    const bool digits = set::template words_values<5>(words, values);
+    const bool m = marker && quick::integer_word(r.at + r.start[3],
+                                                 std::size_t(r.end[3] - r.start[3]), words[4],
+                                                 negative);
+    const bool digits = set::template words_values<marker ? 5 : 4>(words, values);
     for (std::size_t k = 0; k < 2; ++k) {
       if ((k == 0 ? x : y) && digits && quick::e_value(e[k], values + 2 * k, xy[k])) continue;
       const std::size_t at = r.start[k + 1];
@@ -424,48 +471,61 @@ struct text_two_reals_integer {
       if (v.error != number_error::none) return 0;
       xy[k] = v.value;
     }
-    if (m && digits)
+    if (!marker) {
+      if (!checked<2>(r)) return 0;
+    } else if (m && digits) {
       last = std::int32_t(negative ? 0u - values[4] : values[4]);
-    else if (!integers<set, 1>(r, 3, &last))
+    } else if (!integers<set, 1>(r, 3, &last)) {
       return 0;
+    }
     keep_label<set>(out[0], i, r);
     for (std::size_t k = 0; k < 2; ++k)
       if (out[1 + k].at) keep(out[1 + k], i, xy[k]);
-    if (out[3].at) keep(out[3], i, last);
+    if (marker && out[3].at) keep(out[3], i, last);
     return r.length;
   }
 };
 
 using text_six_integers = text_integers<6>;
 
-// Records one after the other, up to the first refused (record_lane.h); a
-// record of a text and integers out of line where the set says that costs
-// less.
-template <class set, class layout>
-[[gnu::noinline]] std::size_t take_one(const char* first, const char* held, const char* readable,
-                                       const column* out, std::size_t i) {
-  return layout::template take<set>(first, held, readable, out, i);
+// Records one after the other, up to the first refused (record_lane.h).
+// The values past the last column kept are only checked.
+template <class set, class layout, std::size_t converted>
+TRI2TEC_LANE_TARGET std::size_t take_batch(const char* first, const char* held,
+                                           const char* readable, std::size_t most,
+                                           const column* columns, std::size_t* ends,
+                                           std::size_t& used) {
+  // A copy, which the stores into the columns cannot change.
+  column items[most_columns];
+  std::copy_n(columns, most_columns, items);
+  std::size_t taken = 0, next = 0;
+  for (; taken < most; ++taken) {
+    // (A record far from the end of what is held needs no copy.)
+    const std::size_t n =
+        std::size_t(held - (first + next)) >= window_size + slack
+            ? layout::template take<set, converted, true>(first + next, held, readable, items, taken)
+            : layout::template take<set, converted, false>(first + next, held, readable, items,
+                                                            taken);
+    if (n == 0) break;
+    next += n;
+    if (ends) ends[taken] = next;
+  }
+  used = next;
+  return taken;
+}
+template <class set, class layout, std::size_t... converted>
+constexpr auto batch_ways(std::index_sequence<converted...>) {
+  return std::array{take_batch<set, layout, converted>...};
 }
 template <implementation set, class layout>
 [[gnu::always_inline]] inline std::size_t take_records(const char* first, const char* held,
                                                        const char* readable, std::size_t most,
                                                        const batch& out, std::size_t& used) {
-  // A copy, which the stores into the columns cannot change.
-  column items[most_columns];
-  std::copy_n(out.items, most_columns, items);
-  std::size_t taken = 0, next = 0;
-  for (; taken < most; ++taken) {
-    std::size_t n;
-    if constexpr (set::integers_out_of_line && std::is_same_v<layout, text_six_integers>)
-      n = take_one<set, layout>(first + next, held, readable, items, taken);
-    else
-      n = layout::template take<set>(first + next, held, readable, items, taken);
-    if (n == 0) break;
-    next += n;
-    if (out.ends) out.ends[taken] = next;
-  }
-  used = next;
-  return taken;
+  constexpr std::size_t n = layout::kinds.size() - 1;
+  constexpr auto ways = batch_ways<set, layout>(std::make_index_sequence<n + 1>{});
+  std::size_t converted = n;
+  while (converted > 0 && !out.items[converted].at) --converted;
+  return ways[converted](first, held, readable, most, out.items, out.ends, used);
 }
 
 // The lane table's entry for `set`: its ways, for the layouts it serves

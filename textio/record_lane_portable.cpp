@@ -6,12 +6,12 @@
 namespace record_lane {
 namespace {
 
+using cut::u8;
 using quick::ones;
 
 struct words : cut::word_by_word<words>, cut::by_compares<words> {
   using bytes = std::uint64_t;
   static constexpr std::size_t width = 8;
-  static constexpr bool integers_out_of_line = true;
   static constexpr bytes low = ones * 0x7f, top = ones * 0x80;
   static bytes load(const char* p) { return quick::load_eight(p); }
   static void store(char* p, bytes x) {
@@ -27,6 +27,11 @@ struct words : cut::word_by_word<words>, cut::by_compares<words> {
     return (((x & low) + (top - below_top)) | x) & top;
   }
   static bytes select(bytes keep, bytes x, bytes y) { return (keep & x) | (~keep & y); }
+  // No byte of a digit's word is above 9 (quick::word_value's test).
+  static bytes digit(bytes x) {
+    const bytes d = x ^ splat<u8(chars::zero)>();
+    return ~(((d & low) + (top - ones * 10)) | d) & top;
+  }
   static bytes kept(std::size_t n, std::size_t k) { return load(cut::kept_from(n, k)); }
   // The top bits gathered into the product's top byte.
   static std::uint64_t mask(bytes x) { return ((x >> 7) * 0x0102040810204080u) >> 56; }

@@ -11,9 +11,9 @@
 namespace record_lane {
 
 // A window of 64 bytes, bit i for byte i: the bytes a value may hold
-// (record_lane_cut.h), and the blanks.
+// (record_lane_cut.h), the blanks, and the digits.
 struct window {
-  std::uint64_t plain, blank;
+  std::uint64_t plain, blank, digit;
 };
 
 // A layout's kinds and the way to take its records.

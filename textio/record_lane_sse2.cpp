@@ -14,7 +14,6 @@ namespace {
 struct sse2_vectors : cut::word_by_word<sse2_vectors>, cut::by_compares<sse2_vectors> {
   using bytes = __m128i;
   static constexpr std::size_t width = 16;
-  static constexpr bool integers_out_of_line = true;
   static bytes load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static void store(char* p, bytes x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
   // (Built in registers: read from memory, each would cost a copy of the
@@ -25,6 +24,11 @@ struct sse2_vectors : cut::word_by_word<sse2_vectors>, cut::by_compares<sse2_vec
   }
   static bytes eq(bytes x, bytes y) { return _mm_cmpeq_epi8(x, y); }
   static bytes at_least(bytes x, bytes low) { return _mm_cmpeq_epi8(_mm_max_epu8(x, low), x); }
+  // The digits moved to the lowest signed bytes, the only ones below -118.
+  static bytes digit(bytes x) {
+    return _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(char(0x80 - chars::zero))),
+                          _mm_set1_epi8(char(0x80 + 10)));
+  }
   static bytes select(bytes keep, bytes x, bytes y) {
     return _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, y));
   }
