@@ -73,9 +73,10 @@ public:
   // Takes the character that peek showed.
   void skip() { ++at_; }
 
-  // Takes what stands next if it is a line end, and says what it was.
-  line_end take_line_end() {
-    const int c = peek();
+  // Takes what stands next if it is a line end, and says what it was; `c`,
+  // where given, is what peek showed.
+  line_end take_line_end() { return take_line_end(peek()); }
+  line_end take_line_end(int c) {
     if (c == source_end) return end_source();
     if (chars::is_lf(c)) return skip(), line_end::record_end;
     if (!chars::is_cr(c)) return line_end::none;
@@ -123,11 +124,10 @@ public:
   }
 
   // Takes the blanks and TABs that stand next, and shows the character
-  // after them as peek does; `any` tells whether there were some.
-  int skip_blanks(bool& any) {
+  // after them as peek does.
+  int skip_blanks() {
     const int c = peek();
-    any = c != source_end && chars::is_blank(c);
-    return any ? take_while([](int b) { return chars::is_blank(b); }) : c;
+    return c != source_end && chars::is_blank(c) ? take_while([](int b) { return chars::is_blank(b); }) : c;
   }
 
   // Where the next character stands in the buffer: in an in-memory text,

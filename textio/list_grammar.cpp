@@ -9,7 +9,7 @@
 // - what a token means where it stands, in the table `meaning`: a separator,
 //   a null value (a comma or semicolon where a value could begin), the slash,
 //   a record end between values, and the records without values that are
-//   passed over;
+//   passed over; a lone CR among them (below);
 // - repeat counts, in `repeat_count` (a separator right after the asterisk
 //   makes that many null values), taken by later items in `take_repeated`;
 // - texts, delimited and not, in `read_text` and the two it calls;
@@ -42,6 +42,16 @@ enum class token : std::uint8_t {
   end_of_source,
 };
 
+// What take_line_end took, as a token: a lone CR is one of its own, whose
+// meaning the table gives.
+constexpr token line_token(line_end taken) {
+  switch (taken) {
+  case line_end::record_end: return token::record_end;
+  case line_end::lone_cr: return token::lone_cr;
+  default: return token::end_of_source;
+  }
+}
+
 // A record end, a lone CR or the end of the source.
 constexpr bool ends_line(token t) {
   return t == token::record_end || t == token::lone_cr || t == token::end_of_source;
@@ -71,13 +81,16 @@ struct step {
   place next;
 };
 
-// The table: what each token means in each place.
+// The table: what each token means in each place. A lone CR is a blank
+// before the first value; after a value it is that value's separator, as a
+// blank taken (so a comma after it makes a null value); wherever records
+// are passed over it is passed over as a record end is. A read ends at the
+// line end right after it (end_read).
 constexpr step meaning(place at, token t) {
   using enum outcome;
   const bool line = ends_line(t);
   switch (at) {
   case place::read_start:
-    // A CR on its own before the first value is a blank.
     if (t == token::lone_cr) return {go_on, place::read_start};
     if (line) return {go_on, place::line_start};
     break;
@@ -206,46 +219,34 @@ private:
   }
 
   // The end of a read: the separator after the last value is taken, as the
-  // table says, and unless it, or the token after a comma, semicolon or
-  // lone CR (with no blanks before it, after a lone CR), ended a record, the
-  // rest of the record is skipped.
+  // table says. The read ends at a record end that this separator took or
+  // met: one past a comma or semicolon and its blanks, or one right after a
+  // lone CR (take_line_end's). Otherwise the rest of the record is never
+  // looked at; running into the end of a file then means the last record
+  // had more on it than the read took, and no line end.
   void end_read() {
-    place at = at_;
-    token last = token::value;  // the token taken last, if one was here
-    if (at == place::after_value) {
-      last = next_token();
-      const step st = step_at(at, last);
+    if (at_ == place::after_value) {
+      const step st = step_at(at_, next_token());
+      at_ = st.next;
       if (st.what == outcome::slash) complete_at_slash();
-      at = st.what == outcome::value ? place::after_value : st.next;
     }
-    if (at == place::line_start) return;
-    if (at == place::after_comma || at == place::after_lone_cr) {
-      last = next_token();
-      if (ends_line(last) && !(at == place::after_lone_cr && blanks_before_)) return;
-    }
-    // The rest of the record is never looked at. Running into the end of a
-    // file here means the last record had more on it than the read took,
-    // and no line end.
-    if (last == token::record_end) return;
-    if ((last == token::end_of_source || !s_.skip_past_lf()) && !s_.source().memory)
+    if (at_ == place::line_start) return;
+    if (at_ == place::after_comma && ends_line(next_token())) return;
+    if (at_ == place::after_lone_cr && s_.take_line_end() != line_end::none) return;
+    if (!s_.skip_past_lf() && !s_.source().memory)
       s_.fail(failure_kind::input_ended, "End of file", s_.offset());
   }
 
-  // The next token; blanks_before_ tells whether blanks or TABs stood
-  // before it.
+  // The next token, past the blanks and TABs before it.
   token next_token() {
-    const int c = s_.skip_blanks(blanks_before_);
-    if (c == source_end) {
-      s_.end_source();
-      return token::end_of_source;
-    }
+    const int c = s_.skip_blanks();
+    if (c == source_end) return line_token(s_.end_source());
     switch (chars::kind_of(c)) {
     case chars::kind::comma: s_.skip(); return token::comma;
     case chars::kind::semicolon: s_.skip(); return token::semicolon;
     case chars::kind::slash: s_.skip(); return token::slash;
     case chars::kind::lf:
-    case chars::kind::cr:
-      return s_.take_line_end() == line_end::record_end ? token::record_end : token::lone_cr;
+    case chars::kind::cr: return line_token(s_.take_line_end(c));
     default: return token::value;
     }
   }
@@ -319,23 +320,20 @@ private:
   }
 
   // A text in quotes may hold blanks, commas and slashes, and runs on over
-  // record ends, which add no character; a doubled quote stands for one.
+  // line ends, lone CRs included, which add no character (and over the end
+  // of the source once: take_line_end fails the second time); a doubled
+  // quote stands for one.
   void read_delimited() {
     const std::int64_t opening = s_.offset();  // where the opening quote stands
     const int quote = s_.peek();
     s_.skip();
     for (;;) {
       const int c = s_.peek();
-      if (c == source_end) {
-        s_.end_source();
-        continue;
-      }
+      if (s_.take_line_end(c) != line_end::none) continue;
       s_.skip();
       if (c == quote) {
         if (s_.peek() != quote) break;
         s_.skip();
-      } else if (chars::is_line_end(c)) {
-        continue;
       }
       keep(c);
     }
@@ -414,7 +412,6 @@ private:
   };
 
   char_source& s_;
-  bool blanks_before_ = false;
   std::span<const item> items_;
   char* text_;  // the latest text value's first characters
   std::size_t room_;
