@@ -10,7 +10,7 @@
 //   a null value (a comma or semicolon where a value could begin), the slash,
 //   a record end between values, and the records without values that are
 //   passed over; a lone CR among them (below);
-// - repeat counts, in `repeat_count` (a separator right after the asterisk
+// - repeat counts, in `repeat_prefix` (a separator right after the asterisk
 //   makes that many null values), taken by later items in `take_repeated`;
 // - texts, delimited and not, in `read_text` and the two it calls;
 // - where a read leaves its record, in `end_read`.
@@ -271,37 +271,40 @@ private:
     repeat_kind_ = kind;
   }
 
-  // A repeat count's asterisk, which stands next after the digits of
-  // `count`: the count checked and the asterisk taken. True when a separator
-  // (or the end of the source) follows it: the count makes null values.
-  bool repeat_count(std::uint32_t count) {
+  // The repeat count that may open a value: the digits that `n` took, where
+  // an asterisk (`c`) stands right after them. The count is checked, the
+  // asterisk taken, `n` and the text start over, and `c` is then the
+  // character after the asterisk. Returns the count, 1 where there is none,
+  // or 0 where a separator follows the asterisk: the count's null values are
+  // then pending.
+  std::uint32_t repeat_prefix(numeral& n, int& c, item_kind kind) {
+    if (!chars::is_asterisk(c)) [[likely]]
+      return 1;
+    const std::uint32_t count = n.digits_value();
+    if (count == numeral::no_digits) return 1;
     if (count == 0) fail("Zero repeat count in item %d of list input");
     if (count > largest_repeat) fail("Repeat count overflow in item %d of list input");
     s_.skip();
     repeat_at_ = value_at_;
     value_at_ = s_.offset();
-    const int after = s_.peek();
-    return after == source_end || chars::is_separator(after);
+    n = numeral(kind == item_kind::real);
+    length_ = 0;
+    c = s_.peek();
+    if (c != source_end && !chars::is_separator(c)) return count;
+    pend(count, true, kind);
+    return 0;
   }
 
   // A text: digits that may be a repeat count, then a delimited text or an
-  // undelimited one. A repeated text is kept for the later items.
+  // undelimited one (which the digits begin where they are no count). A
+  // repeated text is kept for the later items.
   bool read_text(const item& it) {
     length_ = 0;
-    std::uint32_t count = 1;
-    bool at_start = true;  // nothing of the text itself taken yet
-    if (chars::is_digit(s_.peek())) {
-      numeral digits(false);
-      const int c =
-          s_.take_while([&](int d) { return chars::is_digit(d) && (keep(d), digits.add(d)); });
-      at_start = chars::is_asterisk(c);
-      if (at_start) {
-        count = digits.count(largest_repeat);
-        if (repeat_count(count)) return pend(count, true, item_kind::text), no_value_at(repeat_at_);
-        length_ = 0;
-      }
-    }
-    if (at_start && chars::is_quote(s_.peek()))
+    numeral digits(false);
+    int c = s_.take_while([&](int d) { return chars::is_digit(d) && (keep(d), digits.add(d)); });
+    const std::uint32_t count = repeat_prefix(digits, c, item_kind::text);
+    if (count == 0) return no_value_at(repeat_at_);
+    if (chars::is_quote(c) && digits.digits_value() == numeral::no_digits)
       read_delimited();
     else
       read_undelimited();
@@ -354,20 +357,16 @@ private:
   // character.
   template <bool real>
   bool read_number(const item& it) {
+    constexpr item_kind kind = real ? item_kind::real : item_kind::integer;
     numeral n(real);
-    std::uint32_t repeat = 1;
     int c = s_.take_while([&](int d) { return chars::is_digit(d) && n.add_as<real>(d); });
-    if (chars::is_asterisk(c) && n.count(largest_repeat) != numeral::no_count) {
-      repeat = n.count(largest_repeat);
-      if (repeat_count(repeat)) return pend(repeat, true, it.kind), no_value_at(repeat_at_);
-      n = numeral(real);
-    }
+    const std::uint32_t repeat = repeat_prefix(n, c, kind);
+    if (repeat == 0) return no_value_at(repeat_at_);
     if (c != source_end && !chars::is_separator(c)) {
       bool taken = true;
       s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add_as<real>(v)); });
       if (!taken) fail(bad_number_message(it.kind));
     }
-    constexpr item_kind kind = real ? item_kind::real : item_kind::integer;
     convert(kind, n);
     store(it, kind);
     pend(repeat, false, kind);

@@ -10,7 +10,9 @@
 //   by the quick ways below where their conditions hold.
 // - the quick ways to a value held whole (`quick`), each with its condition.
 // What a digit is comes from the class table. Separators and repeat counts
-// are the list grammar's: a value arrives here without them.
+// are the list grammar's: a value arrives here without them (the grammar
+// asks a numeral that took digits alone for their value, `digits_value`,
+// and decides whether they are a repeat count).
 #pragma once
 
 #include <algorithm>
@@ -75,13 +77,13 @@ public:
   }
   real32_value real() const;
 
-  // Where only digits were taken: their value as a count, saturated just
-  // above `largest`. Where none were, no_count.
-  static constexpr std::uint32_t no_count = ~std::uint32_t(0);
-  std::uint32_t count(std::uint32_t largest) const {
-    if (at_ != state::mantissa) return no_count;
-    if (real_ && count_ > 9) return largest + 1;  // 10^9 and more
-    return std::uint32_t(std::min(w_, std::uint64_t(largest) + 1));
+  // Where only digits were taken: their value, any from 2^31 up as 2^31
+  // (w_ holds it exactly below that, for an integer and a real alike).
+  // Where none were, no_digits.
+  static constexpr std::uint32_t no_digits = ~std::uint32_t(0);
+  std::uint32_t digits_value() const {
+    if (at_ != state::mantissa || point_) return no_digits;
+    return std::uint32_t(std::min(w_, past_largest_integer));
   }
 
   // Significant digits of a long mantissa that are kept. Every decimal
