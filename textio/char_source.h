@@ -37,8 +37,8 @@ public:
   // The connection's position is taken here and given back by `done`, at
   // the end of a read. (A failure ends the run, and the connection with it.)
   char_source(connection& in, const failure_location& where)
-      : in_(in), where_(where), at_(in.buffer.data() + in.next), end_(in.buffer.data() + in.end) {}
-  void done() { in_.next = position(); }
+      : in_(in), where_(where), at_(in.unread()), end_(in.held_end()) {}
+  void done() { in_.advance(std::size_t(at_ - in_.unread())); }
   char_source(const char_source&) = delete;
   char_source& operator=(const char_source&) = delete;
 
@@ -89,8 +89,8 @@ public:
   // Takes the end of the source: the last record's end the first time, the
   // end-of-file failure after that.
   line_end end_source() {
-    if (in_.source_ended) fail(failure_kind::input_ended, "End of file", offset());
-    in_.source_ended = true;
+    if (in_.source_ended()) fail(failure_kind::input_ended, "End of file", offset());
+    in_.take_source_end();
     return line_end::end_of_source;
   }
 
@@ -130,20 +130,17 @@ public:
     return c != source_end && chars::is_blank(c) ? take_while([](int b) { return chars::is_blank(b); }) : c;
   }
 
-  // Where the next character stands in the buffer: in an in-memory text,
-  // its offset in the text.
-  std::size_t position() const { return std::size_t(at_ - in_.buffer.data()); }
-  // Where it stands in the source, for a failure that points at a value
+  // Where the next character stands in the source (in an in-memory text,
+  // its offset in the text), for a failure that points at a value
   // (diagnostics.h).
-  std::int64_t offset() const { return in_.buffer_offset + std::int64_t(position()); }
+  std::int64_t offset() const { return in_.offset_of(at_); }
 
 private:
   // The buffer refilled, where it is used up.
   [[gnu::noinline]] void refill_buffer() {
-    in_.next = in_.end;
-    refill(in_, where_);
-    at_ = in_.buffer.data() + in_.next;
-    end_ = in_.buffer.data() + in_.end;
+    in_.refill(where_);
+    at_ = in_.unread();
+    end_ = in_.held_end();
   }
 
   connection& in_;

@@ -183,7 +183,7 @@ private:
 
   void complete_at_slash() {
     at_ = place::complete;
-    slash_end_ = s_.position();
+    slash_end_ = std::size_t(s_.offset());
   }
 
   bool no_value_at(std::int64_t offset) {
@@ -233,7 +233,7 @@ private:
     if (at_ == place::line_start) return;
     if (at_ == place::after_comma && ends_line(next_token())) return;
     if (at_ == place::after_lone_cr && s_.take_line_end() != line_end::none) return;
-    if (!s_.skip_past_lf() && !s_.source().memory)
+    if (!s_.skip_past_lf() && !s_.source().in_memory())
       s_.fail(failure_kind::input_ended, "End of file", s_.offset());
   }
 
