@@ -41,6 +41,7 @@
 #include <type_traits>
 
 #include "textio/character_classes.h"
+#include "textio/fixed_text.h"
 #include "textio/number_values.h"
 #include "textio/record_lane_sets.h"
 
@@ -223,10 +224,7 @@ struct by_vectors : v {
     return m;
   }
   TRI2TEC_LANE_TARGET static void label(char* into, const char* from, std::size_t size) {
-    const std::size_t n = std::min(size, label_width);
-    for (std::size_t k = 0; k < label_width; k += v::width)
-      v::store(into + k,
-               v::select(v::kept(n, k), v::load(from + k), v::template splat<u8(chars::fill)>()));
+    store_text<label_width>(into, from, size);
   }
   TRI2TEC_LANE_TARGET static std::size_t find_lf(const char* first, std::size_t from,
                                                  std::size_t held, std::size_t readable) {
