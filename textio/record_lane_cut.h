@@ -182,14 +182,6 @@ concept implementation = requires(const char* p, char* to, std::size_t n, const 
 #define TRI2TEC_LANE_TARGET
 #endif
 
-// From k on, all ones for the first n of 32 bytes, then zeros.
-inline const char* kept_from(std::size_t n, std::size_t k) {
-  alignas(64) static constexpr unsigned char ones_then_zeros[64] = {
-      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-  return reinterpret_cast<const char*>(ones_then_zeros) + (label_width + k - n);
-}
-
 namespace {  // each set's file its own, compiled for the set's target
 
 // A set's classes by compares: plain from the lowest plain byte up but the
@@ -207,10 +199,10 @@ struct by_compares {
   }
 };
 
-// classify, find_lf and label once over the vectors of `v`, v::width bytes
-// each: load, store, splat<b>, eq, select, kept(n, k) (all ones where k + j
-// < n, for byte j), classes (plain and blank), and mask (bit i: the top bit
-// of byte i, which is all that classes and eq need to set).
+// classify and find_lf once over the vectors of `v`, v::width bytes each:
+// load, splat<b>, eq, classes (plain and blank), and mask (bit i: the top
+// bit of byte i, which is all that classes and eq need to set); label is
+// fixed_text.h's.
 template <class v>
 struct by_vectors : v {
   TRI2TEC_LANE_TARGET static window classify(const char* w) {
