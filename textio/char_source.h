@@ -109,6 +109,21 @@ public:
     return source_end;
   }
 
+  // Takes the characters that `run(from, end)` takes from [from, end), the
+  // characters held, up to the one it returns; and again past a refill
+  // while it takes all of them. Shows the first it did not take as peek
+  // does.
+  template <class Run>
+  int take_run(Run run) {
+    do {
+      const char* const c = run(at_, end_);
+      const bool used_up = c == end_;
+      at_ = c;
+      if (!used_up) return static_cast<unsigned char>(*c);
+    } while (peek() != source_end);
+    return source_end;
+  }
+
   // Takes every character up to and including the next LF, which the
   // standard search finds, and says whether there was one before the end of
   // the source.

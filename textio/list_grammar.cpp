@@ -359,7 +359,7 @@ private:
   bool read_number(const item& it) {
     constexpr item_kind kind = real ? item_kind::real : item_kind::integer;
     numeral n(real);
-    int c = s_.take_while([&](int d) { return chars::is_digit(d) && n.add_as<real>(d); });
+    int c = s_.take_run([&](const char* p, const char* end) { return n.add_digits<real>(p, end); });
     const std::uint32_t repeat = repeat_prefix(n, c, kind);
     if (repeat == 0) return no_value_at(repeat_at_);
     if (c != source_end && !chars::is_separator(c)) {

@@ -62,6 +62,11 @@ public:
   // The same, where the caller knows when compiled whether it is a real's.
   template <bool real>
   bool add_as(int c);
+  // The digits that stand first at [p, end), taken as add_as would take
+  // them, the scanner's state held in registers meanwhile: past the last
+  // one. Where more than digits were taken before, none.
+  template <bool real>
+  const char* add_digits(const char* p, const char* end);
   bool add(std::string_view piece) {
     for (const char c : piece)
       if (!add(static_cast<unsigned char>(c))) return false;
@@ -217,6 +222,33 @@ template <bool real>
   } else {
     long_digit(d);
   }
+}
+
+template <bool real>
+[[gnu::always_inline]] inline const char* numeral::add_digits(const char* p, const char* end) {
+  if (at_ != state::begin && (at_ != state::mantissa || point_)) return p;
+  const char* const first = p;
+  std::uint64_t w = w_;
+  std::uint32_t count = count_;
+  std::int64_t scale = scale_;
+  for (; p < end && chars::is_digit(*p); ++p) {
+    const std::uint32_t d = chars::digit_value(*p);
+    if (!real) {
+      if (w < past_largest_integer) w = w * 10 + d;
+    } else if (count == 0 && d == 0) {
+      // A leading zero: no significant digit, and no point yet to move.
+    } else if (count < whole_digits) {
+      w = w * 10 + d;
+      ++count;
+    } else {
+      w_ = w, count_ = count, scale_ = scale;
+      long_digit(d);
+      w = w_, count = count_, scale = scale_;
+    }
+  }
+  if (p != first) at_ = state::mantissa;
+  w_ = w, count_ = count, scale_ = scale;
+  return p;
 }
 
 // Quick ways to a value held whole, each for the texts or values that its
