@@ -23,6 +23,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "textio/char_source.h"
@@ -301,7 +302,10 @@ private:
   bool read_text(const item& it) {
     length_ = 0;
     numeral digits(false);
-    int c = s_.take_while([&](int d) { return chars::is_digit(d) && (keep(d), digits.add(d)); });
+    int c = s_.take_run([&](const char* p, const char* end) {
+      const char* const past = digits.add_digits<false>(p, end);
+      return keep(p, past), past;
+    });
     const std::uint32_t count = repeat_prefix(digits, c, item_kind::text);
     if (count == 0) return no_value_at(repeat_at_);
     if (chars::is_quote(c) && digits.digits_value() == numeral::no_digits)
@@ -315,10 +319,10 @@ private:
 
   // Characters up to the next separator, which is left to be taken.
   void read_undelimited() {
-    s_.take_while([&](int c) {
-      if (chars::is_separator(c)) return false;
-      keep(c);
-      return true;
+    s_.take_run([&](const char* p, const char* end) {
+      const char* const first = p;
+      while (p < end && !chars::is_separator(*p)) ++p;
+      return keep(first, p), p;
     });
   }
 
@@ -348,6 +352,11 @@ private:
 
   void keep(int c) {
     if (length_ < room_) text_[length_++] = char(c);
+  }
+  void keep(const char* from, const char* to) {
+    const std::size_t n = std::min(std::size_t(to - from), room_ - length_);
+    std::memcpy(text_ + length_, from, n);
+    length_ += n;
   }
 
   // A number, its characters handed to the scanner as they come; digits
@@ -398,7 +407,11 @@ private:
   [[gnu::always_inline]] void store(const item& it, item_kind kind) const {
     switch (kind) {
     case item_kind::text:
-      store_text(static_cast<char*>(it.destination), it.width, {text_, length_});
+      // The room for the widest text item can be read whole.
+      if (it.width == text_width)
+        store_text<text_width>(static_cast<char*>(it.destination), text_, length_);
+      else
+        store_text(static_cast<char*>(it.destination), it.width, {text_, length_});
       break;
     case item_kind::integer: *static_cast<std::int32_t*>(it.destination) = latest_.integer; break;
     case item_kind::real: *static_cast<float*>(it.destination) = latest_.real; break;
