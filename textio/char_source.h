@@ -141,8 +141,12 @@ public:
   // Takes the blanks and TABs that stand next, and shows the character
   // after them as peek does.
   int skip_blanks() {
-    const int c = peek();
-    return c != source_end && chars::is_blank(c) ? take_while([](int b) { return chars::is_blank(b); }) : c;
+    const char* c = at_;
+    while (c < end_ && chars::is_blank(*c)) ++c;
+    at_ = c;
+    if (c < end_) [[likely]]
+      return static_cast<unsigned char>(*c);
+    return peek() == source_end ? source_end : take_while([](int b) { return chars::is_blank(b); });
   }
 
   // Where the next character stands in the source (in an in-memory text,
