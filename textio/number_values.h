@@ -224,33 +224,6 @@ template <bool real>
   }
 }
 
-template <bool real>
-[[gnu::always_inline]] inline const char* numeral::add_digits(const char* p, const char* end) {
-  if (at_ != state::begin && (at_ != state::mantissa || point_)) return p;
-  const char* const first = p;
-  std::uint64_t w = w_;
-  std::uint32_t count = count_;
-  std::int64_t scale = scale_;
-  for (; p < end && chars::is_digit(*p); ++p) {
-    const std::uint32_t d = chars::digit_value(*p);
-    if (!real) {
-      if (w < past_largest_integer) w = w * 10 + d;
-    } else if (count == 0 && d == 0) {
-      // A leading zero: no significant digit, and no point yet to move.
-    } else if (count < whole_digits) {
-      w = w * 10 + d;
-      ++count;
-    } else {
-      w_ = w, count_ = count, scale_ = scale;
-      long_digit(d);
-      w = w_, count = count_, scale = scale_;
-    }
-  }
-  if (p != first) at_ = state::mantissa;
-  w_ = w, count_ = count, scale_ = scale;
-  return p;
-}
-
 // Quick ways to a value held whole, each for the texts or values that its
 // condition names; where it applies it gives what the numeral gives, and
 // elsewhere false, and the caller takes the numeral's way.
@@ -409,6 +382,49 @@ struct e_real {
 }
 
 }  // namespace quick
+
+template <bool real>
+[[gnu::always_inline]] inline const char* numeral::add_digits(const char* p, const char* end) {
+  if (at_ != state::begin && (at_ != state::mantissa || point_)) return p;
+  // An integer's first 1 to 7 digits, where eight bytes are held: at once,
+  // as a digit word.
+  if (std::uint64_t d; !real && at_ == state::begin && end - p >= 8 &&
+                       (d = quick::load_eight(p) ^ (quick::ones * chars::zero), true)) {
+    const std::uint64_t no_digit =
+        (((d & (quick::ones * 0x7f)) + quick::ones * (0x80 - 10)) | d) & (quick::ones * 0x80);
+    const std::size_t n = no_digit == 0 ? 8 : std::size_t(std::countr_zero(no_digit)) / 8;
+    if (n == 0) return p;
+    std::uint32_t value = 0;
+    if (n < 8 && quick::word_value(d << (8 * (8 - n)), value)) {
+      w_ = value;
+      at_ = state::mantissa;
+      return p + n;
+    }
+  }
+  const char* const first = p;
+  std::uint64_t w = w_;
+  std::uint32_t count = count_;
+  std::int64_t scale = scale_;
+  for (; p < end && chars::is_digit(*p); ++p) {
+    const std::uint32_t d = chars::digit_value(*p);
+    if (!real) {
+      if (w < past_largest_integer) w = w * 10 + d;
+    } else if (count == 0 && d == 0) {
+      // A leading zero: no significant digit, and no point yet to move.
+    } else if (count < whole_digits) {
+      w = w * 10 + d;
+      ++count;
+    } else {
+      w_ = w, count_ = count, scale_ = scale;
+      long_digit(d);
+      w = w_, count = count_, scale = scale_;
+    }
+  }
+  if (p != first) at_ = state::mantissa;
+  w_ = w, count_ = count, scale_ = scale;
+  return p;
+}
+
 
 // The same given the whole text: the value's characters, and no more
 // (`readable`, the bytes readable from its first, is not needed).
