@@ -63,8 +63,9 @@ public:
   template <bool real>
   bool add_as(int c);
   // The digits that stand first at [p, end), taken as add_as would take
-  // them, the scanner's state held in registers meanwhile: past the last
-  // one. Where more than digits were taken before, none.
+  // them, a run at a time (an integer's magnitude held in a register
+  // meanwhile): past the last one. Where more than digits were taken
+  // before, none.
   template <bool real>
   const char* add_digits(const char* p, const char* end);
   bool add(std::string_view piece) {
@@ -118,6 +119,10 @@ private:
   static constexpr std::int64_t far_exponent = 1000000000;
 
   bool refuse() { return at_ = state::malformed, false; }
+  // An integer's magnitude `w` and the digit `d` after it.
+  static std::uint64_t integer_digit(std::uint64_t w, std::uint32_t d) {
+    return w < past_largest_integer ? w * 10 + d : w;
+  }
   template <bool real>
   bool in_mantissa(int c);
   [[gnu::cold]] bool in_word(int c);
@@ -212,7 +217,7 @@ template <bool real>
 template <bool real>
 [[gnu::always_inline]] inline void numeral::digit(std::uint32_t d) {
   if (!real) {
-    if (w_ < past_largest_integer) w_ = w_ * 10 + d;
+    w_ = integer_digit(w_, d);
   } else if (count_ == 0 && d == 0) {
     scale_ -= point_;
   } else if (count_ < whole_digits) {
@@ -386,45 +391,32 @@ struct e_real {
 template <bool real>
 [[gnu::always_inline]] inline const char* numeral::add_digits(const char* p, const char* end) {
   if (at_ != state::begin && (at_ != state::mantissa || point_)) return p;
-  // An integer's first 1 to 7 digits, where eight bytes are held: at once,
-  // as a digit word.
-  if (std::uint64_t d; !real && at_ == state::begin && end - p >= 8 &&
-                       (d = quick::load_eight(p) ^ (quick::ones * chars::zero), true)) {
-    const std::uint64_t no_digit =
-        (((d & (quick::ones * 0x7f)) + quick::ones * (0x80 - 10)) | d) & (quick::ones * 0x80);
-    const std::size_t n = no_digit == 0 ? 8 : std::size_t(std::countr_zero(no_digit)) / 8;
-    if (n == 0) return p;
-    std::uint32_t value = 0;
-    if (n < 8 && quick::word_value(d << (8 * (8 - n)), value)) {
-      w_ = value;
-      at_ = state::mantissa;
-      return p + n;
-    }
-  }
   const char* const first = p;
-  std::uint64_t w = w_;
-  std::uint32_t count = count_;
-  std::int64_t scale = scale_;
-  for (; p < end && chars::is_digit(*p); ++p) {
-    const std::uint32_t d = chars::digit_value(*p);
-    if (!real) {
-      if (w < past_largest_integer) w = w * 10 + d;
-    } else if (count == 0 && d == 0) {
-      // A leading zero: no significant digit, and no point yet to move.
-    } else if (count < whole_digits) {
-      w = w * 10 + d;
-      ++count;
-    } else {
-      w_ = w, count_ = count, scale_ = scale;
-      long_digit(d);
-      w = w_, count = count_, scale = scale_;
+  if constexpr (real) {
+    for (; p < end && chars::is_digit(*p); ++p) digit<true>(chars::digit_value(*p));
+  } else {
+    // An integer's first 1 to 7 digits, where eight bytes are held: at
+    // once, as a digit word.
+    if (std::uint64_t d; at_ == state::begin && end - p >= 8 &&
+                         (d = quick::load_eight(p) ^ (quick::ones * chars::zero), true)) {
+      const std::uint64_t no_digit =
+          (((d & (quick::ones * 0x7f)) + quick::ones * (0x80 - 10)) | d) & (quick::ones * 0x80);
+      const std::size_t n = no_digit == 0 ? 8 : std::size_t(std::countr_zero(no_digit)) / 8;
+      std::uint32_t value = 0;
+      if (n == 0) return p;
+      if (n < 8 && quick::word_value(d << (8 * (8 - n)), value)) {
+        w_ = value;
+        at_ = state::mantissa;
+        return p + n;
+      }
     }
+    std::uint64_t w = w_;
+    for (; p < end && chars::is_digit(*p); ++p) w = integer_digit(w, chars::digit_value(*p));
+    w_ = w;
   }
   if (p != first) at_ = state::mantissa;
-  w_ = w, count_ = count, scale_ = scale;
   return p;
 }
-
 
 // The same given the whole text: the value's characters, and no more
 // (`readable`, the bytes readable from its first, is not needed).
