@@ -125,7 +125,7 @@ TEST_F(failure_offsets, where_the_failing_value_begins) {
         const std::string content = std::string(pad, '\n') + record;
         write("m.e", content);
         connect_file(1, "m.e", here);
-        find_connection(1)->buffer.resize(buffer);
+        find_connection(1)->reset_buffer(buffer, 0);
         try {
           read_two_cells(compiled);
           ADD_FAILURE() << "the reads ended without a failure";

@@ -238,7 +238,7 @@ TEST_F(file_reads, reads_one_after_another) {
           std::string seen;
           const run_outcome r = run_capturing([&] {
             open(c.content);
-            find_connection(1)->buffer.assign(size, '\n');
+            find_connection(1)->reset_buffer(size, '\n');
             for (std::size_t k = 0; k < c.reads.size();) {
               std::size_t same = 1;
               while (grouped && k + same < c.reads.size() && c.reads[k + same] == c.reads[k])
@@ -310,7 +310,7 @@ TEST_F(file_reads, repeat_counts_in_any_buffer) {
       fixed_text t("KEEP");
       const run_outcome r = run_capturing([&] {
         open(value + "\n");
-        find_connection(1)->buffer.resize(size);
+        find_connection(1)->reset_buffer(size, 0);
         free_format_read(1, here, {text_item(t)});
       });
       if (r.ended) {
@@ -358,7 +358,7 @@ TEST_F(file_reads, repeat_counts_before_numbers_in_any_buffer) {
       std::int32_t ints[3] = {-1, -1, -1};
       const run_outcome r = run_capturing([&] {
         open(c.record + "\n");
-        find_connection(1)->buffer.resize(size);
+        find_connection(1)->reset_buffer(size, 0);
         if (c.real)
           free_format_read(1, here,
                            {real_item(reals[0]), real_item(reals[1]), real_item(reals[2])});
@@ -570,7 +570,7 @@ TEST_F(file_reads, tiny_transfer_buffers) {
       "last 1 2";
   const auto read_all = [&](std::size_t buffer_size) {
     open(content);
-    find_connection(1)->buffer.resize(buffer_size);
+    find_connection(1)->reset_buffer(buffer_size, 0);
     std::string seen;
     const auto text = [&](const fixed_text& t) {
       seen.append("[").append(t.trimmed()).append("]");
@@ -630,7 +630,7 @@ TEST_F(file_reads, values_longer_than_the_buffer) {
       zeros + "99999999999 1\n";
   const auto read_all = [&](std::size_t buffer_size) {
     open(content);
-    find_connection(1)->buffer.resize(buffer_size);
+    find_connection(1)->reset_buffer(buffer_size, 0);
     std::string seen;
     fixed_text t[4];
     std::int32_t n[2] = {};
@@ -799,7 +799,7 @@ TEST_F(file_reads, known_kinds_read_as_the_plain_reader) {
                                  [&](std::int64_t k) {
                                    if (k > 0) return;
                                    next = c;
-                                   position = find_connection(1)->next;
+                                   position = std::size_t(find_connection(1)->read_offset());
                                  });
       });
       cell plain;

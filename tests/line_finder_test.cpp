@@ -197,18 +197,18 @@ TEST_F(line_finder_test, texts_of_lines_through_small_reads) {
     SCOPED_TRACE(reads);
     {
       line_finder lines(3, path_, lines_at);
-      find_connection(3)->buffer.resize(reads);
+      find_connection(3)->reset_buffer(reads, 0);
       EXPECT_EQ(lines.first_bytes(10), content.substr(0, 10));
     }
     {
       line_finder lines(3, path_, lines_at);
-      find_connection(3)->buffer.resize(reads);
+      find_connection(3)->reset_buffer(reads, 0);
       EXPECT_EQ(lines.line_of(12), 2);  // the '1' of 1,5
       EXPECT_EQ(lines.line_start(), 6);
     }
     {
       line_finder lines(3, path_, lines_at);
-      find_connection(3)->buffer.resize(reads);
+      find_connection(3)->reset_buffer(reads, 0);
       ASSERT_TRUE(lines.next_line(6));
       EXPECT_EQ(lines.line_text(100), "0: 1,5 2 3");
       ASSERT_TRUE(lines.next_line());
@@ -218,7 +218,7 @@ TEST_F(line_finder_test, texts_of_lines_through_small_reads) {
       EXPECT_FALSE(lines.next_line());
     }
     line_finder lines(3, path_, lines_at);
-    find_connection(3)->buffer.resize(reads);
+    find_connection(3)->reset_buffer(reads, 0);
     lines.pass_over(18);
     ASSERT_TRUE(lines.next_line());
     EXPECT_EQ(lines.line_offset(), 18);

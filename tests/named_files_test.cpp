@@ -91,7 +91,7 @@ TEST_F(connecting, creates_a_missing_file_that_is_not_read_only) {
   const connection* c = find_connection(1);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->granted(), access_mode::read_write);
-  EXPECT_TRUE(c->source_ended);
+  EXPECT_TRUE(c->source_ended());
   EXPECT_TRUE(c->ends_here());
   disconnect_file(1, at_open);
   const DWORD attributes = ::GetFileAttributesA("new.tec");
@@ -129,7 +129,7 @@ TEST_F(connecting, creates_a_missing_file_for_its_owner_only) {
     const connection* c = find_connection(1);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->granted(), access_mode::read_write);
-    EXPECT_TRUE(c->source_ended);  // empty: the first read fails
+    EXPECT_TRUE(c->source_ended());  // empty: the first read fails
     EXPECT_TRUE(c->ends_here());   // and nothing needs to be cut
     disconnect_file(1, at_open);
     EXPECT_EQ(find_connection(1), nullptr);
@@ -155,7 +155,7 @@ TEST_F(connecting, an_existing_file_keeps_its_mode) {
 TEST_F(connecting, leaves_an_existing_file_alone) {
   write("old.tec", "old content\n");
   connect_file(1, "old.tec", at_open);
-  EXPECT_FALSE(find_connection(1)->source_ended);
+  EXPECT_FALSE(find_connection(1)->source_ended());
   EXPECT_FALSE(find_connection(1)->ends_here());
   EXPECT_EQ(find_connection(1)->trimmed_name(), "old.tec");
   disconnect_file(1, at_open);

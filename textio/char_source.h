@@ -37,8 +37,8 @@ public:
   // The connection's position is taken here and given back by `done`, at
   // the end of a read. (A failure ends the run, and the connection with it.)
   char_source(connection& in, const failure_location& where)
-      : in_(in), where_(where), at_(in.buffer.data() + in.next), end_(in.buffer.data() + in.end) {}
-  void done() { in_.next = position(); }
+      : in_(in), where_(where), at_(in.unread()), end_(in.held_end()) {}
+  void done() { in_.advance(std::size_t(at_ - in_.unread())); }
   char_source(const char_source&) = delete;
   char_source& operator=(const char_source&) = delete;
 
@@ -73,9 +73,10 @@ public:
   // Takes the character that peek showed.
   void skip() { ++at_; }
 
-  // Takes what stands next if it is a line end, and says what it was.
-  line_end take_line_end() {
-    const int c = peek();
+  // Takes what stands next if it is a line end, and says what it was; `c`,
+  // where given, is what peek showed.
+  line_end take_line_end() { return take_line_end(peek()); }
+  line_end take_line_end(int c) {
     if (c == source_end) return end_source();
     if (chars::is_lf(c)) return skip(), line_end::record_end;
     if (!chars::is_cr(c)) return line_end::none;
@@ -88,8 +89,8 @@ public:
   // Takes the end of the source: the last record's end the first time, the
   // end-of-file failure after that.
   line_end end_source() {
-    if (in_.source_ended) fail(failure_kind::input_ended, "End of file", offset());
-    in_.source_ended = true;
+    if (in_.source_ended()) fail(failure_kind::input_ended, "End of file", offset());
+    in_.take_source_end();
     return line_end::end_of_source;
   }
 
@@ -102,6 +103,21 @@ public:
       const char* const end = end_;
       while (c < end && take(static_cast<unsigned char>(*c))) ++c;
       const bool used_up = c == end;
+      at_ = c;
+      if (!used_up) return static_cast<unsigned char>(*c);
+    } while (peek() != source_end);
+    return source_end;
+  }
+
+  // Takes the characters that `run(from, end)` takes from [from, end), the
+  // characters held, up to the one it returns; and again past a refill
+  // while it takes all of them. Shows the first it did not take as peek
+  // does.
+  template <class Run>
+  int take_run(Run run) {
+    do {
+      const char* const c = run(at_, end_);
+      const bool used_up = c == end_;
       at_ = c;
       if (!used_up) return static_cast<unsigned char>(*c);
     } while (peek() != source_end);
@@ -123,27 +139,27 @@ public:
   }
 
   // Takes the blanks and TABs that stand next, and shows the character
-  // after them as peek does; `any` tells whether there were some.
-  int skip_blanks(bool& any) {
-    const int c = peek();
-    any = c != source_end && chars::is_blank(c);
-    return any ? take_while([](int b) { return chars::is_blank(b); }) : c;
+  // after them as peek does.
+  int skip_blanks() {
+    const char* c = at_;
+    while (c < end_ && chars::is_blank(*c)) ++c;
+    at_ = c;
+    if (c < end_) [[likely]]
+      return static_cast<unsigned char>(*c);
+    return peek() == source_end ? source_end : take_while([](int b) { return chars::is_blank(b); });
   }
 
-  // Where the next character stands in the buffer: in an in-memory text,
-  // its offset in the text.
-  std::size_t position() const { return std::size_t(at_ - in_.buffer.data()); }
-  // Where it stands in the source, for a failure that points at a value
+  // Where the next character stands in the source (in an in-memory text,
+  // its offset in the text), for a failure that points at a value
   // (diagnostics.h).
-  std::int64_t offset() const { return in_.buffer_offset + std::int64_t(position()); }
+  std::int64_t offset() const { return in_.offset_of(at_); }
 
 private:
   // The buffer refilled, where it is used up.
   [[gnu::noinline]] void refill_buffer() {
-    in_.next = in_.end;
-    refill(in_, where_);
-    at_ = in_.buffer.data() + in_.next;
-    end_ = in_.buffer.data() + in_.end;
+    in_.refill(where_);
+    at_ = in_.unread();
+    end_ = in_.held_end();
   }
 
   connection& in_;

@@ -33,10 +33,10 @@ void connection::attach(int fd, access_mode granted) {
 void connection::make_ready(const handle_kind& kind, std::string_view name) {
   terminal_ = kind.terminal;
   has_length_ = kind.regular;
-  source_ended = ends_here_ = kind.regular && kind.empty;
+  source_ended_ = ends_here_ = kind.regular && kind.empty;
   try {
     name_.assign(name);
-    buffer.resize(transfer_size);
+    buffer_.resize(transfer_size);
   } catch (const std::bad_alloc&) {
     fail_out_of_memory();
   }
@@ -53,7 +53,7 @@ void connection::attach_standard(int fd, access_mode granted, std::string_view n
 
 void connection::reset_buffer(std::size_t size, char fill) {
   try {
-    buffer.assign(size, fill);
+    buffer_.assign(size, fill);
   } catch (const std::bad_alloc&) {
     fail_out_of_memory();
   }
@@ -61,7 +61,7 @@ void connection::reset_buffer(std::size_t size, char fill) {
 }
 
 void connection::update_room() {
-  room_ = terminal_ || granted_ == access_mode::read ? 0 : buffer.size() - held_;
+  room_ = terminal_ || granted_ == access_mode::read ? 0 : buffer_.size() - held_;
 }
 
 void connection::write_direct(const char* from, std::size_t size, const failure_location& where) {
@@ -95,31 +95,44 @@ void start_standard_connections() {
 
 connection memory_source(std::string_view text) {
   connection c(no_connection, access_mode::read);
-  c.memory = true;
+  c.memory_ = true;
   try {
-    c.buffer.assign(text.begin(), text.end());
+    c.buffer_.assign(text.begin(), text.end());
   } catch (const std::bad_alloc&) {
     fail_out_of_memory();
   }
-  c.end = text.size();
+  c.end_ = text.size();
   return c;
 }
 
-std::size_t refill(connection& c, const failure_location& where) {
-  c.buffer_offset += std::int64_t(c.end);
-  c.next = c.end = 0;
-  if (c.memory) {
-    if (c.next_part) c.end = c.next_part(c, c.part_context);
-    return c.end;
+connection source_in_parts(std::size_t room, connection::part_source next_part, void* context) {
+  connection c = memory_source({});
+  c.reset_buffer(room, 0);
+  c.next_part_ = next_part;
+  c.part_context_ = context;
+  return c;
+}
+
+std::size_t connection::refill(const failure_location& where) {
+  buffer_offset_ += std::int64_t(end_);
+  next_ = end_ = 0;
+  if (memory_) {
+    if (next_part_) end_ = next_part_(buffer_.data(), buffer_.size(), part_context_);
+    return end_;
   }
   for (;;) {
-    const long n = os::read(c.fd(), c.buffer.data(), c.buffer.size());
+    const long n = os::read(fd_, buffer_.data(), buffer_.size());
     if (n >= 0) {
-      c.end = std::size_t(n);
-      return c.end;
+      end_ = std::size_t(n);
+      return end_;
     }
     if (errno != EINTR) fail_with_errno(failure_kind::read_refused, where);
   }
+}
+
+void connection::moved_to(std::int64_t offset) {
+  buffer_offset_ = offset;
+  next_ = end_ = 0;
 }
 
 void put_slow(connection& c, const char* from, std::size_t size, const failure_location& where) {
@@ -129,13 +142,13 @@ void put_slow(connection& c, const char* from, std::size_t size, const failure_l
     c.written_ += std::int64_t(size);
     return c.write_direct(from, size, where);
   }
-  if (size > c.buffer.size() - c.held_) write_out(c, where);
+  if (size > c.buffer_.size() - c.held_) write_out(c, where);
   if (c.held_ == 0 && size > transfer_size / 2) {
     // A large block gains nothing from a copy into an empty buffer.
     c.written_ += std::int64_t(size);
     return c.write_direct(from, size, where);
   }
-  std::memcpy(c.buffer.data() + c.held_, from, size);
+  std::memcpy(c.buffer_.data() + c.held_, from, size);
   c.held_ += size;
   c.update_room();
 }
@@ -149,7 +162,7 @@ void write_out(connection& c, const failure_location& where) {
   c.update_room();
   if (held == 0) return;
   c.wrote_ = true;
-  c.write_direct(c.buffer.data(), held, where);
+  c.write_direct(c.buffer_.data(), held, where);
 }
 
 void cut_here(connection& c, const failure_location& where) {
@@ -165,7 +178,7 @@ void close_connection(connection& c, const failure_location* where) {
     const std::size_t held = c.held_;
     c.held_ = 0;
     c.update_room();
-    os::write_all(c.fd_, c.buffer.data(), held);
+    os::write_all(c.fd_, c.buffer_.data(), held);
   }
   if (!c.standard_ && c.fd_ >= 0) {
     const int fd = c.fd_;

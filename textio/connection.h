@@ -59,30 +59,44 @@ public:
   // cannot.
   bool can_be_cut() const { return has_length_; }
 
-  // The reading window, which the reader's loops and the line finder run on.
-  // Reading, the unread bytes of `buffer` are [next, end). A buffer resized
-  // here is read, never written: reset_buffer keeps the room for writing.
-  bool memory = false;  // an in-memory text: `buffer` is the whole source
-  std::vector<char> buffer;
-  std::size_t next = 0;
-  std::size_t end = 0;
-  // Reading: the end of the source has been taken, as the last record's
-  // end (or it was empty, and has no record): asking for more is the
-  // end-of-file failure.
-  bool source_ended = false;
-  // Reading, where the buffer's first byte stands in the source: only the
-  // failure reports that point at a value (diagnostics.h) ask for it.
-  std::int64_t buffer_offset = 0;
+  // Reading. The transfer buffer holds the bytes [unread(), held_end()) not
+  // read yet; those up to readable_end() may be read too but mean nothing.
+  // A buffer resized by reset_buffer is read, never written: it keeps the
+  // room for writing.
+  const char* unread() const { return buffer_.data() + next_; }
+  const char* held_end() const { return buffer_.data() + end_; }
+  const char* readable_end() const { return buffer_.data() + buffer_.size(); }
+  std::size_t unread_size() const { return end_ - next_; }
+  // The next `n` of the unread bytes are read.
+  void advance(std::size_t n) { next_ += n; }
+  // Every held byte read, the buffer refilled from the source: the number
+  // of bytes now unread, 0 at the source's end. A refused read is reported
+  // at `where`.
+  std::size_t refill(const failure_location& where);
+  // Where the byte at `p` in the buffer stands in the source: only the
+  // failure reports that point at a value (diagnostics.h) ask for it. And
+  // the same for the next byte unread.
+  std::int64_t offset_of(const char* p) const { return buffer_offset_ + (p - buffer_.data()); }
+  std::int64_t read_offset() const { return offset_of(unread()); }
+  // The handle was moved to `offset`: the buffer is empty and starts there.
+  void moved_to(std::int64_t offset);
+  // The end of the source has been taken, as the last record's end (or it
+  // was empty, and has no record): asking for more is the end-of-file
+  // failure.
+  bool source_ended() const { return source_ended_; }
+  void take_source_end() { source_ended_ = true; }
+  // An in-memory text: the buffer is the whole source, or a part of it.
+  bool in_memory() const { return memory_; }
+
   // An in-memory text given in parts, one buffer at a time (a line of a
   // file, which need not be held whole): a refill asks `next_part` to put
-  // the next part into the buffer and say its size, 0 at the text's end.
-  std::size_t (*next_part)(connection& c, void* context) = nullptr;
-  void* part_context = nullptr;
-
-  // Reading, the offset in the source of the next byte unread.
-  std::int64_t read_offset() const { return buffer_offset + std::int64_t(next); }
+  // the next part into the `room` bytes at `into` and say its size, 0 at
+  // the text's end.
+  using part_source = std::size_t (*)(char* into, std::size_t room, void* context);
 
 private:
+  friend connection memory_source(std::string_view text);
+  friend connection source_in_parts(std::size_t room, part_source next_part, void* context);
   friend void put(connection& c, const char* from, std::size_t size, const failure_location& where);
   friend void put_slow(connection& c, const char* from, std::size_t size,
                        const failure_location& where);
@@ -110,7 +124,17 @@ private:
   bool wrote_ = false;  // bytes were handed to this connection for writing
   bool has_length_ = false;
   bool ends_here_ = false;
-  // Writing, the first `held_` bytes of `buffer` wait to be written out,
+  bool memory_ = false;
+  std::vector<char> buffer_;
+  // Reading, the unread bytes of buffer_ are [next_, end_), and buffer_'s
+  // first byte stands at buffer_offset_ in the source.
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+  std::int64_t buffer_offset_ = 0;
+  bool source_ended_ = false;
+  part_source next_part_ = nullptr;
+  void* part_context_ = nullptr;
+  // Writing, the first `held_` bytes of buffer_ wait to be written out,
   // after the `written_` bytes already handed to the system. A connection is
   // used one way only.
   std::size_t held_ = 0;
@@ -130,10 +154,8 @@ void start_standard_connections();
 
 // A source for one read of an in-memory text: one record, then its end.
 connection memory_source(std::string_view text);
-
-// Reading: refills the buffer; returns the number of bytes now unread, 0 at
-// the end of the source. A refused read is reported at `where`.
-std::size_t refill(connection& c, const failure_location& where);
+// The same for a text given in parts of at most `room` bytes.
+connection source_in_parts(std::size_t room, connection::part_source next_part, void* context);
 
 // Writing: hands bytes to the transfer buffer, which passes them on to the
 // system when full. Fails on a connection opened for reading only. One test
@@ -142,7 +164,7 @@ std::size_t refill(connection& c, const failure_location& where);
 void put_slow(connection& c, const char* from, std::size_t size, const failure_location& where);
 inline void put(connection& c, const char* from, std::size_t size, const failure_location& where) {
   if (size - 1 < c.room_) {
-    std::memcpy(c.buffer.data() + c.held_, from, size);
+    std::memcpy(c.buffer_.data() + c.held_, from, size);
     c.held_ += size;
     c.room_ -= size;
     return;

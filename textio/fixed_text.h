@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "textio/character_classes.h"
@@ -22,6 +23,20 @@ inline void store_text(char* into, std::size_t width, std::string_view text) {
   const std::size_t n = std::min(width, text.size());
   std::copy_n(text.data(), n, into);
   std::fill(into + n, into + width, chars::fill);
+}
+// The same for a width known when compiled, where `width` bytes may be read
+// from the text's start whatever its size (a value in a buffer): each
+// character chosen alike, with no branch on the size, which compilers make
+// into a few vector instructions (byte-wide tests: the width below 256).
+template <std::size_t width>
+requires(width < 256) [[gnu::always_inline]] inline void store_text(char* __restrict into,
+                                                                  const char* __restrict from,
+                                                                  std::size_t size) {
+  const auto n = std::uint8_t(std::min(size, width));
+  for (std::uint8_t k = 0; k < width; ++k) {
+    const char c = from[k];
+    into[k] = k < n ? c : chars::fill;
+  }
 }
 
 struct fixed_text {

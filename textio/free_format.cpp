@@ -61,13 +61,12 @@ record_lane::take lane_for(std::span<const item_kind> kinds, std::span<const ite
 std::int64_t lane_took(connection& in, record_lane::take take, std::int64_t k, std::int64_t most,
                        const std::array<column, most_columns>& columns, records_destination& to) {
   const record_lane::batch out{columns.data(), to.ends()};
-  const char* const b = in.buffer.data();
   std::size_t used = 0;
   const std::size_t n =
-      take(b + in.next, b + in.end, b + in.buffer.size(), std::size_t(most), out, used);
+      take(in.unread(), in.held_end(), in.readable_end(), std::size_t(most), out, used);
   if (n == 0) return 0;
   const std::int64_t from = in.read_offset();
-  in.next += used;
+  in.advance(used);
   to.taken(k, std::int64_t(n), out.ends, from);
   return std::int64_t(n);
 }

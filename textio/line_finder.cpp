@@ -25,7 +25,7 @@ line_finder::~line_finder() {
   if (connection* c = find_connection(unit_)) close_connection(*c, nullptr);
 }
 
-bool line_finder::at_end() { return in_->next == in_->end && refill(*in_, where_) == 0; }
+bool line_finder::at_end() { return in_->unread_size() == 0 && in_->refill(where_) == 0; }
 
 namespace {
 
@@ -36,7 +36,7 @@ std::int64_t lf_count(const char* p, std::size_t n) { return std::count(p, p + n
 }  // namespace
 
 void line_finder::take(std::size_t n) {
-  const char* const p = in_->buffer.data() + in_->next;
+  const char* const p = in_->unread();
   if (const std::int64_t lfs = lf_count(p, n); lfs > 0) {
     line_ += lfs;
     const char* const last_lf =
@@ -45,41 +45,40 @@ void line_finder::take(std::size_t n) {
     line_start_ = in_->read_offset() + (last_lf - p);
   }
   if (n > 0) last_ = p[n - 1];
-  in_->next += n;
+  in_->advance(n);
 }
 
 void line_finder::pass_over(std::int64_t offset) {
   if (offset <= in_->read_offset()) return;
   if (!os::seek(in_->fd(), offset)) {
     while (in_->read_offset() < offset && !at_end())
-      in_->next += std::size_t(
-          std::min<std::int64_t>(offset - in_->read_offset(), std::int64_t(in_->end - in_->next)));
+      in_->advance(std::size_t(
+          std::min<std::int64_t>(offset - in_->read_offset(), std::int64_t(in_->unread_size()))));
     return;
   }
-  // The buffer now starts at `offset`, empty: the next refill reads from there.
-  in_->buffer_offset = offset;
-  in_->next = in_->end = 0;
+  // The next refill reads from there.
+  in_->moved_to(offset);
 }
 
 std::string line_finder::first_bytes(std::size_t most) {
   // However few bytes each read of the system brings.
   std::string bytes;
   while (bytes.size() < most && !at_end()) {
-    const std::size_t n = std::min(most - bytes.size(), in_->end - in_->next);
-    bytes.append(in_->buffer.data() + in_->next, n);
+    const std::size_t n = std::min(most - bytes.size(), in_->unread_size());
+    bytes.append(in_->unread(), n);
     take(n);
   }
   return bytes;
 }
 
 std::string line_finder::line_text(std::size_t most) {
-  connection part;
+  std::string text;
   try {
-    part.buffer.resize(most);
+    text.resize(most);
   } catch (const std::bad_alloc&) {
     fail_out_of_memory();
   }
-  std::string text(part.buffer.data(), next_part(part));
+  text.resize(next_part(text.data(), most));
   if (in_line_) skip_rest_of_line();
   return text;
 }
@@ -87,15 +86,15 @@ std::string line_finder::line_text(std::size_t most) {
 void line_finder::pass_to(std::int64_t offset) {
   while (in_->read_offset() < offset && !at_end())
     take(std::size_t(
-        std::min<std::int64_t>(offset - in_->read_offset(), std::int64_t(in_->end - in_->next))));
+        std::min<std::int64_t>(offset - in_->read_offset(), std::int64_t(in_->unread_size()))));
 }
 
 std::int64_t line_finder::line_of(std::int64_t offset, bool first_value) {
   pass_to(offset);
   if (first_value) {
     while (!at_end()) {
-      const char* const p = in_->buffer.data() + in_->next;
-      const char* const end = in_->buffer.data() + in_->end;
+      const char* const p = in_->unread();
+      const char* const end = in_->held_end();
       const char* const value = std::find_if(
           p, end, [](char c) { return !chars::is_blank(c) && !chars::is_line_end(c); });
       take(std::size_t(value - p));
@@ -123,8 +122,8 @@ bool line_finder::next_line() {
 
 void line_finder::skip_rest_of_line() {
   while (!at_end()) {
-    const char* const p = in_->buffer.data() + in_->next;
-    const std::size_t n = in_->end - in_->next;
+    const char* const p = in_->unread();
+    const std::size_t n = in_->unread_size();
     if (const void* lf = std::memchr(p, chars::lf, n)) {
       take(std::size_t(static_cast<const char*>(lf) - p) + 1);
       break;
@@ -134,9 +133,7 @@ void line_finder::skip_rest_of_line() {
   in_line_ = false;
 }
 
-std::size_t line_finder::next_part(connection& part) {
-  char* const out = part.buffer.data();
-  const std::size_t room = part.buffer.size();
+std::size_t line_finder::next_part(char* out, std::size_t room) {
   std::size_t n = 0;
   if (cr_held_) {
     out[n++] = chars::cr;
@@ -147,15 +144,15 @@ std::size_t line_finder::next_part(connection& part) {
       in_line_ = false;  // the file's last line, without a line end
       break;
     }
-    const char* const p = in_->buffer.data() + in_->next;
-    const std::size_t have = std::min(room - n, in_->end - in_->next);
+    const char* const p = in_->unread();
+    const std::size_t have = std::min(room - n, in_->unread_size());
     const void* const lf = std::memchr(p, chars::lf, have);
     const std::size_t copy = lf ? std::size_t(static_cast<const char*>(lf) - p) : have;
     std::memcpy(out + n, p, copy);
     n += copy;
     // The bytes copied hold no LF: only the one found is counted.
     if (copy > 0) last_ = p[copy - 1];
-    in_->next += copy;
+    in_->advance(copy);
     if (lf) {
       take(1);
       in_line_ = false;
@@ -171,16 +168,11 @@ std::size_t line_finder::next_part(connection& part) {
 }
 
 void line_finder::read_line(const failure_location& where, std::initializer_list<item> items) {
-  connection part(no_connection, access_mode::read);
-  part.memory = true;
-  try {
-    part.buffer.resize(transfer_size);
-  } catch (const std::bad_alloc&) {
-    fail_out_of_memory();
-  }
-  part.next_part = [](connection& c, void* finder) {
-    return static_cast<line_finder*>(finder)->next_part(c);
-  };
-  part.part_context = this;
+  connection part = source_in_parts(
+      transfer_size,
+      [](char* into, std::size_t room, void* finder) {
+        return static_cast<line_finder*>(finder)->next_part(into, room);
+      },
+      this);
   list_reader(items).read(part, where);
 }

@@ -66,7 +66,7 @@ private:
   void take(std::size_t n);
   void pass_to(std::int64_t offset);
   void skip_rest_of_line();
-  std::size_t next_part(connection& part);
+  std::size_t next_part(char* into, std::size_t room);
 
   int unit_;
   connection* in_;

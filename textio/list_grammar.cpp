@@ -9,8 +9,8 @@
 // - what a token means where it stands, in the table `meaning`: a separator,
 //   a null value (a comma or semicolon where a value could begin), the slash,
 //   a record end between values, and the records without values that are
-//   passed over;
-// - repeat counts, in `repeat_count` (a separator right after the asterisk
+//   passed over; a lone CR among them (below);
+// - repeat counts, in `repeat_prefix` (a separator right after the asterisk
 //   makes that many null values), taken by later items in `take_repeated`;
 // - texts, delimited and not, in `read_text` and the two it calls;
 // - where a read leaves its record, in `end_read`.
@@ -23,6 +23,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "textio/char_source.h"
@@ -41,6 +42,16 @@ enum class token : std::uint8_t {
   lone_cr,     // a CR with no LF after it
   end_of_source,
 };
+
+// What take_line_end took, as a token: a lone CR is one of its own, whose
+// meaning the table gives.
+constexpr token line_token(line_end taken) {
+  switch (taken) {
+  case line_end::record_end: return token::record_end;
+  case line_end::lone_cr: return token::lone_cr;
+  default: return token::end_of_source;
+  }
+}
 
 // A record end, a lone CR or the end of the source.
 constexpr bool ends_line(token t) {
@@ -71,13 +82,16 @@ struct step {
   place next;
 };
 
-// The table: what each token means in each place.
+// The table: what each token means in each place. A lone CR is a blank
+// before the first value; after a value it is that value's separator, as a
+// blank taken (so a comma after it makes a null value); wherever records
+// are passed over it is passed over as a record end is. A read ends at the
+// line end right after it (end_read).
 constexpr step meaning(place at, token t) {
   using enum outcome;
   const bool line = ends_line(t);
   switch (at) {
   case place::read_start:
-    // A CR on its own before the first value is a blank.
     if (t == token::lone_cr) return {go_on, place::read_start};
     if (line) return {go_on, place::line_start};
     break;
@@ -170,7 +184,7 @@ private:
 
   void complete_at_slash() {
     at_ = place::complete;
-    slash_end_ = s_.position();
+    slash_end_ = std::size_t(s_.offset());
   }
 
   bool no_value_at(std::int64_t offset) {
@@ -206,46 +220,34 @@ private:
   }
 
   // The end of a read: the separator after the last value is taken, as the
-  // table says, and unless it, or the token after a comma, semicolon or
-  // lone CR (with no blanks before it, after a lone CR), ended a record, the
-  // rest of the record is skipped.
+  // table says. The read ends at a record end that this separator took or
+  // met: one past a comma or semicolon and its blanks, or one right after a
+  // lone CR (take_line_end's). Otherwise the rest of the record is never
+  // looked at; running into the end of a file then means the last record
+  // had more on it than the read took, and no line end.
   void end_read() {
-    place at = at_;
-    token last = token::value;  // the token taken last, if one was here
-    if (at == place::after_value) {
-      last = next_token();
-      const step st = step_at(at, last);
+    if (at_ == place::after_value) {
+      const step st = step_at(at_, next_token());
+      at_ = st.next;
       if (st.what == outcome::slash) complete_at_slash();
-      at = st.what == outcome::value ? place::after_value : st.next;
     }
-    if (at == place::line_start) return;
-    if (at == place::after_comma || at == place::after_lone_cr) {
-      last = next_token();
-      if (ends_line(last) && !(at == place::after_lone_cr && blanks_before_)) return;
-    }
-    // The rest of the record is never looked at. Running into the end of a
-    // file here means the last record had more on it than the read took,
-    // and no line end.
-    if (last == token::record_end) return;
-    if ((last == token::end_of_source || !s_.skip_past_lf()) && !s_.source().memory)
+    if (at_ == place::line_start) return;
+    if (at_ == place::after_comma && ends_line(next_token())) return;
+    if (at_ == place::after_lone_cr && s_.take_line_end() != line_end::none) return;
+    if (!s_.skip_past_lf() && !s_.source().in_memory())
       s_.fail(failure_kind::input_ended, "End of file", s_.offset());
   }
 
-  // The next token; blanks_before_ tells whether blanks or TABs stood
-  // before it.
+  // The next token, past the blanks and TABs before it.
   token next_token() {
-    const int c = s_.skip_blanks(blanks_before_);
-    if (c == source_end) {
-      s_.end_source();
-      return token::end_of_source;
-    }
+    const int c = s_.skip_blanks();
+    if (c == source_end) return line_token(s_.end_source());
     switch (chars::kind_of(c)) {
     case chars::kind::comma: s_.skip(); return token::comma;
     case chars::kind::semicolon: s_.skip(); return token::semicolon;
     case chars::kind::slash: s_.skip(); return token::slash;
     case chars::kind::lf:
-    case chars::kind::cr:
-      return s_.take_line_end() == line_end::record_end ? token::record_end : token::lone_cr;
+    case chars::kind::cr: return line_token(s_.take_line_end(c));
     default: return token::value;
     }
   }
@@ -270,37 +272,43 @@ private:
     repeat_kind_ = kind;
   }
 
-  // A repeat count's asterisk, which stands next after the digits of
-  // `count`: the count checked and the asterisk taken. True when a separator
-  // (or the end of the source) follows it: the count makes null values.
-  bool repeat_count(std::uint32_t count) {
+  // The repeat count that may open a value: the digits that `n` took, where
+  // an asterisk (`c`) stands right after them. The count is checked, the
+  // asterisk taken, `n` and the text start over, and `c` is then the
+  // character after the asterisk. Returns the count, 1 where there is none,
+  // or 0 where a separator follows the asterisk: the count's null values are
+  // then pending.
+  std::uint32_t repeat_prefix(numeral& n, int& c, item_kind kind) {
+    if (!chars::is_asterisk(c)) [[likely]]
+      return 1;
+    const std::uint32_t count = n.digits_value();
+    if (count == numeral::no_digits) return 1;
     if (count == 0) fail("Zero repeat count in item %d of list input");
     if (count > largest_repeat) fail("Repeat count overflow in item %d of list input");
     s_.skip();
     repeat_at_ = value_at_;
     value_at_ = s_.offset();
-    const int after = s_.peek();
-    return after == source_end || chars::is_separator(after);
+    n = numeral(kind == item_kind::real);
+    length_ = 0;
+    c = s_.peek();
+    if (c != source_end && !chars::is_separator(c)) return count;
+    pend(count, true, kind);
+    return 0;
   }
 
   // A text: digits that may be a repeat count, then a delimited text or an
-  // undelimited one. A repeated text is kept for the later items.
+  // undelimited one (which the digits begin where they are no count). A
+  // repeated text is kept for the later items.
   bool read_text(const item& it) {
     length_ = 0;
-    std::uint32_t count = 1;
-    bool at_start = true;  // nothing of the text itself taken yet
-    if (chars::is_digit(s_.peek())) {
-      numeral digits(false);
-      const int c =
-          s_.take_while([&](int d) { return chars::is_digit(d) && (keep(d), digits.add(d)); });
-      at_start = chars::is_asterisk(c);
-      if (at_start) {
-        count = digits.count(largest_repeat);
-        if (repeat_count(count)) return pend(count, true, item_kind::text), no_value_at(repeat_at_);
-        length_ = 0;
-      }
-    }
-    if (at_start && chars::is_quote(s_.peek()))
+    numeral digits(false);
+    int c = s_.take_run([&](const char* p, const char* end) {
+      const char* const past = digits.add_digits<false>(p, end);
+      return keep(p, past), past;
+    });
+    const std::uint32_t count = repeat_prefix(digits, c, item_kind::text);
+    if (count == 0) return no_value_at(repeat_at_);
+    if (chars::is_quote(c) && digits.digits_value() == numeral::no_digits)
       read_delimited();
     else
       read_undelimited();
@@ -311,31 +319,28 @@ private:
 
   // Characters up to the next separator, which is left to be taken.
   void read_undelimited() {
-    s_.take_while([&](int c) {
-      if (chars::is_separator(c)) return false;
-      keep(c);
-      return true;
+    s_.take_run([&](const char* p, const char* end) {
+      const char* const first = p;
+      while (p < end && !chars::is_separator(*p)) ++p;
+      return keep(first, p), p;
     });
   }
 
   // A text in quotes may hold blanks, commas and slashes, and runs on over
-  // record ends, which add no character; a doubled quote stands for one.
+  // line ends, lone CRs included, which add no character (and over the end
+  // of the source once: take_line_end fails the second time); a doubled
+  // quote stands for one.
   void read_delimited() {
     const std::int64_t opening = s_.offset();  // where the opening quote stands
     const int quote = s_.peek();
     s_.skip();
     for (;;) {
       const int c = s_.peek();
-      if (c == source_end) {
-        s_.end_source();
-        continue;
-      }
+      if (s_.take_line_end(c) != line_end::none) continue;
       s_.skip();
       if (c == quote) {
         if (s_.peek() != quote) break;
         s_.skip();
-      } else if (chars::is_line_end(c)) {
-        continue;
       }
       keep(c);
     }
@@ -348,6 +353,11 @@ private:
   void keep(int c) {
     if (length_ < room_) text_[length_++] = char(c);
   }
+  void keep(const char* from, const char* to) {
+    const std::size_t n = std::min(std::size_t(to - from), room_ - length_);
+    std::memcpy(text_ + length_, from, n);
+    length_ += n;
+  }
 
   // A number, its characters handed to the scanner as they come; digits
   // that open it and stand before an asterisk are a repeat count instead,
@@ -356,20 +366,16 @@ private:
   // character.
   template <bool real>
   bool read_number(const item& it) {
+    constexpr item_kind kind = real ? item_kind::real : item_kind::integer;
     numeral n(real);
-    std::uint32_t repeat = 1;
-    int c = s_.take_while([&](int d) { return chars::is_digit(d) && n.add_as<real>(d); });
-    if (chars::is_asterisk(c) && n.count(largest_repeat) != numeral::no_count) {
-      repeat = n.count(largest_repeat);
-      if (repeat_count(repeat)) return pend(repeat, true, it.kind), no_value_at(repeat_at_);
-      n = numeral(real);
-    }
+    int c = s_.take_run([&](const char* p, const char* end) { return n.add_digits<real>(p, end); });
+    const std::uint32_t repeat = repeat_prefix(n, c, kind);
+    if (repeat == 0) return no_value_at(repeat_at_);
     if (c != source_end && !chars::is_separator(c)) {
       bool taken = true;
       s_.take_while([&](int v) { return !chars::is_separator(v) && (taken = n.add_as<real>(v)); });
       if (!taken) fail(bad_number_message(it.kind));
     }
-    constexpr item_kind kind = real ? item_kind::real : item_kind::integer;
     convert(kind, n);
     store(it, kind);
     pend(repeat, false, kind);
@@ -401,7 +407,11 @@ private:
   [[gnu::always_inline]] void store(const item& it, item_kind kind) const {
     switch (kind) {
     case item_kind::text:
-      store_text(static_cast<char*>(it.destination), it.width, {text_, length_});
+      // The room for the widest text item can be read whole.
+      if (it.width == text_width)
+        store_text<text_width>(static_cast<char*>(it.destination), text_, length_);
+      else
+        store_text(static_cast<char*>(it.destination), it.width, {text_, length_});
       break;
     case item_kind::integer: *static_cast<std::int32_t*>(it.destination) = latest_.integer; break;
     case item_kind::real: *static_cast<float*>(it.destination) = latest_.real; break;
@@ -414,7 +424,6 @@ private:
   };
 
   char_source& s_;
-  bool blanks_before_ = false;
   std::span<const item> items_;
   char* text_;  // the latest text value's first characters
   std::size_t room_;

@@ -19,7 +19,7 @@ public:
   // Reads the items from `in`, which stands at the start of a record, and
   // leaves it at the start of the record after the last one the read took
   // characters from; every failure ends the run, reported at `where`.
-  // Returns where the slash that completed the read ended, in the buffer,
+  // Returns where the slash that completed the read ended, in the source,
   // if a slash did. `record` is the read's number among a file's records,
   // from 1 (0 for any other read), which a failure names.
   std::optional<std::size_t> read(connection& in, const failure_location& where,

@@ -10,7 +10,9 @@
 //   by the quick ways below where their conditions hold.
 // - the quick ways to a value held whole (`quick`), each with its condition.
 // What a digit is comes from the class table. Separators and repeat counts
-// are the list grammar's: a value arrives here without them.
+// are the list grammar's: a value arrives here without them (the grammar
+// asks a numeral that took digits alone for their value, `digits_value`,
+// and decides whether they are a repeat count).
 #pragma once
 
 #include <algorithm>
@@ -60,6 +62,12 @@ public:
   // The same, where the caller knows when compiled whether it is a real's.
   template <bool real>
   bool add_as(int c);
+  // The digits that stand first at [p, end), taken as add_as would take
+  // them, a run at a time (an integer's magnitude held in a register
+  // meanwhile): past the last one. Where more than digits were taken
+  // before, none.
+  template <bool real>
+  const char* add_digits(const char* p, const char* end);
   bool add(std::string_view piece) {
     for (const char c : piece)
       if (!add(static_cast<unsigned char>(c))) return false;
@@ -75,13 +83,13 @@ public:
   }
   real32_value real() const;
 
-  // Where only digits were taken: their value as a count, saturated just
-  // above `largest`. Where none were, no_count.
-  static constexpr std::uint32_t no_count = ~std::uint32_t(0);
-  std::uint32_t count(std::uint32_t largest) const {
-    if (at_ != state::mantissa) return no_count;
-    if (real_ && count_ > 9) return largest + 1;  // 10^9 and more
-    return std::uint32_t(std::min(w_, std::uint64_t(largest) + 1));
+  // Where only digits were taken: their value, any from 2^31 up as 2^31
+  // (w_ holds it exactly below that, for an integer and a real alike).
+  // Where none were, no_digits.
+  static constexpr std::uint32_t no_digits = ~std::uint32_t(0);
+  std::uint32_t digits_value() const {
+    if (at_ != state::mantissa || point_) return no_digits;
+    return std::uint32_t(std::min(w_, past_largest_integer));
   }
 
   // Significant digits of a long mantissa that are kept. Every decimal
@@ -111,6 +119,10 @@ private:
   static constexpr std::int64_t far_exponent = 1000000000;
 
   bool refuse() { return at_ = state::malformed, false; }
+  // An integer's magnitude `w` and the digit `d` after it.
+  static std::uint64_t integer_digit(std::uint64_t w, std::uint32_t d) {
+    return w < past_largest_integer ? w * 10 + d : w;
+  }
   template <bool real>
   bool in_mantissa(int c);
   [[gnu::cold]] bool in_word(int c);
@@ -205,7 +217,7 @@ template <bool real>
 template <bool real>
 [[gnu::always_inline]] inline void numeral::digit(std::uint32_t d) {
   if (!real) {
-    if (w_ < past_largest_integer) w_ = w_ * 10 + d;
+    w_ = integer_digit(w_, d);
   } else if (count_ == 0 && d == 0) {
     scale_ -= point_;
   } else if (count_ < whole_digits) {
@@ -375,6 +387,36 @@ struct e_real {
 }
 
 }  // namespace quick
+
+template <bool real>
+[[gnu::always_inline]] inline const char* numeral::add_digits(const char* p, const char* end) {
+  if (at_ != state::begin && (at_ != state::mantissa || point_)) return p;
+  const char* const first = p;
+  if constexpr (real) {
+    for (; p < end && chars::is_digit(*p); ++p) digit<true>(chars::digit_value(*p));
+  } else {
+    // An integer's first 1 to 7 digits, where eight bytes are held: at
+    // once, as a digit word.
+    if (std::uint64_t d; at_ == state::begin && end - p >= 8 &&
+                         (d = quick::load_eight(p) ^ (quick::ones * chars::zero), true)) {
+      const std::uint64_t no_digit =
+          (((d & (quick::ones * 0x7f)) + quick::ones * (0x80 - 10)) | d) & (quick::ones * 0x80);
+      const std::size_t n = no_digit == 0 ? 8 : std::size_t(std::countr_zero(no_digit)) / 8;
+      std::uint32_t value = 0;
+      if (n == 0) return p;
+      if (n < 8 && quick::word_value(d << (8 * (8 - n)), value)) {
+        w_ = value;
+        at_ = state::mantissa;
+        return p + n;
+      }
+    }
+    std::uint64_t w = w_;
+    for (; p < end && chars::is_digit(*p); ++p) w = integer_digit(w, chars::digit_value(*p));
+    w_ = w;
+  }
+  if (p != first) at_ = state::mantissa;
+  return p;
+}
 
 // The same given the whole text: the value's characters, and no more
 // (`readable`, the bytes readable from its first, is not needed).

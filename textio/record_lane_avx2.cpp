@@ -25,9 +25,6 @@ struct avx2_vectors {
   TRI2TEC_AVX2 static bytes load(const char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
-  TRI2TEC_AVX2 static void store(char* p, bytes x) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x);
-  }
   template <unsigned char b>
   TRI2TEC_AVX2 static bytes splat() {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(cut::repeated<b>.data()));
@@ -47,14 +44,6 @@ struct avx2_vectors {
     plain = _mm256_adds_epu8(c, _mm256_set1_epi8(0x70));
     blank = _mm256_adds_epu8(c & _mm256_set1_epi8(cut::nibble_blanks), _mm256_set1_epi8(0x7f));
     digit = _mm256_slli_epi16(c, 7 - std::countr_zero(cut::nibble_digit));
-  }
-  TRI2TEC_AVX2 static bytes select(bytes keep, bytes x, bytes y) {
-    return _mm256_blendv_epi8(y, x, keep);
-  }
-  TRI2TEC_AVX2 static bytes kept(std::size_t n, std::size_t k) {
-    const __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                        17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(n - k)), at);
   }
   TRI2TEC_AVX2 static std::uint64_t mask(bytes x) { return std::uint32_t(_mm256_movemask_epi8(x)); }
   // Four digit words' values: pairs, fours and eights by multiply-adds.

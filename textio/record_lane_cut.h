@@ -42,6 +42,7 @@
 #include <string_view>
 
 #include "textio/character_classes.h"
+#include "textio/fixed_text.h"
 #include "textio/number_values.h"
 #include "textio/record_lane_sets.h"
 
@@ -183,14 +184,6 @@ concept implementation = requires(const char* p, char* to, std::size_t n, const 
 #define TRI2TEC_LANE_TARGET
 #endif
 
-// From k on, all ones for the first n of 32 bytes, then zeros.
-inline const char* kept_from(std::size_t n, std::size_t k) {
-  alignas(64) static constexpr unsigned char ones_then_zeros[64] = {
-      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-  return reinterpret_cast<const char*>(ones_then_zeros) + (label_width + k - n);
-}
-
 namespace {  // each set's file its own, compiled for the set's target
 
 // A set's classes by compares: plain from the lowest plain byte up but the
@@ -209,10 +202,10 @@ struct by_compares {
   }
 };
 
-// classify, find_lf and label once over the vectors of `v`, v::width bytes
-// each: load, store, splat<b>, eq, select, kept(n, k) (all ones where k + j
-// < n, for byte j), classes (plain and blank), and mask (bit i: the top bit
-// of byte i, which is all that classes and eq need to set).
+// classify and find_lf once over the vectors of `v`, v::width bytes each:
+// load, splat<b>, eq, classes (plain and blank), and mask (bit i: the top
+// bit of byte i, which is all that classes and eq need to set); label is
+// fixed_text.h's.
 template <class v>
 struct by_vectors : v {
   TRI2TEC_LANE_TARGET static window classify(const char* w) {
@@ -227,10 +220,7 @@ struct by_vectors : v {
     return m;
   }
   TRI2TEC_LANE_TARGET static void label(char* into, const char* from, std::size_t size) {
-    const std::size_t n = std::min(size, label_width);
-    for (std::size_t k = 0; k < label_width; k += v::width)
-      v::store(into + k,
-               v::select(v::kept(n, k), v::load(from + k), v::template splat<u8(chars::fill)>()));
+    store_text<label_width>(into, from, size);
   }
   TRI2TEC_LANE_TARGET static std::size_t find_lf(const char* first, std::size_t from,
                                                  std::size_t held, std::size_t readable) {

@@ -14,9 +14,6 @@ struct words : cut::word_by_word<words>, cut::by_compares<words> {
   static constexpr std::size_t width = 8;
   static constexpr bytes low = ones * 0x7f, top = ones * 0x80;
   static bytes load(const char* p) { return quick::load_eight(p); }
-  static void store(char* p, bytes x) {
-    for (std::size_t k = 0; k < width; ++k) p[k] = char(x >> (8 * k));
-  }
   template <unsigned char b>
   static bytes splat() {
     return ones * b;
@@ -26,13 +23,11 @@ struct words : cut::word_by_word<words>, cut::by_compares<words> {
   static bytes at_least(bytes x, bytes below_top) {
     return (((x & low) + (top - below_top)) | x) & top;
   }
-  static bytes select(bytes keep, bytes x, bytes y) { return (keep & x) | (~keep & y); }
   // No byte of a digit's word is above 9 (quick::word_value's test).
   static bytes digit(bytes x) {
     const bytes d = x ^ splat<u8(chars::zero)>();
     return ~(((d & low) + (top - ones * 10)) | d) & top;
   }
-  static bytes kept(std::size_t n, std::size_t k) { return load(cut::kept_from(n, k)); }
   // The top bits gathered into the product's top byte.
   static std::uint64_t mask(bytes x) { return ((x >> 7) * 0x0102040810204080u) >> 56; }
 };

@@ -15,7 +15,6 @@ struct sse2_vectors : cut::word_by_word<sse2_vectors>, cut::by_compares<sse2_vec
   using bytes = __m128i;
   static constexpr std::size_t width = 16;
   static bytes load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static void store(char* p, bytes x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
   // (Built in registers: read from memory, each would cost a copy of the
   // bytes it is compared with instead, as SSE2's compares overwrite them.)
   template <unsigned char b>
@@ -29,10 +28,6 @@ struct sse2_vectors : cut::word_by_word<sse2_vectors>, cut::by_compares<sse2_vec
     return _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(char(0x80 - chars::zero))),
                           _mm_set1_epi8(char(0x80 + 10)));
   }
-  static bytes select(bytes keep, bytes x, bytes y) {
-    return _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, y));
-  }
-  static bytes kept(std::size_t n, std::size_t k) { return load(cut::kept_from(n, k)); }
   static std::uint64_t mask(bytes x) { return std::uint32_t(_mm_movemask_epi8(x)); }
   // Digit words two at a time: each byte widened, then pairs, fours and
   // eights; each eight's value is the low half of its 64-bit lane.

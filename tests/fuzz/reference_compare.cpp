@@ -146,8 +146,8 @@ run real_file_reads(const std::string& content, const item_list& list, const rea
   try {
     connect_file(1, "ref.e", from_file);
     connection& in = *find_connection(1);
-    in.buffer.assign(how.buffer, how.stale);
-    const auto position = [&] { return delivered - (in.end - in.next); };
+    in.reset_buffer(how.buffer, how.stale);
+    const auto position = [&] { return delivered - in.unread_size(); };
     // Every read takes at least one character or fails.
     const std::size_t most = count > 0 ? count : content.size() + 2;
     if (how.many_per_call) {
@@ -158,13 +158,13 @@ run real_file_reads(const std::string& content, const item_list& list, const rea
         // The reads asked for, and not one more: the file stands where the
         // last of them left it.
         r.reads.back().position = position();
-        r.reads.back().at_end = in.source_ended;
+        r.reads.back().at_end = in.source_ended();
         throw run_ended{0};
       }
     } else {
       for (std::size_t k = 0; k < most; ++k) {
         file_reads[p.items.size() - 1](p.items.data());
-        r.reads.push_back({p.snapshot(), position(), in.source_ended});
+        r.reads.push_back({p.snapshot(), position(), in.source_ended()});
       }
     }
     r.failure = "(no failure after a read for every character)";
