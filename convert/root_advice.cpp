@@ -190,13 +190,10 @@ std::string tec_is_cut(std::string_view plot_file) {
          " characters keeps \".tec\"";
 }
 
-}  // namespace
-
-root_advice advise_root(std::string_view root) {
-  root_advice a;
+// What tri2tec makes of the root as it stands: its fate set in `a`, and
+// what it does said, where it does not just convert the mesh.
+std::string what_it_does(std::string_view root, root_advice& a) {
   const std::string given = "tri2tec " + shell_word(root);
-
-  // What tri2tec makes of the root as it stands.
   const trial as_given = try_argument(root);
   std::string does;
   if (as_given.prompts) {
@@ -234,17 +231,22 @@ root_advice advise_root(std::string_view root) {
     does = given + " names the plot file " + quoted_name(as_given.names.fno.trimmed()) + ", not " +
            quoted_name(std::string(root) + ".tec") + ": its file names hold 32 characters";
   }
+  return does;
+}
 
-  // The command that converts this mesh: in its own directory, where the
-  // root has one.
+// The command that converts this mesh, in its own directory where the root
+// has one, and the plot file it writes, set in `a`; the argument it gives,
+// if there is one, for the root's last part, `name`, and what tri2tec makes
+// of that in `outcome`.
+std::optional<std::string> command_for(std::string_view root, root_advice& a,
+                                       std::string_view& name, trial& outcome) {
   std::size_t slash = root.size();
   for (std::size_t i = 0; i < root.size(); ++i)
     if (chars::is(root[i], chars::kind::slash)) slash = i;
   const bool in_directory = slash < root.size();
-  const std::string_view name = in_directory ? root.substr(slash + 1) : root;
+  name = in_directory ? root.substr(slash + 1) : root;
   const std::string_view directory = root.substr(0, slash);
-  trial outcome;
-  const std::optional<std::string> argument = argument_for(name, outcome);
+  std::optional<std::string> argument = argument_for(name, outcome);
   if (argument) {
     a.command = "tri2tec " + shell_word(*argument);
     if (in_directory) {
@@ -257,6 +259,17 @@ root_advice advise_root(std::string_view root) {
     a.plot_file = std::string(root.substr(0, in_directory ? slash + 1 : 0)) +
                   std::string(outcome.names.fno.trimmed());
   }
+  return argument;
+}
+
+}  // namespace
+
+root_advice advise_root(std::string_view root) {
+  root_advice a;
+  const std::string does = what_it_does(root, a);
+  std::string_view name;
+  trial outcome;
+  const std::optional<std::string> argument = command_for(root, a, name, outcome);
   if (a.fate == root_fate::converts) return a;
 
   a.text = does + "; ";
