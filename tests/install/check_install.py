@@ -16,9 +16,9 @@ lands where.
            holds the files that the prefix install makes, under /usr, and the
            lintian overrides, its programs are stripped alike and convert and
            check the bundled examples, and lintian reports nothing on it,
-           pedantic and informational tags included (errors and warnings
-           alone for a sanitized build, --sanitized, or a build for another
-           processor, --foreign).
+           pedantic and informational tags included, but for misspellings
+           in the programs' bytes (errors and warnings alone for a sanitized
+           build, --sanitized, or a build for another processor, --foreign).
   zip      cpack builds the Windows zip (what `make package TARGET=windows`
            runs): one directory holding exactly tri2tec.exe, tri2tec-check.exe,
            their manual pages as text with their sections and exit statuses,
@@ -206,7 +206,13 @@ def lintian_complaints(package, lenient):
     if lenient:
         levels, shown = ["--fail-on", "error,warning"], ("E: ", "W: ")
     else:
-        levels = ["--pedantic", "--display-info", "--fail-on", "error,warning,info,pedantic"]
+        # Not the misspellings in the programs: GCC copies a text of known
+        # length as 16-byte constants and its last bytes as stores of their
+        # own, so a text in the binary may end inside a word ("one nam" for
+        # "one name"), where the source holds it whole; every text the
+        # programs write is compared byte for byte by the cases.
+        levels = ["--pedantic", "--display-info", "--fail-on", "error,warning,info,pedantic",
+                  "--suppress-tags", "spelling-error-in-binary"]
         shown = ("E: ", "W: ", "I: ", "P: ")
     result = run(["lintian"] + levels + ["--tag-display-limit", "0", package])
     tags = [line for line in result.stdout.decode().splitlines() if line.startswith(shown)]
