@@ -50,7 +50,7 @@ connection& readable_connection(int unit, const failure_location& where) {
 record_lane::take lane_for(std::span<const item_kind> kinds, std::span<const item> items) {
   if (!lane_on || !std::ranges::equal(items, kinds, {}, &item::kind)) return nullptr;
   for (const item& i : items)
-    if (i.kind == item_kind::text && i.width != record_lane::label_width) return nullptr;
+    if (i.kind == item_kind::text && i.width != text_width) return nullptr;
   return record_lane::way_for(kinds);
 }
 

@@ -220,7 +220,7 @@ struct by_vectors : v {
     return m;
   }
   TRI2TEC_LANE_TARGET static void label(char* into, const char* from, std::size_t size) {
-    store_text<label_width>(into, from, size);
+    store_text<text_width>(into, from, size);
   }
   TRI2TEC_LANE_TARGET static std::size_t find_lf(const char* first, std::size_t from,
                                                  std::size_t held, std::size_t readable) {
