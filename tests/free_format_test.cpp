@@ -13,6 +13,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "tests/support/each_record.h"
 #include "tests/support/reference_reader.h"
 #include "tests/support/run_capture.h"
 #include "textio/character_classes.h"
