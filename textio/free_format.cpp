@@ -121,11 +121,9 @@ void free_format_read_records(int unit, const failure_location& where,
 }
 
 void whole_line_read(const failure_location& where, char* into, std::size_t width) {
-  connection* in = find_connection(stdin_unit);
-  if (!in) fail_run(where, with_number("Unit %d is not connected", stdin_unit));
   // The first `width` characters of the line are kept, the rest dropped; a
   // lone CR ends the line as an LF does.
-  char_source s(*in, where);
+  char_source s(readable_connection(stdin_unit, where), where);
   std::string line;
   for (;;) {
     switch (s.take_line_end()) {
