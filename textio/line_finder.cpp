@@ -50,12 +50,7 @@ void line_finder::take(std::size_t n) {
 
 void line_finder::pass_over(std::int64_t offset) {
   if (offset <= in_->read_offset()) return;
-  if (!os::seek(in_->fd(), offset)) {
-    while (in_->read_offset() < offset && !at_end())
-      in_->advance(std::size_t(
-          std::min<std::int64_t>(offset - in_->read_offset(), std::int64_t(in_->unread_size()))));
-    return;
-  }
+  if (!os::seek(in_->fd(), offset)) return pass_to(offset);
   // The next refill reads from there.
   in_->moved_to(offset);
 }

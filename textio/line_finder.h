@@ -41,8 +41,8 @@ public:
   std::int64_t line_offset() const { return line_offset_; }
   std::int64_t line_number() const { return found_line_; }
 
-  // Goes on at `offset` without counting the lines before it: the lines
-  // of what follows are then unknown. Seeks where the file can.
+  // Goes on at `offset`, seeking where the file can: the lines of what
+  // follows are then unknown.
   void pass_over(std::int64_t offset);
 
   // Where the line of the next byte begins: past the last LF taken.
