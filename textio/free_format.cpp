@@ -73,7 +73,6 @@ std::int64_t lane_took(connection& in, record_lane::take take, std::int64_t k, s
 }  // namespace
 
 void use_record_lane(bool on) { lane_on = on; }
-bool record_lane_in_use() { return lane_on; }
 
 void free_format_read(int unit, const failure_location& where, std::initializer_list<item> items) {
   list_reader(items).read(readable_connection(unit, where), where);
