@@ -63,13 +63,9 @@ constexpr unsigned char byte_of(chars::kind k) {
 // in the class table.
 inline constexpr unsigned char plus = byte_of(chars::kind::plus);
 inline constexpr unsigned char minus = byte_of(chars::kind::minus);
-inline constexpr unsigned char plain_first = [] {
-  int b = 0;
-  while (!(chars::is_digit(b) || chars::is_sign(b) || chars::is_point(b) ||
-           chars::is_exponent_mark(b)))
-    ++b;
-  return static_cast<unsigned char>(b);
-}();
+inline constexpr unsigned char plain_first =
+    std::min({byte_of(chars::kind::digit), plus, minus, byte_of(chars::kind::point),
+              byte_of(chars::kind::exponent_mark)});
 inline constexpr std::size_t gap_count = [] {
   std::size_t n = 0;
   for (int b = plain_first; b < 256; ++b) n += !may_hold(b);
