@@ -78,6 +78,18 @@ std::string line_finder::line_text(std::size_t most) {
   return text;
 }
 
+template <class Stop>
+bool line_finder::take_before(Stop stop) {
+  while (!at_end()) {
+    const char* const p = in_->unread();
+    const char* const end = in_->held_end();
+    const char* const found = std::find_if(p, end, stop);
+    take(std::size_t(found - p));
+    if (found != end) return true;
+  }
+  return false;
+}
+
 void line_finder::pass_to(std::int64_t offset) {
   while (in_->read_offset() < offset && !at_end())
     take(std::size_t(
@@ -86,16 +98,8 @@ void line_finder::pass_to(std::int64_t offset) {
 
 std::int64_t line_finder::line_of(std::int64_t offset, bool first_value) {
   pass_to(offset);
-  if (first_value) {
-    while (!at_end()) {
-      const char* const p = in_->unread();
-      const char* const end = in_->held_end();
-      const char* const value = std::find_if(
-          p, end, [](char c) { return !chars::is_blank(c) && !chars::is_line_end(c); });
-      take(std::size_t(value - p));
-      if (value != end) break;
-    }
-  }
+  if (first_value)
+    take_before([](char c) { return !chars::is_blank(c) && !chars::is_line_end(c); });
   // At the end, the last line is the one the final LF ends.
   return at_end() && chars::is_lf(last_) && line_ > 1 ? line_ - 1 : line_;
 }
@@ -116,15 +120,7 @@ bool line_finder::next_line() {
 }
 
 void line_finder::skip_rest_of_line() {
-  while (!at_end()) {
-    const char* const p = in_->unread();
-    const std::size_t n = in_->unread_size();
-    if (const void* lf = std::memchr(p, chars::lf, n)) {
-      take(std::size_t(static_cast<const char*>(lf) - p) + 1);
-      break;
-    }
-    take(n);
-  }
+  if (take_before(chars::is_lf)) take(1);
   in_line_ = false;
 }
 

@@ -65,6 +65,10 @@ private:
   bool at_end();  // no byte left; refills where the buffer is used up
   void take(std::size_t n);
   void pass_to(std::int64_t offset);
+  // Takes the bytes before the first for which `stop` holds, refilling
+  // while none is held; false where the file ends first.
+  template <class Stop>
+  bool take_before(Stop stop);
   void skip_rest_of_line();
   std::size_t next_part(char* into, std::size_t room);
 
