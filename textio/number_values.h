@@ -55,11 +55,9 @@ class numeral {
 public:
   explicit numeral(bool real) : real_(real) {}
 
-  // The next character. False, and nothing more is taken, at the first
-  // character that cannot belong to the value: it is then malformed
-  // whatever follows.
-  bool add(int c) { return real_ ? add_as<true>(c) : add_as<false>(c); }
-  // The same, where the caller knows when compiled whether it is a real's.
+  // The next character, where the caller knows when compiled whether it
+  // is a real's. False, and nothing more is taken, at the first character
+  // that cannot belong to the value: it is then malformed whatever follows.
   template <bool real>
   bool add_as(int c);
   // The digits that stand first at [p, end), taken as add_as would take
@@ -68,9 +66,12 @@ public:
   // before, none.
   template <bool real>
   const char* add_digits(const char* p, const char* end);
+  // The next characters, each taken as add_as takes it.
   bool add(std::string_view piece) {
     for (const char c : piece)
-      if (!add(static_cast<unsigned char>(c))) return false;
+      if (!(real_ ? add_as<true>(static_cast<unsigned char>(c))
+                  : add_as<false>(static_cast<unsigned char>(c))))
+        return false;
     return true;
   }
 
