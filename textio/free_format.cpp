@@ -29,15 +29,13 @@ namespace {
 // Off only where a test switches it off (reader_hooks.h).
 bool lane_on = true;
 
-std::string with_number(const char* format, int n) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, n);
-  return text;
-}
-
 connection& readable_connection(int unit, const failure_location& where) {
   connection* in = find_connection(unit);
-  if (!in) fail_run(where, with_number("Unit %d is not connected", unit));
+  if (!in) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Unit %d is not connected", unit);
+    fail_run(where, text);
+  }
   if (in->granted() == access_mode::write)
     fail_run(where, "Cannot read from file opened for WRITE");
   return *in;
