@@ -27,17 +27,11 @@ line_finder::~line_finder() {
 
 bool line_finder::at_end() { return in_->unread_size() == 0 && in_->refill(where_) == 0; }
 
-namespace {
-
-// The LFs among n bytes: a compare with one constant, which the compiler
-// makes into a few instructions for many bytes.
-std::int64_t lf_count(const char* p, std::size_t n) { return std::count(p, p + n, chars::lf); }
-
-}  // namespace
-
 void line_finder::take(std::size_t n) {
   const char* const p = in_->unread();
-  if (const std::int64_t lfs = lf_count(p, n); lfs > 0) {
+  // The LFs counted by a compare with one constant, which the compiler makes
+  // into a few instructions for many bytes.
+  if (const std::int64_t lfs = std::count(p, p + n, chars::lf); lfs > 0) {
     line_ += lfs;
     const char* const last_lf =
         std::find_if(std::make_reverse_iterator(p + n), std::make_reverse_iterator(p), chars::is_lf)
