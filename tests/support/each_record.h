@@ -1,7 +1,8 @@
 // Reads of many records handed over one at a time, from the items, to a
 // function of the read's number: the batch contract (textio/items.h) with
 // batches of one record whose columns are the items themselves, for the
-// tests that look at each record as it is read.
+// tests, fuzz targets and micro-benchmarks that look at each record as it
+// is read.
 #pragma once
 
 #include <algorithm>
