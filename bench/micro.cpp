@@ -18,6 +18,7 @@
 #include "convert/mesh_store.h"
 #include "convert/plot_fields.h"
 #include "convert/plot_writer.h"
+#include "tests/support/each_record.h"
 #include "textio/connection.h"
 #include "textio/fixed_text.h"
 #include "textio/free_format.h"

@@ -44,7 +44,6 @@ add_library(textio STATIC
   textio/number_values.cpp
   textio/free_format.cpp
   textio/line_finder.cpp
-  textio/record_by_record.cpp
   textio/memory_pages.cpp
   textio/list_grammar.cpp
   textio/start_up.cpp)

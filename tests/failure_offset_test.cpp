@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "convert/mesh_input.h"
+#include "tests/support/each_record.h"
 #include "tests/support/run_capture.h"
 #include "textio/connection.h"
 #include "textio/free_format.h"

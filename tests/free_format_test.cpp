@@ -13,6 +13,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "tests/support/each_record.h"
 #include "tests/support/reference_reader.h"
 #include "tests/support/run_capture.h"
 #include "textio/character_classes.h"
@@ -1109,15 +1110,14 @@ TEST(character_classes, one_kind_a_byte) {
   };
   using chars::kind;
   constexpr std::uint8_t sep = chars::separator;
-  constexpr std::uint8_t other_sep = chars::separator | chars::non_blank_separator;
   constexpr kind_case cases[] = {
       {' ', kind::blank, chars::blank | sep},
       {'\t', kind::blank, chars::blank | sep},
-      {',', kind::comma, other_sep},
-      {';', kind::semicolon, other_sep},
-      {'/', kind::slash, other_sep},
-      {'\n', kind::lf, chars::line_end | other_sep},
-      {'\r', kind::cr, chars::line_end | other_sep},
+      {',', kind::comma, sep},
+      {';', kind::semicolon, sep},
+      {'/', kind::slash, sep},
+      {'\n', kind::lf, chars::line_end | sep},
+      {'\r', kind::cr, chars::line_end | sep},
       {'*', kind::asterisk, chars::asterisk},
       {'\'', kind::quote, chars::quote},
       {'"', kind::quote, chars::quote},

@@ -43,7 +43,6 @@ public:
   char_source& operator=(const char_source&) = delete;
 
   connection& source() const { return in_; }
-  const failure_location& where() const { return where_; }
 
   // The read's record among a file's records (from 1, else 0) and the item
   // being read (from 1), which a failure names.

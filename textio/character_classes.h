@@ -71,12 +71,11 @@ constexpr bool is_fill(char c) { return c == fill; }
 // Groups of kinds that a test asks about together, as bits, one table of
 // them derived from the kinds. A byte can be in more than one group.
 enum : std::uint8_t {
-  blank = 1,                 // skipped as white space: blank and TAB
-  separator = 2,             // ends a value: blank, TAB, comma, semicolon, slash, CR, LF
-  line_end = 4,              // CR and LF: a record end, alone or as a pair
-  asterisk = 8,              // ends a repeat count
-  quote = 16,                // opens a delimited text
-  non_blank_separator = 32,  // a separator that is no blank
+  blank = 1,      // skipped as white space: blank and TAB
+  separator = 2,  // ends a value: blank, TAB, comma, semicolon, slash, CR, LF
+  line_end = 4,   // CR and LF: a record end, alone or as a pair
+  asterisk = 8,   // ends a repeat count
+  quote = 16,     // opens a delimited text
 };
 
 constexpr std::uint8_t groups_of(kind k) {
@@ -84,9 +83,9 @@ constexpr std::uint8_t groups_of(kind k) {
   case kind::blank: return blank | separator;
   case kind::comma:
   case kind::semicolon:
-  case kind::slash: return separator | non_blank_separator;
+  case kind::slash: return separator;
   case kind::lf:
-  case kind::cr: return separator | non_blank_separator | line_end;
+  case kind::cr: return separator | line_end;
   case kind::asterisk: return asterisk;
   case kind::quote: return quote;
   default: return 0;

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -30,15 +29,13 @@ namespace {
 // Off only where a test switches it off (reader_hooks.h).
 bool lane_on = true;
 
-std::string with_number(const char* format, int n) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, n);
-  return text;
-}
-
 connection& readable_connection(int unit, const failure_location& where) {
   connection* in = find_connection(unit);
-  if (!in) fail_run(where, with_number("Unit %d is not connected", unit));
+  if (!in) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Unit %d is not connected", unit);
+    fail_run(where, text);
+  }
   if (in->granted() == access_mode::write)
     fail_run(where, "Cannot read from file opened for WRITE");
   return *in;
@@ -50,7 +47,7 @@ connection& readable_connection(int unit, const failure_location& where) {
 record_lane::take lane_for(std::span<const item_kind> kinds, std::span<const item> items) {
   if (!lane_on || !std::ranges::equal(items, kinds, {}, &item::kind)) return nullptr;
   for (const item& i : items)
-    if (i.kind == item_kind::text && i.width != record_lane::label_width) return nullptr;
+    if (i.kind == item_kind::text && i.width != text_width) return nullptr;
   return record_lane::way_for(kinds);
 }
 
@@ -74,7 +71,6 @@ std::int64_t lane_took(connection& in, record_lane::take take, std::int64_t k, s
 }  // namespace
 
 void use_record_lane(bool on) { lane_on = on; }
-bool record_lane_in_use() { return lane_on; }
 
 void free_format_read(int unit, const failure_location& where, std::initializer_list<item> items) {
   list_reader(items).read(readable_connection(unit, where), where);
@@ -121,11 +117,9 @@ void free_format_read_records(int unit, const failure_location& where,
 }
 
 void whole_line_read(const failure_location& where, char* into, std::size_t width) {
-  connection* in = find_connection(stdin_unit);
-  if (!in) fail_run(where, with_number("Unit %d is not connected", stdin_unit));
   // The first `width` characters of the line are kept, the rest dropped; a
   // lone CR ends the line as an LF does.
-  char_source s(*in, where);
+  char_source s(readable_connection(stdin_unit, where), where);
   std::string line;
   for (;;) {
     switch (s.take_line_end()) {

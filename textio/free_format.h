@@ -31,32 +31,12 @@ struct text_read_end {
 text_read_end free_format_read(std::string_view text, const failure_location& where,
                                std::initializer_list<item> items);
 
-// `count` reads of the same items from connection `unit`, one after the
-// other, each exactly as free_format_read would make it; after read k,
-// `after(k)` takes the values out of the items. For the records of a file.
-// Where `kinds`, given when compiled, are the items' kinds, a record whose
-// bytes up to its end are in the transfer buffer may be taken whole by the
-// record lane, if it has a way for records of those kinds; it reads them as
-// the free-format read would.
-void free_format_read_records(int unit, const failure_location& where,
-                              std::span<const item_kind> kinds, std::span<const item> items,
-                              std::int64_t count, record_done after);
-inline void free_format_read_records(int unit, const failure_location& where,
-                                     std::span<const item> items, std::int64_t count,
-                                     record_done after) {
-  free_format_read_records(unit, where, {}, items, count, after);
-}
-// The same for items of the kinds given when compiled.
-template <item_kind... kinds>
-void free_format_read_records(int unit, const failure_location& where, record_kinds<kinds...>,
-                              std::span<const item> items, std::int64_t count, record_done after) {
-  free_format_read_records(unit, where, record_kinds<kinds...>::all, items, count, after);
-}
-
 // `count` reads of the destination's items, each exactly as
-// free_format_read would make it, handed to `to`: the records that the
-// record lane takes a batch at a time straight into its columns, the others
-// read into its items one by one.
+// free_format_read would make it, handed to `to`. Where `kinds`, given when
+// compiled, are the items' kinds and the record lane has a way for them,
+// records whose bytes up to their ends are in the transfer buffer may be
+// taken a batch at a time, straight into the destination's columns; the
+// others are read into its items one by one.
 void free_format_read_records(int unit, const failure_location& where,
                               std::span<const item_kind> kinds, records_destination& to,
                               std::int64_t count);

@@ -1,12 +1,11 @@
-// The items of a free-format read, and what follows each read of many
-// records: what a caller hands to the reader, apart from the reader itself.
+// The items of a free-format read, and where the reads of many records hand
+// their values: what a caller hands to the reader, apart from the reader
+// itself.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 
 #include "textio/fixed_text.h"
 
@@ -35,23 +34,6 @@ inline item required_integer_item(std::int32_t& into) {
 template <item_kind... kinds>
 struct record_kinds {
   static constexpr item_kind all[] = {kinds...};
-};
-
-// What follows each read of free_format_read_records: a function of the
-// read's number (from 0), called through one pointer, so that the reads of
-// a whole file need no template.
-class record_done {
-public:
-  template <class F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, record_done>)
-      record_done(F&& f)  // NOLINT: made from a lambda at the call
-      : context_(const_cast<void*>(static_cast<const void*>(&f))),
-        call_([](void* c, std::int64_t k) { (*static_cast<std::remove_reference_t<F>*>(c))(k); }) {}
-  void operator()(std::int64_t k) const { call_(context_, k); }
-
-private:
-  void* context_;
-  void (*call_)(void*, std::int64_t);
 };
 
 // One item's values in a batch of records: record i's at `at + i * stride`.

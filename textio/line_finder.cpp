@@ -27,17 +27,11 @@ line_finder::~line_finder() {
 
 bool line_finder::at_end() { return in_->unread_size() == 0 && in_->refill(where_) == 0; }
 
-namespace {
-
-// The LFs among n bytes: a compare with one constant, which the compiler
-// makes into a few instructions for many bytes.
-std::int64_t lf_count(const char* p, std::size_t n) { return std::count(p, p + n, chars::lf); }
-
-}  // namespace
-
 void line_finder::take(std::size_t n) {
   const char* const p = in_->unread();
-  if (const std::int64_t lfs = lf_count(p, n); lfs > 0) {
+  // The LFs counted by a compare with one constant, which the compiler makes
+  // into a few instructions for many bytes.
+  if (const std::int64_t lfs = std::count(p, p + n, chars::lf); lfs > 0) {
     line_ += lfs;
     const char* const last_lf =
         std::find_if(std::make_reverse_iterator(p + n), std::make_reverse_iterator(p), chars::is_lf)
@@ -50,12 +44,7 @@ void line_finder::take(std::size_t n) {
 
 void line_finder::pass_over(std::int64_t offset) {
   if (offset <= in_->read_offset()) return;
-  if (!os::seek(in_->fd(), offset)) {
-    while (in_->read_offset() < offset && !at_end())
-      in_->advance(std::size_t(
-          std::min<std::int64_t>(offset - in_->read_offset(), std::int64_t(in_->unread_size()))));
-    return;
-  }
+  if (!os::seek(in_->fd(), offset)) return pass_to(offset);
   // The next refill reads from there.
   in_->moved_to(offset);
 }
@@ -83,6 +72,18 @@ std::string line_finder::line_text(std::size_t most) {
   return text;
 }
 
+template <class Stop>
+bool line_finder::take_before(Stop stop) {
+  while (!at_end()) {
+    const char* const p = in_->unread();
+    const char* const end = in_->held_end();
+    const char* const found = std::find_if(p, end, stop);
+    take(std::size_t(found - p));
+    if (found != end) return true;
+  }
+  return false;
+}
+
 void line_finder::pass_to(std::int64_t offset) {
   while (in_->read_offset() < offset && !at_end())
     take(std::size_t(
@@ -91,16 +92,8 @@ void line_finder::pass_to(std::int64_t offset) {
 
 std::int64_t line_finder::line_of(std::int64_t offset, bool first_value) {
   pass_to(offset);
-  if (first_value) {
-    while (!at_end()) {
-      const char* const p = in_->unread();
-      const char* const end = in_->held_end();
-      const char* const value = std::find_if(
-          p, end, [](char c) { return !chars::is_blank(c) && !chars::is_line_end(c); });
-      take(std::size_t(value - p));
-      if (value != end) break;
-    }
-  }
+  if (first_value)
+    take_before([](char c) { return !chars::is_blank(c) && !chars::is_line_end(c); });
   // At the end, the last line is the one the final LF ends.
   return at_end() && chars::is_lf(last_) && line_ > 1 ? line_ - 1 : line_;
 }
@@ -121,15 +114,7 @@ bool line_finder::next_line() {
 }
 
 void line_finder::skip_rest_of_line() {
-  while (!at_end()) {
-    const char* const p = in_->unread();
-    const std::size_t n = in_->unread_size();
-    if (const void* lf = std::memchr(p, chars::lf, n)) {
-      take(std::size_t(static_cast<const char*>(lf) - p) + 1);
-      break;
-    }
-    take(n);
-  }
+  if (take_before(chars::is_lf)) take(1);
   in_line_ = false;
 }
 

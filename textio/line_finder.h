@@ -41,8 +41,8 @@ public:
   std::int64_t line_offset() const { return line_offset_; }
   std::int64_t line_number() const { return found_line_; }
 
-  // Goes on at `offset` without counting the lines before it: the lines
-  // of what follows are then unknown. Seeks where the file can.
+  // Goes on at `offset`, seeking where the file can: the lines of what
+  // follows are then unknown.
   void pass_over(std::int64_t offset);
 
   // Where the line of the next byte begins: past the last LF taken.
@@ -65,6 +65,10 @@ private:
   bool at_end();  // no byte left; refills where the buffer is used up
   void take(std::size_t n);
   void pass_to(std::int64_t offset);
+  // Takes the bytes before the first for which `stop` holds, refilling
+  // while none is held; false where the file ends first.
+  template <class Stop>
+  bool take_before(Stop stop);
   void skip_rest_of_line();
   std::size_t next_part(char* into, std::size_t room);
 

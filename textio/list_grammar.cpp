@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +52,6 @@ constexpr token line_token(line_end taken) {
   }
 }
 
-// A record end, a lone CR or the end of the source.
 constexpr bool ends_line(token t) {
   return t == token::record_end || t == token::lone_cr || t == token::end_of_source;
 }
@@ -121,7 +119,6 @@ constexpr step meaning(place at, token t) {
   return {slash, place::complete};
 }
 
-// The table, made when compiled.
 constexpr std::size_t places = std::size_t(place::complete) + 1;
 constexpr std::size_t token_kinds = std::size_t(token::end_of_source) + 1;
 constexpr auto steps = [] {

@@ -1,7 +1,6 @@
 #include "textio/number_values.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <charconv>
 #include <limits>
 #include <system_error>

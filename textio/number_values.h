@@ -55,11 +55,9 @@ class numeral {
 public:
   explicit numeral(bool real) : real_(real) {}
 
-  // The next character. False, and nothing more is taken, at the first
-  // character that cannot belong to the value: it is then malformed
-  // whatever follows.
-  bool add(int c) { return real_ ? add_as<true>(c) : add_as<false>(c); }
-  // The same, where the caller knows when compiled whether it is a real's.
+  // The next character, where the caller knows when compiled whether it
+  // is a real's. False, and nothing more is taken, at the first character
+  // that cannot belong to the value: it is then malformed whatever follows.
   template <bool real>
   bool add_as(int c);
   // The digits that stand first at [p, end), taken as add_as would take
@@ -68,9 +66,12 @@ public:
   // before, none.
   template <bool real>
   const char* add_digits(const char* p, const char* end);
+  // The next characters, each taken as add_as takes it.
   bool add(std::string_view piece) {
     for (const char c : piece)
-      if (!add(static_cast<unsigned char>(c))) return false;
+      if (!(real_ ? add_as<true>(static_cast<unsigned char>(c))
+                  : add_as<false>(static_cast<unsigned char>(c))))
+        return false;
     return true;
   }
 
@@ -263,9 +264,14 @@ static_assert(digits_are_the_tables());
 [[gnu::always_inline]] inline std::uint64_t digit_word(const char* p, std::size_t size) {
   return (load_eight(p) ^ (ones * chars::zero)) << (8 * (8 - size));
 }
+// The top bit of each byte of a digit word that is above 9 (no sum carries
+// into the next byte): none where all eight are digits.
+constexpr std::uint64_t above_nine(std::uint64_t d) {
+  return (((d & (ones * 0x7f)) + ones * (0x80 - 10)) | d) & (ones * 0x80);
+}
 // A digit word's value, or false when a byte of it is above 9.
 [[gnu::always_inline]] inline bool word_value(std::uint64_t d, std::uint32_t& value) {
-  if ((((d & (ones * 0x7f)) + ones * (0x80 - 10)) | d) & (ones * 0x80)) return false;
+  if (above_nine(d)) return false;
   // Pairs, then fours, then all eight.
   d = (d * 10 + (d >> 8)) & 0x00ff00ff00ff00ffu;
   d = (d * 100 + (d >> 16)) & 0x0000ffff0000ffffu;
@@ -397,10 +403,9 @@ template <bool real>
   } else {
     // An integer's first 1 to 7 digits, where eight bytes are held: at
     // once, as a digit word.
-    if (std::uint64_t d; at_ == state::begin && end - p >= 8 &&
-                         (d = quick::load_eight(p) ^ (quick::ones * chars::zero), true)) {
-      const std::uint64_t no_digit =
-          (((d & (quick::ones * 0x7f)) + quick::ones * (0x80 - 10)) | d) & (quick::ones * 0x80);
+    if (at_ == state::begin && end - p >= 8) {
+      const std::uint64_t d = quick::digit_word(p, 8);
+      const std::uint64_t no_digit = quick::above_nine(d);
       const std::size_t n = no_digit == 0 ? 8 : std::size_t(std::countr_zero(no_digit)) / 8;
       std::uint32_t value = 0;
       if (n == 0) return p;

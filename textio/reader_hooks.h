@@ -5,4 +5,3 @@
 #pragma once
 
 void use_record_lane(bool on);
-bool record_lane_in_use();

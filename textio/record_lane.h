@@ -13,9 +13,6 @@
 
 namespace record_lane {
 
-// The width of every text item of the records the lane serves.
-inline constexpr std::size_t label_width = 32;
-
 // The records of a batch: where each item's values go (items.h), and where
 // each record's read ends, from the batch's first byte (if `ends`).
 struct batch {
@@ -33,9 +30,9 @@ struct batch {
 using take = std::size_t (*)(const char* first, const char* held, const char* readable,
                              std::size_t most, const batch& out, std::size_t& used);
 
-// The way for records whose items are of `kinds`, each text of label_width;
-// null where the lane has none. It has ways for a text then six integers,
-// and for a text, two reals and an integer.
+// The way for records whose items are of `kinds`, each text of text_width
+// (fixed_text.h); null where the lane has none. It has ways for a text then
+// six integers, and for a text, two reals and an integer.
 take way_for(std::span<const item_kind> kinds);
 
 // Which implementation runs: "portable", "sse2" or "avx2".

@@ -63,13 +63,9 @@ constexpr unsigned char byte_of(chars::kind k) {
 // in the class table.
 inline constexpr unsigned char plus = byte_of(chars::kind::plus);
 inline constexpr unsigned char minus = byte_of(chars::kind::minus);
-inline constexpr unsigned char plain_first = [] {
-  int b = 0;
-  while (!(chars::is_digit(b) || chars::is_sign(b) || chars::is_point(b) ||
-           chars::is_exponent_mark(b)))
-    ++b;
-  return static_cast<unsigned char>(b);
-}();
+inline constexpr unsigned char plain_first =
+    std::min({byte_of(chars::kind::digit), plus, minus, byte_of(chars::kind::point),
+              byte_of(chars::kind::exponent_mark)});
 inline constexpr std::size_t gap_count = [] {
   std::size_t n = 0;
   for (int b = plain_first; b < 256; ++b) n += !may_hold(b);
@@ -220,7 +216,7 @@ struct by_vectors : v {
     return m;
   }
   TRI2TEC_LANE_TARGET static void label(char* into, const char* from, std::size_t size) {
-    store_text<label_width>(into, from, size);
+    store_text<text_width>(into, from, size);
   }
   TRI2TEC_LANE_TARGET static std::size_t find_lf(const char* first, std::size_t from,
                                                  std::size_t held, std::size_t readable) {

@@ -24,10 +24,7 @@ struct words : cut::word_by_word<words>, cut::by_compares<words> {
     return (((x & low) + (top - below_top)) | x) & top;
   }
   // No byte of a digit's word is above 9 (quick::word_value's test).
-  static bytes digit(bytes x) {
-    const bytes d = x ^ splat<u8(chars::zero)>();
-    return ~(((d & low) + (top - ones * 10)) | d) & top;
-  }
+  static bytes digit(bytes x) { return ~quick::above_nine(x ^ splat<u8(chars::zero)>()) & top; }
   // The top bits gathered into the product's top byte.
   static std::uint64_t mask(bytes x) { return ((x >> 7) * 0x0102040810204080u) >> 56; }
 };

@@ -24,7 +24,6 @@ struct way {
 
 struct lane {
   const char* name;
-  // Its ways, one for each layout it serves.
   std::array<way, 2> ways;
   // The set's own steps (record_lane_cut.h), for the tests of each.
   window (*classify)(const char*);

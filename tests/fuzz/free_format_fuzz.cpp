@@ -44,6 +44,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/memory_files.h"
+#include "tests/support/each_record.h"
 #include "tests/support/fresh_run.h"
 #include "tests/support/run_ended.h"
 #include "textio/connection.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/fuzz/memory_files.h"
+#include "tests/support/each_record.h"
 #include "tests/support/fresh_run.h"
 #include "tests/support/reference_reader.h"
 #include "tests/support/run_ended.h"
