@@ -51,20 +51,27 @@ constexpr double fixed_power_of_ten(int p) {
 struct decades {
   std::array<double, 512> scale{};     // 10^(5-q) as a fixed-point factor
   std::array<double, 512> scale_up{};  // 10^(4-q), the same
-  std::array<std::int8_t, 512> q{};
+  // q less the lowest exponent a binary32 value has, the index of its
+  // tables of exponent tails; a zero's q is 0.
+  std::array<std::uint8_t, 512> q_above_lowest{};
 };
+
+// The exponents of binary32 fields.
+constexpr int lowest_q = -44;
+constexpr int highest_q = 39;
 
 constexpr decades decade = [] {
   decades t;
   for (std::size_t top = 0; top < 512; ++top) {
     const int biased = int(top & 0xff);
+    t.q_above_lowest[top] = std::uint8_t(0 - lowest_q);
     if (biased == 0 || biased == 0xff) continue;
     const int e = biased - 127;
     const int q = ((e * 78913) >> 18) + 1;
     const double sign = top < 256 ? 1 : -1;
     t.scale[top] = sign * fixed_power_of_ten(5 - q);
     t.scale_up[top] = sign * fixed_power_of_ten(4 - q);
-    t.q[top] = std::int8_t(q);
+    t.q_above_lowest[top] = std::uint8_t(q - lowest_q);
   }
   return t;
 }();
@@ -74,8 +81,6 @@ constexpr std::size_t field_room = 16;  // the widest integer field
 // The last four characters of an exponent field, "E", the exponent's sign and
 // its two digits, for every exponent a binary32 value can have, as the word
 // that holds them.
-constexpr int lowest_q = -44;
-constexpr int highest_q = 39;
 constexpr auto exponent_tails = [] {
   std::array<std::uint32_t, highest_q - lowest_q + 1> t{};
   for (int q = lowest_q; q <= highest_q; ++q) {
@@ -164,32 +169,43 @@ void exponent_field_exact(float v, char* out) {
 
 namespace {
 
-// The digits of a finite value, in line where many are written at once.
-[[gnu::always_inline]] inline five_digits rounded_digits(float v) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-  if ((bits & 0x7f800000) == 0) [[unlikely]] {
-    if ((bits & 0x7fffffff) == 0) return {0, 0};
-    return exact_digits(v);  // a subnormal: rare enough for the long way
-  }
-
+// The digits of a normal value or a zero, in line where many are written at
+// once: a zero's table entries scale it to 0, which has the digits 00000 and
+// q = 0.
+[[gnu::always_inline]] inline five_digits rounded_digits_of_normal(float v) {
   // The scaled value, with 32 fraction bits, is off by less than two units
   // of its last bit (the power of ten and the product each rounded to a part
   // in 2^53 of a value below 2^49, then the cut to an integer), so the
   // rounding is certain unless its fraction lies within a hair of a half;
   // the hair is two thousand times wider than that.
-  const std::size_t top = bits >> 23;
-  int q = decade.q[top];
+  const std::size_t top = std::bit_cast<std::uint32_t>(v) >> 23;
+  int q = decade.q_above_lowest[top] + lowest_q;
   std::uint64_t scaled = std::uint64_t(std::int64_t(double(v) * decade.scale[top]));
-  if (scaled >= 100000 * one) {
-    ++q;
-    scaled = std::uint64_t(std::int64_t(double(v) * decade.scale_up[top]));
-  }
   constexpr std::uint32_t half = std::uint32_t(one / 2);
   constexpr std::uint32_t hair = 1 << 12;
-  if (std::uint32_t(scaled) - (half - hair) <= 2 * hair) return exact_digits(v);
-  const std::uint32_t digits = std::uint32_t((scaled + half) >> 32);
-  if (digits >= 100000) return {10000, q + 1};
-  return {digits, q};
+  const auto near_half = [](std::uint64_t s) { return std::uint32_t(s) - (half - hair) <= 2 * hair; };
+  // Below this the digits stay below 10^5: one test for the rare rest, a
+  // value in the decade above or one that rounds up to 10^5.
+  if (scaled >= 100000 * one - half) [[unlikely]] {
+    if (scaled >= 100000 * one) {
+      ++q;
+      scaled = std::uint64_t(std::int64_t(double(v) * decade.scale_up[top]));
+    }
+    if (near_half(scaled)) return exact_digits(v);
+    const std::uint32_t digits = std::uint32_t((scaled + half) >> 32);
+    if (digits >= 100000) return {10000, q + 1};
+    return {digits, q};
+  }
+  if (near_half(scaled)) return exact_digits(v);
+  return {std::uint32_t((scaled + half) >> 32), q};
+}
+
+// The digits of a finite value.
+[[gnu::always_inline]] inline five_digits rounded_digits(float v) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  if ((bits & 0x7f800000) == 0 && (bits & 0x7fffffff) != 0) [[unlikely]]
+    return exact_digits(v);  // a subnormal: rare enough for the long way
+  return rounded_digits_of_normal(v);
 }
 
 // exponent_field, in line where three fields are written at once.
@@ -230,25 +246,27 @@ constexpr auto tails_at_end = [] {
   return t;
 }();
 
-// Four records from twelve finite values; `out` has room for two characters
-// past them.
+// Four records from twelve values, each normal or a zero; `out` has room
+// for two characters past them.
 inline void four_coordinate_records(const float* v, char* out) {
-  five_digits d[12];
-  for (int i = 0; i < 12; ++i) d[i] = rounded_digits(v[i]);
   out[0] = ' ';
   // Value i of the four records opens at 41 (i / 3) + 13 (i % 3).
   constexpr std::size_t at[12] = {0, 13, 26, 41, 54, 67, 82, 95, 108, 123, 136, 149};
-  // The tails first: each reaches three characters into the next field,
-  // which its head then covers.
+  // The tails first, as each value's digits are found: each reaches three
+  // characters into the next field, which its head then covers.
+  std::uint32_t digits[12];
+#pragma GCC unroll 12  // each value's places and tail table then known
   for (int i = 0; i < 12; ++i) {
-    const std::size_t t = std::size_t(d[i].q - lowest_q);
+    const five_digits d = rounded_digits_of_normal(v[i]);
+    digits[i] = d.digits;
+    const std::size_t t = std::size_t(d.q - lowest_q);
     const std::uint64_t tail = i % 3 == 2 ? tails_at_end[t] : tails_within[t];
     std::memcpy(out + at[i] + 9, &tail, 8);
   }
   for (int j = 0; j < 12; j += 4) {
-    const lanes::u32x4 digits = {d[j].digits, d[j + 1].digits, d[j + 2].digits, d[j + 3].digits};
     lanes::u8x16 first, second;
-    field_heads(digits, lanes::load<lanes::i32x4>(v + j), first, second);
+    field_heads(lanes::load<lanes::u32x4>(digits + j), lanes::load<lanes::i32x4>(v + j), first,
+                second);
     lanes::store_half(out + at[j] + 1, first, 0);
     lanes::store_half(out + at[j + 1] + 1, first, 1);
     lanes::store_half(out + at[j + 2] + 1, second, 0);
@@ -256,10 +274,15 @@ inline void four_coordinate_records(const float* v, char* out) {
   }
 }
 
-// -1 in each lane of four values that is NaN or an infinity.
-inline lanes::i32x4 not_finite(const float* v) {
-  const lanes::i32x4 exponent = lanes::load<lanes::i32x4>(v) & 0x7f800000;
-  return exponent == 0x7f800000;
+// -1 in each lane of four values that is NaN, an infinity or subnormal.
+// Counting a zero as the least normal magnitude, 2^23, the normal ones are
+// the magnitudes m from 2^23 to 0x7f7fffff, just those where m + 0x7f800000
+// wraps to below -2^24.
+inline lanes::i32x4 neither_normal_nor_zero(const float* v) {
+  using namespace lanes;
+  const u32x4 magnitude = load<u32x4>(v) & 0x7fffffff;
+  const u32x4 m = magnitude | (u32x4(magnitude == 0) & 0x800000);
+  return i32x4(m + 0x7f800000) >= -(1 << 24);
 }
 
 }  // namespace
@@ -277,7 +300,8 @@ void coordinate_records(const float* v, std::size_t count, char* out) {
   constexpr std::size_t length = coordinate_record_length;
   static_assert(length == 41, "four_coordinate_records places the fields");
   for (; count >= 4; count -= 4, v += 12, out += 4 * length) {
-    if (lanes::any_negative(not_finite(v) | not_finite(v + 4) | not_finite(v + 8))) {
+    if (lanes::any_negative(neither_normal_nor_zero(v) | neither_normal_nor_zero(v + 4) |
+                            neither_normal_nor_zero(v + 8))) {
       for (std::size_t k = 0; k < 4; ++k) coordinate_record(v + 3 * k, out + k * length);
       continue;
     }
