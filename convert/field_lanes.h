@@ -4,8 +4,8 @@
 //
 // The lanes are the compiler's vector types, whose operators become the
 // target's vector instructions (SSE2 on x86-64, NEON on arm64) or plain code.
-// Six operations have no operator that the compiler turns into what SSE2
-// does for them in one instruction or in fewer; those six alone are written
+// Five operations have no operator that the compiler turns into what SSE2
+// does for them in one instruction or in fewer; those five alone are written
 // twice, the SSE2 way and as the plain expression.
 #pragma once
 
@@ -85,15 +85,6 @@ inline u32x4 small_times(u32x4 x, std::uint16_t k) {
 #endif
 }
 
-// The lanes of a, then those of b, each below 2^15, as sixteen-bit lanes.
-inline u16x8 narrow(u32x4 a, u32x4 b) {
-#if defined(TRI2TEC_SSE2_LANES)
-  return u16x8(_mm_packs_epi32(__m128i(a), __m128i(b)));
-#else
-  return __builtin_shufflevector(u16x8(a), u16x8(b), 0, 2, 4, 6, 8, 10, 12, 14);
-#endif
-}
-
 // Whether any lane is negative.
 inline bool any_negative(i32x4 v) {
 #if defined(TRI2TEC_SSE2_LANES)
@@ -108,7 +99,8 @@ inline bool any_negative(i32x4 v) {
 // bytes of each half of `first`, numbers 2 and 3 in `second`. Each step
 // splits a number in two: by 10^4, then by 100 (in 16-bit lanes from there),
 // then by 10, where y + 256 (y - 10 t) for t = y / 10 is the tens byte, then
-// the ones byte.
+// the ones byte. Each number's two halves stay side by side in its 32-bit
+// lane, so that one interleave of hundreds and units lays out two numbers.
 inline constexpr std::uint32_t eight_digits_below = 1 << 23;
 
 inline void eight_digits(u32x4 n, u8x16& first, u8x16& second) {
@@ -123,19 +115,14 @@ inline void eight_digits(u32x4 n, u8x16& first, u8x16& second) {
   const u32x4 high =
       u32x4(__builtin_convertvector(__builtin_convertvector(i32x4(n), f32x4) * inverse, i32x4));
   const u32x4 low = n - small_times(high, 10000);
-  const u16x8 four = narrow(high, low);  // the high and the low four digits
+  const u16x8 four = u16x8(high | (low << 16));  // the high four digits, then the low four
   const u16x8 hundreds = hundreds_of(four);
   const u16x8 units = four - times(hundreds, 100);
-  // The two-digit parts in field order, four to a number.
-  const u16x8 high_pairs = __builtin_shufflevector(hundreds, units, 0, 8, 1, 9, 2, 10, 3, 11);
-  const u16x8 low_pairs = __builtin_shufflevector(hundreds, units, 4, 12, 5, 13, 6, 14, 7, 15);
-  const auto digits = [](u32x4 number_pairs) {
-    const u16x8 two = u16x8(number_pairs);
+  const auto digits = [](u16x8 two) {
     return u8x16((two << 8) + times(tens_of(two), std::uint16_t(1 - 2560)));
   };
-  const u32x4 h = u32x4(high_pairs), l = u32x4(low_pairs);
-  first = digits(__builtin_shufflevector(h, l, 0, 4, 1, 5));
-  second = digits(__builtin_shufflevector(h, l, 2, 6, 3, 7));
+  first = digits(__builtin_shufflevector(hundreds, units, 0, 8, 1, 9, 2, 10, 3, 11));
+  second = digits(__builtin_shufflevector(hundreds, units, 4, 12, 5, 13, 6, 14, 7, 15));
 }
 
 // The characters of eight_digits' eight-byte groups with their leading zeros
