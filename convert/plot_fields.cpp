@@ -41,6 +41,22 @@ constexpr double fixed_power_of_ten(int p) {
   return fixed_powers_of_ten[std::size_t(p - lowest_power)];
 }
 
+// The last four characters of an exponent field, "E", the exponent's sign and
+// its two digits, for every exponent a binary32 value can have, as the word
+// that holds them.
+constexpr int lowest_q = -44;
+constexpr int highest_q = 39;
+constexpr auto exponent_tails = [] {
+  std::array<std::uint32_t, highest_q - lowest_q + 1> t{};
+  for (int q = lowest_q; q <= highest_q; ++q) {
+    const int e = q < 0 ? -q : q;
+    const auto byte = [](int c) { return std::uint32_t(c); };
+    t[std::size_t(q - lowest_q)] = byte('E') | byte(q < 0 ? '-' : '+') << 8 |
+                                   byte('0' + e / 10) << 16 | byte('0' + e % 10) << 24;
+  }
+  return t;
+}();
+
 // What the biased exponent of a normal value says about its field: |v| lies
 // in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in [10^(q-1), 10^q)
 // or, rarely, one decade higher ((e * 78913) >> 18 is floor(e log10 2) for
@@ -54,14 +70,21 @@ struct decades {
   // q less the lowest exponent a binary32 value has, the index of its
   // tables of exponent tails; a zero's q is 0.
   std::array<std::uint8_t, 512> q_above_lowest{};
+  // What follows the digits of four records' twelve values, by that index,
+  // looked up whole: "E", the exponent's sign and two digits, then a blank
+  // that opens the next field, or CR LF and the blank that opens the next
+  // record. Here, beside the factors, as every value wants both.
+  std::array<std::uint64_t, highest_q - lowest_q + 1> tail_within{};
+  std::array<std::uint64_t, highest_q - lowest_q + 1> tail_at_end{};
 };
-
-// The exponents of binary32 fields.
-constexpr int lowest_q = -44;
-constexpr int highest_q = 39;
 
 constexpr decades decade = [] {
   decades t;
+  for (std::size_t i = 0; i < t.tail_within.size(); ++i) {
+    t.tail_within[i] = exponent_tails[i] | std::uint64_t(' ') << 32;
+    t.tail_at_end[i] = exponent_tails[i] | std::uint64_t('\r') << 32 |
+                       std::uint64_t('\n') << 40 | std::uint64_t(' ') << 48;
+  }
   for (std::size_t top = 0; top < 512; ++top) {
     const int biased = int(top & 0xff);
     t.q_above_lowest[top] = std::uint8_t(0 - lowest_q);
@@ -77,20 +100,6 @@ constexpr decades decade = [] {
 }();
 
 constexpr std::size_t field_room = 16;  // the widest integer field
-
-// The last four characters of an exponent field, "E", the exponent's sign and
-// its two digits, for every exponent a binary32 value can have, as the word
-// that holds them.
-constexpr auto exponent_tails = [] {
-  std::array<std::uint32_t, highest_q - lowest_q + 1> t{};
-  for (int q = lowest_q; q <= highest_q; ++q) {
-    const int e = q < 0 ? -q : q;
-    const auto byte = [](int c) { return std::uint32_t(c); };
-    t[std::size_t(q - lowest_q)] = byte('E') | byte(q < 0 ? '-' : '+') << 8 |
-                                   byte('0' + e / 10) << 16 | byte('0' + e % 10) << 24;
-  }
-  return t;
-}();
 
 // The first eight characters of four exponent fields, from their five digits
 // and the values' sign bits: fields 0 and 1 in the halves of `first`, 2 and
@@ -180,13 +189,16 @@ namespace {
   // the hair is two thousand times wider than that.
   const std::size_t top = std::bit_cast<std::uint32_t>(v) >> 23;
   int q = decade.q_above_lowest[top] + lowest_q;
-  std::uint64_t scaled = std::uint64_t(std::int64_t(double(v) * decade.scale[top]));
+  const double product = double(v) * decade.scale[top];
   constexpr std::uint32_t half = std::uint32_t(one / 2);
   constexpr std::uint32_t hair = 1 << 12;
   const auto near_half = [](std::uint64_t s) { return std::uint32_t(s) - (half - hair) <= 2 * hair; };
   // Below this the digits stay below 10^5: one test for the rare rest, a
-  // value in the decade above or one that rounds up to 10^5.
-  if (scaled >= 100000 * one - half) [[unlikely]] {
+  // value in the decade above or one that rounds up to 10^5. The product is
+  // never negative and the bound an integer, so the product is below it
+  // just when the integer cut from it is.
+  if (product >= double(100000 * one - half)) [[unlikely]] {
+    std::uint64_t scaled = std::uint64_t(std::int64_t(product));
     if (scaled >= 100000 * one) {
       ++q;
       scaled = std::uint64_t(std::int64_t(double(v) * decade.scale_up[top]));
@@ -196,6 +208,7 @@ namespace {
     if (digits >= 100000) return {10000, q + 1};
     return {digits, q};
   }
+  const std::uint64_t scaled = std::uint64_t(std::int64_t(product));
   if (near_half(scaled)) return exact_digits(v);
   return {std::uint32_t((scaled + half) >> 32), q};
 }
@@ -229,23 +242,7 @@ namespace {
 }
 
 // Four records' twelve values at once: the digits one value at a time, then
-// the characters of four values together in the lanes. What follows the
-// digits is looked up whole: "E", the exponent's sign and two digits, then
-// a blank that opens the next field, or CR LF and the blank that opens the
-// next record.
-constexpr auto tails_within = [] {
-  std::array<std::uint64_t, highest_q - lowest_q + 1> t{};
-  for (std::size_t i = 0; i < t.size(); ++i) t[i] = exponent_tails[i] | std::uint64_t(' ') << 32;
-  return t;
-}();
-constexpr auto tails_at_end = [] {
-  std::array<std::uint64_t, highest_q - lowest_q + 1> t{};
-  for (std::size_t i = 0; i < t.size(); ++i)
-    t[i] = exponent_tails[i] | std::uint64_t('\r') << 32 | std::uint64_t('\n') << 40 |
-           std::uint64_t(' ') << 48;
-  return t;
-}();
-
+// the characters of four values together in the lanes.
 // Four records from twelve values, each normal or a zero; `out` has room
 // for two characters past them.
 inline void four_coordinate_records(const float* v, char* out) {
@@ -260,7 +257,7 @@ inline void four_coordinate_records(const float* v, char* out) {
     const five_digits d = rounded_digits_of_normal(v[i]);
     digits[i] = d.digits;
     const std::size_t t = std::size_t(d.q - lowest_q);
-    const std::uint64_t tail = i % 3 == 2 ? tails_at_end[t] : tails_within[t];
+    const std::uint64_t tail = i % 3 == 2 ? decade.tail_at_end[t] : decade.tail_within[t];
     std::memcpy(out + at[i] + 9, &tail, 8);
   }
   for (int j = 0; j < 12; j += 4) {
