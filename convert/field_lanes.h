@@ -4,8 +4,8 @@
 //
 // The lanes are the compiler's vector types, whose operators become the
 // target's vector instructions (SSE2 on x86-64, NEON on arm64) or plain code.
-// Five operations have no operator that the compiler turns into what SSE2
-// does for them in one instruction or in fewer; those five alone are written
+// Six operations have no operator that the compiler turns into what SSE2
+// does for them in one instruction or in fewer; those six alone are written
 // twice, the SSE2 way and as the plain expression.
 #pragma once
 
@@ -28,6 +28,8 @@ using u16x8 [[gnu::vector_size(16)]] = std::uint16_t;
 using u32x4 [[gnu::vector_size(16)]] = std::uint32_t;
 using i32x4 [[gnu::vector_size(16)]] = std::int32_t;
 using u64x2 [[gnu::vector_size(16)]] = std::uint64_t;
+using f32x4 [[gnu::vector_size(16)]] = float;
+using f64x2 [[gnu::vector_size(16)]] = double;
 
 template <class V>
 V load(const void* from) {
@@ -85,14 +87,27 @@ inline u32x4 small_times(u32x4 x, std::uint16_t k) {
 #endif
 }
 
-// Whether any lane is negative.
-inline bool any_negative(i32x4 v) {
+// Lanes 0 and 1 of x as doubles: the compiler's conversion of two floats
+// takes them one at a time.
+inline f64x2 widen_low(f32x4 x) {
 #if defined(TRI2TEC_SSE2_LANES)
-  return _mm_movemask_ps(_mm_castsi128_ps(__m128i(v))) != 0;
+  return _mm_cvtps_pd(__m128(x));
 #else
-  return ((u64x2(v)[0] | u64x2(v)[1]) & 0x8000000080000000u) != 0;
+  return f64x2{x[0], x[1]};
 #endif
 }
+
+// The lanes that are negative, lane k as bit k.
+inline int negative_lanes(i32x4 v) {
+#if defined(TRI2TEC_SSE2_LANES)
+  return _mm_movemask_ps(_mm_castsi128_ps(__m128i(v)));
+#else
+  const u32x4 sign = u32x4(v) >> 31;
+  return int(sign[0] | sign[1] << 1 | sign[2] << 2 | sign[3] << 3);
+#endif
+}
+
+inline bool any_negative(i32x4 v) { return negative_lanes(v) != 0; }
 
 // The digit split. The eight decimal digits of each of four numbers below
 // 2^23, as values 0 to 9, first digit lowest: numbers 0 and 1 in the eight
@@ -109,7 +124,6 @@ inline void eight_digits(u32x4 n, u8x16& first, u8x16& second) {
   // times 1 + 5 x 10^-8, adds less than 4 x 10^-5 to n / 10^4 below 2^23,
   // and the product rounds by at most 2^-15: n = 10^4 k + 9999 stays below
   // k + 1.
-  using f32x4 [[gnu::vector_size(16)]] = float;
   const f32x4 inverse = f32x4{} + std::bit_cast<float>(std::bit_cast<std::uint32_t>(1e-4f) +
                                                        (1e-4f < 1e-4 ? 1u : 0u));
   const u32x4 high =

@@ -246,28 +246,65 @@ namespace {
 // Four records from twelve values, each normal or a zero; `out` has room
 // for two characters past them.
 inline void four_coordinate_records(const float* v, char* out) {
+  using namespace lanes;
   out[0] = ' ';
   // Value i of the four records opens at 41 (i / 3) + 13 (i % 3).
-  constexpr std::size_t at[12] = {0, 13, 26, 41, 54, 67, 82, 95, 108, 123, 136, 149};
-  // The tails first, as each value's digits are found: each reaches three
-  // characters into the next field, which its head then covers.
-  std::uint32_t digits[12];
-#pragma GCC unroll 12  // each value's places and tail table then known
-  for (int i = 0; i < 12; ++i) {
+  static constexpr std::size_t at[12] = {0, 13, 26, 41, 54, 67, 82, 95, 108, 123, 136, 149};
+  const auto tail_of = [](std::size_t i, std::size_t q_above_lowest) {
+    return i % 3 == 2 ? decade.tail_at_end[q_above_lowest] : decade.tail_within[q_above_lowest];
+  };
+  // Four values at a time, two to a vector of doubles, the way of
+  // rounded_digits_of_normal but for the cut to an integer: the product,
+  // below 2^50, plus 2^52 + 2^31 lies in [2^52, 2^53), where the doubles are
+  // the integers, so the sum is the product rounded to an integer and moved
+  // by a half, off by less than one unit: the digits are the sum's high word
+  // less that of 2^52, the moved fraction its low word, near a half when
+  // that word is within a hair of 0. Values near a half, and values whose
+  // digits reach 10^5 (in the decade above, or rounded up to 10^5), are
+  // taken again one at a time.
+  constexpr double two_52 = double(std::uint64_t(1) << 52);
+  constexpr std::uint32_t two_52_high = std::uint32_t(std::bit_cast<std::uint64_t>(two_52) >> 32);
+  constexpr std::int32_t hair = 1 << 12;
+  std::size_t top[12];
+  u32x4 digits[3];
+  int again[3];  // the values taken again, value k of the four as bit k
+#pragma GCC unroll 3
+  for (int j = 0; j < 12; j += 4) {
+    for (int k = 0; k < 4; ++k) top[j + k] = std::bit_cast<std::uint32_t>(v[j + k]) >> 23;
+    const f32x4 four = load<f32x4>(v + j);
+    const auto moved = [&](f64x2 two, int k) {  // values k and k + 1 of the four
+      const f64x2 product = two * f64x2{decade.scale[top[j + k]], decade.scale[top[j + k + 1]]};
+      return u32x4(product + (two_52 + double(one / 2)));
+    };
+    const u32x4 low = moved(widen_low(four), 0);
+    const u32x4 high = moved(widen_low(__builtin_shufflevector(four, four, 2, 3, 2, 3)), 2);
+    const u32x4 fraction = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+    digits[j / 4] = __builtin_shufflevector(low, high, 1, 3, 5, 7) - two_52_high;
+    // fraction + hair <= 2 hair, the words taken without sign.
+    const i32x4 near_half = i32x4(fraction + (hair + 0x80000000u)) < INT32_MIN + 2 * hair + 1;
+    again[j / 4] = negative_lanes(near_half | (i32x4(digits[j / 4]) > 99999));
+  }
+  // The tails first: each reaches three characters into the next field,
+  // which its head then covers.
+#pragma GCC unroll 12  // each value's place and tail table then known
+  for (std::size_t i = 0; i < 12; ++i) {
+    const std::uint64_t tail = tail_of(i, decade.q_above_lowest[top[i]]);
+    std::memcpy(out + at[i] + 9, &tail, 8);
+  }
+  for (unsigned m = unsigned(again[0] | again[1] << 4 | again[2] << 8); m != 0; m &= m - 1) {
+    const std::size_t i = std::size_t(std::countr_zero(m));
     const five_digits d = rounded_digits_of_normal(v[i]);
-    digits[i] = d.digits;
-    const std::size_t t = std::size_t(d.q - lowest_q);
-    const std::uint64_t tail = i % 3 == 2 ? decade.tail_at_end[t] : decade.tail_within[t];
+    digits[i / 4][i % 4] = d.digits;
+    const std::uint64_t tail = tail_of(i, std::size_t(d.q - lowest_q));
     std::memcpy(out + at[i] + 9, &tail, 8);
   }
   for (int j = 0; j < 12; j += 4) {
-    lanes::u8x16 first, second;
-    field_heads(lanes::load<lanes::u32x4>(digits + j), lanes::load<lanes::i32x4>(v + j), first,
-                second);
-    lanes::store_half(out + at[j] + 1, first, 0);
-    lanes::store_half(out + at[j + 1] + 1, first, 1);
-    lanes::store_half(out + at[j + 2] + 1, second, 0);
-    lanes::store_half(out + at[j + 3] + 1, second, 1);
+    u8x16 first, second;
+    field_heads(digits[j / 4], load<i32x4>(v + j), first, second);
+    store_half(out + at[j] + 1, first, 0);
+    store_half(out + at[j + 1] + 1, first, 1);
+    store_half(out + at[j + 2] + 1, second, 0);
+    store_half(out + at[j + 3] + 1, second, 1);
   }
 }
 
