@@ -140,14 +140,14 @@ inline void eight_digits(u32x4 n, u8x16& first, u8x16& second) {
 }
 
 // The characters of eight_digits' eight-byte groups with their leading zeros
-// as blanks; the last digit of each group stays, also for zero. x - 1 turns
-// every byte below the lowest one bit of x to 0xff, and leaves the others
-// below 2^7 (digits, one of them less one): bit 7 of each byte, moved to bit
-// 4, tells '0' from ' '.
+// as blanks; the last digit of each group stays, also for zero. With bit 63
+// set, x = digits + 2^63 is never 0, and x - 1 turns every byte below the
+// lowest one bit of x to 0xff, leaving the others but the last below 2^7
+// (digits, one of them less one): bit 7 of each byte but the last, moved to
+// bit 4, tells '0' from ' '.
 inline u8x16 blank_leading_zeros(u8x16 digits) {
-  const u64x2 x = u64x2(digits) | (std::uint64_t(1) << 56);
-  const u16x8 leading = u16x8(x - 1) >> 3;  // bit 7 of each byte at bit 4
-  return (digits + '0') ^ (u8x16(leading) & 0x10);
+  const u16x8 leading = u16x8(u64x2(digits) + ((std::uint64_t(1) << 63) - 1)) >> 3;
+  return (digits + '0') ^ (u8x16(leading) & u8x16(u64x2{} + 0x0010101010101010u));
 }
 
 }  // namespace lanes
