@@ -82,8 +82,8 @@ constexpr decades decade = [] {
   decades t;
   for (std::size_t i = 0; i < t.tail_within.size(); ++i) {
     t.tail_within[i] = exponent_tails[i] | std::uint64_t(' ') << 32;
-    t.tail_at_end[i] = exponent_tails[i] | std::uint64_t('\r') << 32 |
-                       std::uint64_t('\n') << 40 | std::uint64_t(' ') << 48;
+    t.tail_at_end[i] = exponent_tails[i] | std::uint64_t('\r') << 32 | std::uint64_t('\n') << 40 |
+                       std::uint64_t(' ') << 48;
   }
   for (std::size_t top = 0; top < 512; ++top) {
     const int biased = int(top & 0xff);
@@ -178,9 +178,9 @@ void exponent_field_exact(float v, char* out) {
 
 namespace {
 
-// The digits of a normal value or a zero, in line where many are written at
-// once: a zero's table entries scale it to 0, which has the digits 00000 and
-// q = 0.
+// The digits of a normal value or a zero, in line where three fields are
+// written at once: a zero's table entries scale it to 0, which has the
+// digits 00000 and q = 0.
 [[gnu::always_inline]] inline five_digits rounded_digits_of_normal(float v) {
   // The scaled value, with 32 fraction bits, is off by less than two units
   // of its last bit (the power of ten and the product each rounded to a part
@@ -192,7 +192,9 @@ namespace {
   const double product = double(v) * decade.scale[top];
   constexpr std::uint32_t half = std::uint32_t(one / 2);
   constexpr std::uint32_t hair = 1 << 12;
-  const auto near_half = [](std::uint64_t s) { return std::uint32_t(s) - (half - hair) <= 2 * hair; };
+  const auto near_half = [](std::uint64_t s) {
+    return std::uint32_t(s) - (half - hair) <= 2 * hair;
+  };
   // Below this the digits stay below 10^5: one test for the rare rest, a
   // value in the decade above or one that rounds up to 10^5. The product is
   // never negative and the bound an integer, so the product is below it
@@ -241,10 +243,8 @@ namespace {
   std::memcpy(out + coordinate_fields_width, "\r\n", 2);
 }
 
-// Four records' twelve values at once: the digits one value at a time, then
-// the characters of four values together in the lanes.
-// Four records from twelve values, each normal or a zero; `out` has room
-// for two characters past them.
+// Four records from twelve values, each normal or a zero, four values
+// together in the lanes; `out` has room for two characters past them.
 inline void four_coordinate_records(const float* v, char* out) {
   using namespace lanes;
   out[0] = ' ';
@@ -257,11 +257,12 @@ inline void four_coordinate_records(const float* v, char* out) {
   // rounded_digits_of_normal but for the cut to an integer: the product,
   // below 2^50, plus 2^52 + 2^31 lies in [2^52, 2^53), where the doubles are
   // the integers, so the sum is the product rounded to an integer and moved
-  // by a half, off by less than one unit: the digits are the sum's high word
-  // less that of 2^52, the moved fraction its low word, near a half when
-  // that word is within a hair of 0. Values near a half, and values whose
-  // digits reach 10^5 (in the decade above, or rounded up to 10^5), are
-  // taken again one at a time.
+  // by a half, off by less than one unit (the factor and the product each
+  // rounded by at most 2^-3 of a unit, then at most a half): the digits are
+  // the sum's high word less that of 2^52, the moved fraction its low word,
+  // near a half when that word is within a hair of 0. Values near a half,
+  // and values whose digits reach 10^5 (in the decade above, or rounded up
+  // to 10^5), are taken again one at a time.
   constexpr double two_52 = double(std::uint64_t(1) << 52);
   constexpr std::uint32_t two_52_high = std::uint32_t(std::bit_cast<std::uint64_t>(two_52) >> 32);
   constexpr std::int32_t hair = 1 << 12;

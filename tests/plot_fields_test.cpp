@@ -250,7 +250,8 @@ void expect_records_by_printf(const std::vector<float>& values) {
     coordinate_records(v.data(), v.size() / 3, got.data());
     for (std::size_t at = 0; at < want.size(); at += coordinate_record_length) {
       SCOPED_TRACE(testing::Message() << "shift " << shift << ", record " << at / 41);
-      ASSERT_EQ(got.substr(at, coordinate_record_length), want.substr(at, coordinate_record_length));
+      ASSERT_EQ(got.substr(at, coordinate_record_length),
+                want.substr(at, coordinate_record_length));
     }
   }
 }
@@ -270,7 +271,8 @@ TEST(coordinate_records, strided_sweep_of_normal_values) {
 // digits (the last a 5).
 TEST(coordinate_records, exact_halves_and_their_neighbours) {
   std::vector<double> halves;
-  for (int n = 10000; n < 100000; n += 7) halves.insert(halves.end(), {10.0 * n + 5, 100.0 * n + 50});
+  for (int n = 10000; n < 100000; n += 7)
+    halves.insert(halves.end(), {10.0 * n + 5, 100.0 * n + 50});
   for (int k = 1; k <= 8; ++k) {
     const double scale = std::ldexp(1.0, -k), low = std::pow(10.0, 5 - k);
     for (double m = std::ceil(low / scale); m * scale < 10 * low; m += 2 * 7 + 1)
@@ -279,7 +281,8 @@ TEST(coordinate_records, exact_halves_and_their_neighbours) {
   std::vector<float> v;
   for (const double h : halves) {
     const float f = float(h);
-    for (const float g : {f, -f, std::nextafter(f, 0.0f), std::nextafter(f, FLT_MAX)}) v.push_back(g);
+    for (const float g : {f, -f, std::nextafter(f, 0.0f), std::nextafter(f, FLT_MAX)})
+      v.push_back(g);
   }
   ASSERT_GT(v.size(), 50000u);
   expect_records_by_printf(v);
