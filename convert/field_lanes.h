@@ -28,6 +28,8 @@ using u16x8 [[gnu::vector_size(16)]] = std::uint16_t;
 using u32x4 [[gnu::vector_size(16)]] = std::uint32_t;
 using i32x4 [[gnu::vector_size(16)]] = std::int32_t;
 using u64x2 [[gnu::vector_size(16)]] = std::uint64_t;
+using f32x4 [[gnu::vector_size(16)]] = float;
+using f64x2 [[gnu::vector_size(16)]] = double;
 
 template <class V>
 V load(const void* from) {
@@ -85,30 +87,35 @@ inline u32x4 small_times(u32x4 x, std::uint16_t k) {
 #endif
 }
 
-// The lanes of a, then those of b, each below 2^15, as sixteen-bit lanes.
-inline u16x8 narrow(u32x4 a, u32x4 b) {
+// Lanes 0 and 1 of x as doubles: the compiler's conversion of two floats
+// takes them one at a time.
+inline f64x2 widen_low(f32x4 x) {
 #if defined(TRI2TEC_SSE2_LANES)
-  return u16x8(_mm_packs_epi32(__m128i(a), __m128i(b)));
+  return _mm_cvtps_pd(__m128(x));
 #else
-  return __builtin_shufflevector(u16x8(a), u16x8(b), 0, 2, 4, 6, 8, 10, 12, 14);
+  return f64x2{x[0], x[1]};
 #endif
 }
 
-// Whether any lane is negative.
-inline bool any_negative(i32x4 v) {
+// The lanes that are negative, lane k as bit k.
+inline int negative_lanes(i32x4 v) {
 #if defined(TRI2TEC_SSE2_LANES)
-  return _mm_movemask_ps(_mm_castsi128_ps(__m128i(v))) != 0;
+  return _mm_movemask_ps(_mm_castsi128_ps(__m128i(v)));
 #else
-  return ((u64x2(v)[0] | u64x2(v)[1]) & 0x8000000080000000u) != 0;
+  const u32x4 sign = u32x4(v) >> 31;
+  return int(sign[0] | sign[1] << 1 | sign[2] << 2 | sign[3] << 3);
 #endif
 }
+
+inline bool any_negative(i32x4 v) { return negative_lanes(v) != 0; }
 
 // The digit split. The eight decimal digits of each of four numbers below
 // 2^23, as values 0 to 9, first digit lowest: numbers 0 and 1 in the eight
 // bytes of each half of `first`, numbers 2 and 3 in `second`. Each step
 // splits a number in two: by 10^4, then by 100 (in 16-bit lanes from there),
 // then by 10, where y + 256 (y - 10 t) for t = y / 10 is the tens byte, then
-// the ones byte.
+// the ones byte. Each number's two halves stay side by side in its 32-bit
+// lane, so that one interleave of hundreds and units lays out two numbers.
 inline constexpr std::uint32_t eight_digits_below = 1 << 23;
 
 inline void eight_digits(u32x4 n, u8x16& first, u8x16& second) {
@@ -117,36 +124,30 @@ inline void eight_digits(u32x4 n, u8x16& first, u8x16& second) {
   // times 1 + 5 x 10^-8, adds less than 4 x 10^-5 to n / 10^4 below 2^23,
   // and the product rounds by at most 2^-15: n = 10^4 k + 9999 stays below
   // k + 1.
-  using f32x4 [[gnu::vector_size(16)]] = float;
   const f32x4 inverse = f32x4{} + std::bit_cast<float>(std::bit_cast<std::uint32_t>(1e-4f) +
                                                        (1e-4f < 1e-4 ? 1u : 0u));
   const u32x4 high =
       u32x4(__builtin_convertvector(__builtin_convertvector(i32x4(n), f32x4) * inverse, i32x4));
   const u32x4 low = n - small_times(high, 10000);
-  const u16x8 four = narrow(high, low);  // the high and the low four digits
+  const u16x8 four = u16x8(high | (low << 16));  // the high four digits, then the low four
   const u16x8 hundreds = hundreds_of(four);
   const u16x8 units = four - times(hundreds, 100);
-  // The two-digit parts in field order, four to a number.
-  const u16x8 high_pairs = __builtin_shufflevector(hundreds, units, 0, 8, 1, 9, 2, 10, 3, 11);
-  const u16x8 low_pairs = __builtin_shufflevector(hundreds, units, 4, 12, 5, 13, 6, 14, 7, 15);
-  const auto digits = [](u32x4 number_pairs) {
-    const u16x8 two = u16x8(number_pairs);
+  const auto digits = [](u16x8 two) {
     return u8x16((two << 8) + times(tens_of(two), std::uint16_t(1 - 2560)));
   };
-  const u32x4 h = u32x4(high_pairs), l = u32x4(low_pairs);
-  first = digits(__builtin_shufflevector(h, l, 0, 4, 1, 5));
-  second = digits(__builtin_shufflevector(h, l, 2, 6, 3, 7));
+  first = digits(__builtin_shufflevector(hundreds, units, 0, 8, 1, 9, 2, 10, 3, 11));
+  second = digits(__builtin_shufflevector(hundreds, units, 4, 12, 5, 13, 6, 14, 7, 15));
 }
 
 // The characters of eight_digits' eight-byte groups with their leading zeros
-// as blanks; the last digit of each group stays, also for zero. (x - 1) & ~x
-// has the bits below the lowest one bit of x, so every byte below the first
-// nonzero digit whole and at most bits 0 to 2 of that digit's byte: bit 4 of
-// each byte tells '0' from ' '.
+// as blanks; the last digit of each group stays, also for zero. With bit 63
+// set, x = digits + 2^63 is never 0, and x - 1 turns every byte below the
+// lowest one bit of x to 0xff, leaving the others but the last below 2^7
+// (digits, one of them less one): bit 7 of each byte but the last, moved to
+// bit 4, tells '0' from ' '.
 inline u8x16 blank_leading_zeros(u8x16 digits) {
-  const u64x2 x = u64x2(digits) | (std::uint64_t(1) << 56);
-  const u64x2 below = ~x & (x - 1);
-  return (digits + '0') ^ (u8x16(below) & 0x10);
+  const u16x8 leading = u16x8(u64x2(digits) + ((std::uint64_t(1) << 63) - 1)) >> 3;
+  return (digits + '0') ^ (u8x16(leading) & u8x16(u64x2{} + 0x0010101010101010u));
 }
 
 }  // namespace lanes

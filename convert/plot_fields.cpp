@@ -41,36 +41,6 @@ constexpr double fixed_power_of_ten(int p) {
   return fixed_powers_of_ten[std::size_t(p - lowest_power)];
 }
 
-// What the biased exponent of a normal value says about its field: |v| lies
-// in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in [10^(q-1), 10^q)
-// or, rarely, one decade higher ((e * 78913) >> 18 is floor(e log10 2) for
-// every binary32 exponent). Scaled by 10^(5-q), or by 10^(4-q) in the decade
-// above, |v| lies in [10^4, 10^5). The tables are indexed by a value's top
-// nine bits, sign and biased exponent, and a negative value's factors are
-// negative, so that the product is |v| scaled without a look at the sign.
-struct decades {
-  std::array<double, 512> scale{};     // 10^(5-q) as a fixed-point factor
-  std::array<double, 512> scale_up{};  // 10^(4-q), the same
-  std::array<std::int8_t, 512> q{};
-};
-
-constexpr decades decade = [] {
-  decades t;
-  for (std::size_t top = 0; top < 512; ++top) {
-    const int biased = int(top & 0xff);
-    if (biased == 0 || biased == 0xff) continue;
-    const int e = biased - 127;
-    const int q = ((e * 78913) >> 18) + 1;
-    const double sign = top < 256 ? 1 : -1;
-    t.scale[top] = sign * fixed_power_of_ten(5 - q);
-    t.scale_up[top] = sign * fixed_power_of_ten(4 - q);
-    t.q[top] = std::int8_t(q);
-  }
-  return t;
-}();
-
-constexpr std::size_t field_room = 16;  // the widest integer field
-
 // The last four characters of an exponent field, "E", the exponent's sign and
 // its two digits, for every exponent a binary32 value can have, as the word
 // that holds them.
@@ -86,6 +56,50 @@ constexpr auto exponent_tails = [] {
   }
   return t;
 }();
+
+// What the biased exponent of a normal value says about its field: |v| lies
+// in [2^e, 2^(e+1)), so q = floor(e log10 2) + 1 puts it in [10^(q-1), 10^q)
+// or, rarely, one decade higher ((e * 78913) >> 18 is floor(e log10 2) for
+// every binary32 exponent). Scaled by 10^(5-q), or by 10^(4-q) in the decade
+// above, |v| lies in [10^4, 10^5). The tables are indexed by a value's top
+// nine bits, sign and biased exponent, and a negative value's factors are
+// negative, so that the product is |v| scaled without a look at the sign.
+struct decades {
+  std::array<double, 512> scale{};     // 10^(5-q) as a fixed-point factor
+  std::array<double, 512> scale_up{};  // 10^(4-q), the same
+  // q less the lowest exponent a binary32 value has, the index of its
+  // tables of exponent tails; a zero's q is 0.
+  std::array<std::uint8_t, 512> q_above_lowest{};
+  // What follows the digits of four records' twelve values, by that index,
+  // looked up whole: "E", the exponent's sign and two digits, then a blank
+  // that opens the next field, or CR LF and the blank that opens the next
+  // record. Here, beside the factors, as every value wants both.
+  std::array<std::uint64_t, highest_q - lowest_q + 1> tail_within{};
+  std::array<std::uint64_t, highest_q - lowest_q + 1> tail_at_end{};
+};
+
+constexpr decades decade = [] {
+  decades t;
+  for (std::size_t i = 0; i < t.tail_within.size(); ++i) {
+    t.tail_within[i] = exponent_tails[i] | std::uint64_t(' ') << 32;
+    t.tail_at_end[i] = exponent_tails[i] | std::uint64_t('\r') << 32 | std::uint64_t('\n') << 40 |
+                       std::uint64_t(' ') << 48;
+  }
+  for (std::size_t top = 0; top < 512; ++top) {
+    const int biased = int(top & 0xff);
+    t.q_above_lowest[top] = std::uint8_t(0 - lowest_q);
+    if (biased == 0 || biased == 0xff) continue;
+    const int e = biased - 127;
+    const int q = ((e * 78913) >> 18) + 1;
+    const double sign = top < 256 ? 1 : -1;
+    t.scale[top] = sign * fixed_power_of_ten(5 - q);
+    t.scale_up[top] = sign * fixed_power_of_ten(4 - q);
+    t.q_above_lowest[top] = std::uint8_t(q - lowest_q);
+  }
+  return t;
+}();
+
+constexpr std::size_t field_room = 16;  // the widest integer field
 
 // The first eight characters of four exponent fields, from their five digits
 // and the values' sign bits: fields 0 and 1 in the halves of `first`, 2 and
@@ -164,32 +178,49 @@ void exponent_field_exact(float v, char* out) {
 
 namespace {
 
-// The digits of a finite value, in line where many are written at once.
-[[gnu::always_inline]] inline five_digits rounded_digits(float v) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-  if ((bits & 0x7f800000) == 0) [[unlikely]] {
-    if ((bits & 0x7fffffff) == 0) return {0, 0};
-    return exact_digits(v);  // a subnormal: rare enough for the long way
-  }
-
+// The digits of a normal value or a zero, in line where three fields are
+// written at once: a zero's table entries scale it to 0, which has the
+// digits 00000 and q = 0.
+[[gnu::always_inline]] inline five_digits rounded_digits_of_normal(float v) {
   // The scaled value, with 32 fraction bits, is off by less than two units
   // of its last bit (the power of ten and the product each rounded to a part
   // in 2^53 of a value below 2^49, then the cut to an integer), so the
   // rounding is certain unless its fraction lies within a hair of a half;
   // the hair is two thousand times wider than that.
-  const std::size_t top = bits >> 23;
-  int q = decade.q[top];
-  std::uint64_t scaled = std::uint64_t(std::int64_t(double(v) * decade.scale[top]));
-  if (scaled >= 100000 * one) {
-    ++q;
-    scaled = std::uint64_t(std::int64_t(double(v) * decade.scale_up[top]));
-  }
+  const std::size_t top = std::bit_cast<std::uint32_t>(v) >> 23;
+  int q = decade.q_above_lowest[top] + lowest_q;
+  const double product = double(v) * decade.scale[top];
   constexpr std::uint32_t half = std::uint32_t(one / 2);
   constexpr std::uint32_t hair = 1 << 12;
-  if (std::uint32_t(scaled) - (half - hair) <= 2 * hair) return exact_digits(v);
-  const std::uint32_t digits = std::uint32_t((scaled + half) >> 32);
-  if (digits >= 100000) return {10000, q + 1};
-  return {digits, q};
+  const auto near_half = [](std::uint64_t s) {
+    return std::uint32_t(s) - (half - hair) <= 2 * hair;
+  };
+  // Below this the digits stay below 10^5: one test for the rare rest, a
+  // value in the decade above or one that rounds up to 10^5. The product is
+  // never negative and the bound an integer, so the product is below it
+  // just when the integer cut from it is.
+  if (product >= double(100000 * one - half)) [[unlikely]] {
+    std::uint64_t scaled = std::uint64_t(std::int64_t(product));
+    if (scaled >= 100000 * one) {
+      ++q;
+      scaled = std::uint64_t(std::int64_t(double(v) * decade.scale_up[top]));
+    }
+    if (near_half(scaled)) return exact_digits(v);
+    const std::uint32_t digits = std::uint32_t((scaled + half) >> 32);
+    if (digits >= 100000) return {10000, q + 1};
+    return {digits, q};
+  }
+  const std::uint64_t scaled = std::uint64_t(std::int64_t(product));
+  if (near_half(scaled)) return exact_digits(v);
+  return {std::uint32_t((scaled + half) >> 32), q};
+}
+
+// The digits of a finite value.
+[[gnu::always_inline]] inline five_digits rounded_digits(float v) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  if ((bits & 0x7f800000) == 0 && (bits & 0x7fffffff) != 0) [[unlikely]]
+    return exact_digits(v);  // a subnormal: rare enough for the long way
+  return rounded_digits_of_normal(v);
 }
 
 // exponent_field, in line where three fields are written at once.
@@ -212,54 +243,81 @@ namespace {
   std::memcpy(out + coordinate_fields_width, "\r\n", 2);
 }
 
-// Four records' twelve values at once: the digits one value at a time, then
-// the characters of four values together in the lanes. What follows the
-// digits is looked up whole: "E", the exponent's sign and two digits, then
-// a blank that opens the next field, or CR LF and the blank that opens the
-// next record.
-constexpr auto tails_within = [] {
-  std::array<std::uint64_t, highest_q - lowest_q + 1> t{};
-  for (std::size_t i = 0; i < t.size(); ++i) t[i] = exponent_tails[i] | std::uint64_t(' ') << 32;
-  return t;
-}();
-constexpr auto tails_at_end = [] {
-  std::array<std::uint64_t, highest_q - lowest_q + 1> t{};
-  for (std::size_t i = 0; i < t.size(); ++i)
-    t[i] = exponent_tails[i] | std::uint64_t('\r') << 32 | std::uint64_t('\n') << 40 |
-           std::uint64_t(' ') << 48;
-  return t;
-}();
-
-// Four records from twelve finite values; `out` has room for two characters
-// past them.
+// Four records from twelve values, each normal or a zero, four values
+// together in the lanes; `out` has room for two characters past them.
 inline void four_coordinate_records(const float* v, char* out) {
-  five_digits d[12];
-  for (int i = 0; i < 12; ++i) d[i] = rounded_digits(v[i]);
+  using namespace lanes;
   out[0] = ' ';
   // Value i of the four records opens at 41 (i / 3) + 13 (i % 3).
-  constexpr std::size_t at[12] = {0, 13, 26, 41, 54, 67, 82, 95, 108, 123, 136, 149};
+  static constexpr std::size_t at[12] = {0, 13, 26, 41, 54, 67, 82, 95, 108, 123, 136, 149};
+  const auto tail_of = [](std::size_t i, std::size_t q_above_lowest) {
+    return i % 3 == 2 ? decade.tail_at_end[q_above_lowest] : decade.tail_within[q_above_lowest];
+  };
+  // Four values at a time, two to a vector of doubles, the way of
+  // rounded_digits_of_normal but for the cut to an integer: the product,
+  // below 2^50, plus 2^52 + 2^31 lies in [2^52, 2^53), where the doubles are
+  // the integers, so the sum is the product rounded to an integer and moved
+  // by a half, off by less than one unit (the factor and the product each
+  // rounded by at most 2^-3 of a unit, then at most a half): the digits are
+  // the sum's high word less that of 2^52, the moved fraction its low word,
+  // near a half when that word is within a hair of 0. Values near a half,
+  // and values whose digits reach 10^5 (in the decade above, or rounded up
+  // to 10^5), are taken again one at a time.
+  constexpr double two_52 = double(std::uint64_t(1) << 52);
+  constexpr std::uint32_t two_52_high = std::uint32_t(std::bit_cast<std::uint64_t>(two_52) >> 32);
+  constexpr std::int32_t hair = 1 << 12;
+  std::size_t top[12];
+  u32x4 digits[3];
+  int again[3];  // the values taken again, value k of the four as bit k
+#pragma GCC unroll 3
+  for (int j = 0; j < 12; j += 4) {
+    for (int k = 0; k < 4; ++k) top[j + k] = std::bit_cast<std::uint32_t>(v[j + k]) >> 23;
+    const f32x4 four = load<f32x4>(v + j);
+    const auto moved = [&](f64x2 two, int k) {  // values k and k + 1 of the four
+      const f64x2 product = two * f64x2{decade.scale[top[j + k]], decade.scale[top[j + k + 1]]};
+      return u32x4(product + (two_52 + double(one / 2)));
+    };
+    const u32x4 low = moved(widen_low(four), 0);
+    const u32x4 high = moved(widen_low(__builtin_shufflevector(four, four, 2, 3, 2, 3)), 2);
+    const u32x4 fraction = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+    digits[j / 4] = __builtin_shufflevector(low, high, 1, 3, 5, 7) - two_52_high;
+    // fraction + hair <= 2 hair, the words taken without sign.
+    const i32x4 near_half = i32x4(fraction + (hair + 0x80000000u)) < INT32_MIN + 2 * hair + 1;
+    again[j / 4] = negative_lanes(near_half | (i32x4(digits[j / 4]) > 99999));
+  }
   // The tails first: each reaches three characters into the next field,
   // which its head then covers.
-  for (int i = 0; i < 12; ++i) {
-    const std::size_t t = std::size_t(d[i].q - lowest_q);
-    const std::uint64_t tail = i % 3 == 2 ? tails_at_end[t] : tails_within[t];
+#pragma GCC unroll 12  // each value's place and tail table then known
+  for (std::size_t i = 0; i < 12; ++i) {
+    const std::uint64_t tail = tail_of(i, decade.q_above_lowest[top[i]]);
+    std::memcpy(out + at[i] + 9, &tail, 8);
+  }
+  for (unsigned m = unsigned(again[0] | again[1] << 4 | again[2] << 8); m != 0; m &= m - 1) {
+    const std::size_t i = std::size_t(std::countr_zero(m));
+    const five_digits d = rounded_digits_of_normal(v[i]);
+    digits[i / 4][i % 4] = d.digits;
+    const std::uint64_t tail = tail_of(i, std::size_t(d.q - lowest_q));
     std::memcpy(out + at[i] + 9, &tail, 8);
   }
   for (int j = 0; j < 12; j += 4) {
-    const lanes::u32x4 digits = {d[j].digits, d[j + 1].digits, d[j + 2].digits, d[j + 3].digits};
-    lanes::u8x16 first, second;
-    field_heads(digits, lanes::load<lanes::i32x4>(v + j), first, second);
-    lanes::store_half(out + at[j] + 1, first, 0);
-    lanes::store_half(out + at[j + 1] + 1, first, 1);
-    lanes::store_half(out + at[j + 2] + 1, second, 0);
-    lanes::store_half(out + at[j + 3] + 1, second, 1);
+    u8x16 first, second;
+    field_heads(digits[j / 4], load<i32x4>(v + j), first, second);
+    store_half(out + at[j] + 1, first, 0);
+    store_half(out + at[j + 1] + 1, first, 1);
+    store_half(out + at[j + 2] + 1, second, 0);
+    store_half(out + at[j + 3] + 1, second, 1);
   }
 }
 
-// -1 in each lane of four values that is NaN or an infinity.
-inline lanes::i32x4 not_finite(const float* v) {
-  const lanes::i32x4 exponent = lanes::load<lanes::i32x4>(v) & 0x7f800000;
-  return exponent == 0x7f800000;
+// -1 in each lane of four values that is NaN, an infinity or subnormal.
+// Counting a zero as the least normal magnitude, 2^23, the normal ones are
+// the magnitudes m from 2^23 to 0x7f7fffff, just those where m + 0x7f800000
+// wraps to below -2^24.
+inline lanes::i32x4 neither_normal_nor_zero(const float* v) {
+  using namespace lanes;
+  const u32x4 magnitude = load<u32x4>(v) & 0x7fffffff;
+  const u32x4 m = magnitude | (u32x4(magnitude == 0) & 0x800000);
+  return i32x4(m + 0x7f800000) >= -(1 << 24);
 }
 
 }  // namespace
@@ -277,7 +335,8 @@ void coordinate_records(const float* v, std::size_t count, char* out) {
   constexpr std::size_t length = coordinate_record_length;
   static_assert(length == 41, "four_coordinate_records places the fields");
   for (; count >= 4; count -= 4, v += 12, out += 4 * length) {
-    if (lanes::any_negative(not_finite(v) | not_finite(v + 4) | not_finite(v + 8))) {
+    if (lanes::any_negative(neither_normal_nor_zero(v) | neither_normal_nor_zero(v + 4) |
+                            neither_normal_nor_zero(v + 8))) {
       for (std::size_t k = 0; k < 4; ++k) coordinate_record(v + 3 * k, out + k * length);
       continue;
     }

@@ -232,6 +232,62 @@ TEST(coordinate_records, agree_with_coordinate_fields) {
   }
 }
 
+// Twelve values at a time take their own way of rounding, in the lanes:
+// against printf on the values of the sweep and of the next-to-halves test
+// above, in runs of whole records, so that each passes every place of the
+// four records. Runs holding a NaN, an infinity or a subnormal take the one
+// at a time way; the sweep's finite normal values are kept apart from them.
+void expect_records_by_printf(const std::vector<float>& values) {
+  for (std::size_t shift = 0; shift < 12; shift += 5) {
+    std::vector<float> v(values.begin() + std::ptrdiff_t(shift), values.end());
+    v.resize(v.size() - v.size() % 3);
+    std::string want;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      want.append(1, ' ').append(exponent_by_printf(v[i]));
+      if (i % 3 == 2) want.append("\r\n");
+    }
+    std::string got(want.size() + coordinate_records_overrun, '#');
+    coordinate_records(v.data(), v.size() / 3, got.data());
+    for (std::size_t at = 0; at < want.size(); at += coordinate_record_length) {
+      SCOPED_TRACE(testing::Message() << "shift " << shift << ", record " << at / 41);
+      ASSERT_EQ(got.substr(at, coordinate_record_length),
+                want.substr(at, coordinate_record_length));
+    }
+  }
+}
+
+TEST(coordinate_records, strided_sweep_of_normal_values) {
+  std::vector<float> v;
+  for (std::uint64_t b = 0; b < (std::uint64_t(1) << 32); b += 4093) {
+    const float f = std::bit_cast<float>(std::uint32_t(b));
+    if (std::isnormal(f) || f == 0) v.push_back(f);
+  }
+  expect_records_by_printf(v);
+}
+
+// Exact halves of the fifth digit, where rounding goes to the even digit, and
+// their neighbours: the six-digit integers that end in 5, and ten times
+// them; and odd m / 2^k with six significant digits, k of them fraction
+// digits (the last a 5).
+TEST(coordinate_records, exact_halves_and_their_neighbours) {
+  std::vector<double> halves;
+  for (int n = 10000; n < 100000; n += 7)
+    halves.insert(halves.end(), {10.0 * n + 5, 100.0 * n + 50});
+  for (int k = 1; k <= 8; ++k) {
+    const double scale = std::ldexp(1.0, -k), low = std::pow(10.0, 5 - k);
+    for (double m = std::ceil(low / scale); m * scale < 10 * low; m += 2 * 7 + 1)
+      if (std::fmod(m, 2) == 1) halves.push_back(m * scale);
+  }
+  std::vector<float> v;
+  for (const double h : halves) {
+    const float f = float(h);
+    for (const float g : {f, -f, std::nextafter(f, 0.0f), std::nextafter(f, FLT_MAX)})
+      v.push_back(g);
+  }
+  ASSERT_GT(v.size(), 50000u);
+  expect_records_by_printf(v);
+}
+
 struct integer_case {
   std::int32_t n;
   std::size_t width;
