@@ -287,12 +287,16 @@ template <class set, std::size_t cut, bool far, std::size_t n>
   }
   const std::size_t e = r.end[n - 1];
   const std::uint64_t before = (std::uint64_t(1) << e) - 1;
-  if (~(plain | blank) & before) return false;  // a byte that is neither, before the end
+  const std::uint64_t neither = ~(plain | blank);
+  if (neither & before) return false;  // a byte that is neither, before the end
   const std::uint64_t after = ~blank >> e;
   if (after == 0) return false;
   const std::size_t t = e + lowest(after);
   if ((plain >> t) & 1) {  // the record's end: the first LF after t, when one is held
-    const std::size_t lf = set::find_lf(first, t + 1, held, readable);
+    // Past the window's end where it holds none: a step saved for narrow
+    // vectors, none for wide ones on records of a hundred bytes (measured).
+    const bool skip = set::width < 32 && (neither >> e) == 0;
+    const std::size_t lf = set::find_lf(first, skip ? window_size : t + 1, held, readable);
     r.length = lf + 1;
     return lf < held;
   }
