@@ -325,8 +325,8 @@ struct word_by_word {
   template <std::size_t count>
   static bool fast_integers(const char* at, const std::uint8_t* start, const std::uint8_t* end,
                             std::int32_t* out, unsigned& others) {
-    alignas(16) std::uint64_t words[8] = {};
-    alignas(16) std::uint32_t values[8] = {};
+    alignas(16) std::uint64_t words[count + count % 2] = {};  // (sets convert words in pairs)
+    alignas(16) std::uint32_t values[count + count % 2] = {};
     std::uint32_t flip[count];  // all ones for a negative value: v ^ flip - flip is -v
     for (std::size_t i = 0; i < count; ++i) {
       unsigned below = 0;
