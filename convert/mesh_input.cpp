@@ -159,38 +159,31 @@ private:
   std::size_t ends_[batch];
 };
 
-// A file's records into `to`.
-template <class kinds>
-void read_records(const failure_location& where, records_destination& to, std::int32_t count) {
-  free_format_read_records(mesh_unit, where, kinds{}, to, count);
+// A file's `count` records, of the layout `record`, into the store; with
+// notes, for the checker, also where each read ended and the labels.
+template <class into_store, class record>
+void read_records(mesh_store& mesh, const failure_location& where, std::int32_t count,
+                  const read_notes* notes) {
+  if (notes) {
+    noting<into_store, record::label> to(mesh, *notes);
+    free_format_read_records(mesh_unit, where, typename record::kinds{}, to, count);
+  } else {
+    into_store to(mesh);
+    free_format_read_records(mesh_unit, where, typename record::kinds{}, to, count);
+  }
 }
 
-// The element file read into `mesh`; with notes, for the checker, also
-// where each read ended and the labels.
 void read_elements(mesh_store& mesh, std::string_view fne, const read_notes* notes) {
   connect_file(mesh_unit, fne, loc::open_element);
   mesh.ncell = read_count(loc::element_count);
-  if (notes) {
-    noting<cells_into_store, mesh_records::cell::label> to(mesh, *notes);
-    read_records<mesh_records::cell::kinds>(loc::cell_record, to, mesh.ncell);
-  } else {
-    cells_into_store to(mesh);
-    read_records<mesh_records::cell::kinds>(loc::cell_record, to, mesh.ncell);
-  }
+  read_records<cells_into_store, mesh_records::cell>(mesh, loc::cell_record, mesh.ncell, notes);
   disconnect_file(mesh_unit, loc::close_element);
 }
 
-// The same for the node file.
 void read_nodes(mesh_store& mesh, std::string_view fnn, const read_notes* notes) {
   connect_file(mesh_unit, fnn, loc::open_node);
   mesh.nnode = read_count(loc::node_count);
-  if (notes) {
-    noting<nodes_into_store, mesh_records::node::label> to(mesh, *notes);
-    read_records<mesh_records::node::kinds>(loc::node_record, to, mesh.nnode);
-  } else {
-    nodes_into_store to(mesh);
-    read_records<mesh_records::node::kinds>(loc::node_record, to, mesh.nnode);
-  }
+  read_records<nodes_into_store, mesh_records::node>(mesh, loc::node_record, mesh.nnode, notes);
   disconnect_file(mesh_unit, loc::close_node);
 }
 

@@ -191,6 +191,16 @@ void expect_coordinate_records(const std::vector<float>& v, std::size_t first, s
             std::string(16 - coordinate_records_overrun, '#'));
 }
 
+// The coordinate records of whole records' values, by printf.
+std::string coordinate_records_by_printf(const std::vector<float>& v) {
+  std::string want;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    want.append(1, ' ').append(exponent_by_printf(v[i]));
+    if (i % 3 == 2) want.append("\r\n");
+  }
+  return want;
+}
+
 // Against printf, since coordinate_fields makes its fields' characters the
 // way the records do.
 TEST(coordinate_records, every_digit_string) {
@@ -198,11 +208,7 @@ TEST(coordinate_records, every_digit_string) {
   for (int n = 10000; n < 100000; ++n) v.push_back(float(n % 2 ? -n : n));
   for (int n = 0; n < 12; ++n) v.push_back(n % 2 ? -0.0f : 0.0f);
   v.resize(v.size() - v.size() % 3);
-  std::string want;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    want.append(1, ' ').append(exponent_by_printf(v[i]));
-    if (i % 3 == 2) want.append("\r\n");
-  }
+  const std::string want = coordinate_records_by_printf(v);
   std::string got(want.size() + coordinate_records_overrun, '#');
   coordinate_records(v.data(), v.size() / 3, got.data());
   ASSERT_EQ(got.substr(0, want.size()), want);
@@ -241,11 +247,7 @@ void expect_records_by_printf(const std::vector<float>& values) {
   for (std::size_t shift = 0; shift < 12; shift += 5) {
     std::vector<float> v(values.begin() + std::ptrdiff_t(shift), values.end());
     v.resize(v.size() - v.size() % 3);
-    std::string want;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      want.append(1, ' ').append(exponent_by_printf(v[i]));
-      if (i % 3 == 2) want.append("\r\n");
-    }
+    const std::string want = coordinate_records_by_printf(v);
     std::string got(want.size() + coordinate_records_overrun, '#');
     coordinate_records(v.data(), v.size() / 3, got.data());
     for (std::size_t at = 0; at < want.size(); at += coordinate_record_length) {
