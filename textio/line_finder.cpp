@@ -153,8 +153,12 @@ std::size_t line_finder::next_part(char* out, std::size_t room) {
 }
 
 void line_finder::read_line(const failure_location& where, std::initializer_list<item> items) {
+  // A part's buffer is made for every line read, and a line of a mesh file
+  // fits one of this size: a transfer's size would cost a fill of 8 KiB a
+  // line, several times the read itself.
+  constexpr std::size_t part_size = 256;
   connection part = source_in_parts(
-      transfer_size,
+      part_size,
       [](char* into, std::size_t room, void* finder) {
         return static_cast<line_finder*>(finder)->next_part(into, room);
       },
